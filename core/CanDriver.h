@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/CanMessage.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+struct TAdapterInfo {
+    QString SerialNumber;   // at most 9 characters, unique over all backends
+    QString Description;    // e.g. "SocketCAN can0"
+};
+
+// Status reported by a device, packed as the driver reports it.
+namespace DeviceStatus {
+enum Driver : uint8_t {
+    NotLoaded = 0, NotInitialised = 1, Loaded = 2, PortNotOpened = 3,
+    Initialising = 4, DeviceOpen = 6, CanRunning = 8
+};
+enum Controller : uint8_t { Ok = 0, Error = 1, ErrorWarning = 2, ErrorPassive = 3, BusOff = 4, Unknown = 5 };
+constexpr uint32_t Pack(uint8_t driver, uint8_t controller) { return driver | (uint32_t(controller) << 8); }
+}
+
+// Controller modes of CanSetMode.
+namespace CanMode {
+constexpr int Start = 1;
+constexpr int Reset = 3;
+constexpr int ListenOnlyStart = 4;
+constexpr int ClearAll = 0x0FFF;
+constexpr int ClearQueues = 0x000A;
+}
+
+// One opened adapter. Signals are emitted on the GUI thread; the frame array of
+// FramesReceived is valid only during the emission.
+class TCanDevice : public QObject {
+    Q_OBJECT
+public:
+    // speedIndex 0..8: 10, 20, 50, 100, 125, 250, 500, 800, 1000 kbit/s.
+    virtual bool Open(int speedIndex) = 0;
+    virtual void Start(bool listenOnly) = 0;
+    virtual void Reset() = 0;               // clears receive and transmit queues
+    virtual void Transmit(const TCanMsg& frame) = 0;
+    virtual void Close() = 0;               // no signal is emitted after Close returns
+
+signals:
+    void FramesReceived(const TCanMsg* frames, int count);
+    void StatusChanged(uint32_t deviceStatus);
+    void Diagnostic(const QString& line);   // for the log window
+};
+
+// Lists and creates the devices of one kind (simulator, Qt SerialBus, test fakes).
+class TCanBackend {
+public:
+    virtual ~TCanBackend() = default;
+    virtual bool ListDevices(QVector<TAdapterInfo>& devices) = 0;   // false: listing failed
+    virtual std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber) = 0; // null when not ours
+};
+
+// The driver the program talks to: the adapter list over all backends and the
+// operations on the one adapter (index 0) it has open.
+class TCanDriver : public QObject {
+    Q_OBJECT
+public:
+    explicit TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, QObject* parent = nullptr);
+    ~TCanDriver() override;
+
+    // Adapter list; false when a backend failed to list.
+    bool DeviceCount(int& count);
+    bool SerialNumber(int index, QString& serial);
+    bool DeviceInfoList(QVector<TAdapterInfo>& devices);
+
+    QString DeviceSnr;
+    int CanSpeed = 3;
+
+    int DriverOpen();                       // 0 = opened
+    void CanSetMode(int index, int mode, int flags);
+    void CanDeviceClose(int index);
+    void DriverClose();
+    void CanTransmit(int index, const TCanMsg* frames, int count);
+    bool IsOpen() const { return Device != nullptr; }
+
+signals:
+    void CanRxDEvent(int index, const TCanMsg* frames, int count);
+    void CanStatusEvent(int index, uint32_t deviceStatus);
+    void Diagnostic(const QString& line);
+
+private:
+    std::vector<std::unique_ptr<TCanBackend>> Backends;
+    std::unique_ptr<TCanDevice> Device;
+};
