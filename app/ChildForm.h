@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSize>
+#include <QWidget>
+
+class QAction;
+class QMdiSubWindow;
+class TMainForm;
+
+// Base of every child window of the main window: its "Fenster" menu entry, bringing it
+// forward, and freeing it when closed.
+class TChildForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TChildForm(TMainForm& owner);
+
+    TMainForm& Owner() const { return MainForm; }
+    QMdiSubWindow* SubWindow() const;
+
+    // Outer size when created by the main window, and the smallest size allowed.
+    virtual QSize DesignedSize() const = 0;
+    virtual QSize MinimumFormSize() const { return QSize(); }
+
+    // Brings the window to the front in its normal state.
+    void FormShow();
+
+    // Message lists re-size their data columns after a change of radix or identifier mode.
+    virtual void DatenSpaltenAnpassen() {}
+
+    QAction* WindowMenuItem = nullptr;
+
+protected:
+    // Call at the end of the derived constructor, once the caption is set.
+    void AddToWindowMenu();
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TMainForm& MainForm;
+};

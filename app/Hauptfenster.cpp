@@ -1,0 +1,493 @@
+#include "app/Hauptfenster.h"
+
+#include "app/ChildForm.h"
+#include "app/Prompts.h"
+#include "app/StatusConnectionPanel.h"
+#include "core/ConnectionTexts.h"
+#include "dialogs/Protokoll.h"
+#include "instruments/EmpfangPrototyp.h"
+
+#include <QActionGroup>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVarLengthArray>
+
+namespace {
+constexpr int DesignedWidth = 756;
+constexpr int DesignedHeight = 568;
+constexpr int MinimumWidth = 740;
+constexpr int MinimumHeight = 525;
+constexpr int MaxSerialLength = 9;
+
+enum ToolPicture { ToolConnect, ToolDisconnect, ToolSettings, ToolOpen, ToolReceive, ToolGauge,
+                   ToolOscillogram, ToolBits, ToolValue, ToolSend };
+enum ButtonGlyph { GlyphExit = 9, GlyphInfo = 8, GlyphLog = 10, GlyphReset = 11 };
+}
+
+TMainForm::TMainForm(TMainFormContext context)
+    : PromptsImpl(std::move(context.Prompts))
+    , CanDriver(std::move(context.Driver))
+    , SettingsPath(std::move(context.SettingsPath))
+    , ProgramDir(std::move(context.ProgramDir))
+    , ToolImages(MakeToolImages())
+    , ButtonGlyphs(MakeButtonImages())
+    , CheckerPictures(MakeCheckerImages())
+    , UsbPictures(MakeUsbImages())
+    , Mdi(new QMdiArea(this))
+{
+    setWindowTitle(QStringLiteral("Telvarin"));
+    resize(DesignedWidth, DesignedHeight);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    Mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(Mdi);
+
+    RegisterWindowClasses();
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+
+    connect(CanDriver.get(), &TCanDriver::CanRxDEvent, this, &TMainForm::TinyCANCanRxDEvent);
+    connect(CanDriver.get(), &TCanDriver::CanStatusEvent, this, &TMainForm::TinyCANCanStatusEvent);
+    connect(CanDriver.get(), &TCanDriver::Diagnostic, this, &TMainForm::ProtokollAddLine);
+
+    UpdateStatusTexts();
+    actHexID->trigger();
+    actStandardID->trigger();
+    Connected = false;
+    UpdateIdModeActions();
+}
+
+TMainForm::~TMainForm()
+{
+    // No receive or status event may reach a window that is being destroyed.
+    CanDriver->disconnect(this);
+    CanDriver->DriverClose();
+}
+
+void TMainForm::RegisterWindowClasses()
+{
+    WindowRegistry.Register<TProtokollForm>();
+}
+
+QAction* TMainForm::MakeAction(const QString& caption, const QKeySequence& shortcut)
+{
+    auto* action = new QAction(caption, this);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(action);
+    return action;
+}
+
+void TMainForm::ConnectWindowAction(QAction* action, const QString& className)
+{
+    action->setEnabled(WindowRegistry.Find(className) != nullptr);
+    connect(action, &QAction::triggered, this, [this, className] { OpenChildWindow(className); });
+}
+
+void TMainForm::CreateActions()
+{
+    actVerbinden = MakeAction(QStringLiteral("&Verbinden"), Qt::Key_F2);
+    actVerbinden->setIcon(ToolImages.Icon(ToolConnect));
+    connect(actVerbinden, &QAction::triggered, this, &TMainForm::actVerbindenExecute);
+
+    actInstrumentOeffnen = MakeAction(QStringLiteral("Öffnen..."), Qt::Key_F3);
+    actInstrumentOeffnen->setIconText(QStringLiteral("Öffnen"));
+    actInstrumentOeffnen->setIcon(ToolImages.Icon(ToolOpen));
+    actInstrumentOeffnen->setEnabled(false);   // comes with the instruments
+
+    actEinstellungen = MakeAction(QStringLiteral("&Einstellungen"), Qt::Key_F12);
+    actEinstellungen->setIcon(ToolImages.Icon(ToolSettings));
+    actEinstellungen->setEnabled(false);       // comes with the settings dialog
+
+    actBeenden = MakeAction(QStringLiteral("&Beenden"));
+    actBeenden->setIcon(ButtonGlyphs.Icon(GlyphExit));
+    connect(actBeenden, &QAction::triggered, this, &QWidget::close);
+
+    const auto makeGroup = [this](std::initializer_list<QAction*> actions) {
+        auto* group = new QActionGroup(this);
+        for (QAction* action : actions) {
+            action->setCheckable(true);
+            group->addAction(action);
+        }
+    };
+    actDezID = MakeAction(QStringLiteral("Dezimale ID Anzeige"));
+    actHexID = MakeAction(QStringLiteral("Hexadezimale ID Anzeige"));
+    makeGroup({actDezID, actHexID});
+    connect(actDezID, &QAction::triggered, this, [this] { DisplaySettings.IdRadix = TIdRadix::Decimal; RefreshMessageWindows(); });
+    connect(actHexID, &QAction::triggered, this, [this] { DisplaySettings.IdRadix = TIdRadix::Hexadecimal; RefreshMessageWindows(); });
+
+    actDezDaten = MakeAction(QStringLiteral("Dezimale Daten Anzeige"));
+    actHexDaten = MakeAction(QStringLiteral("Hexadezimale Daten Anzeige"));
+    actBinDaten = MakeAction(QStringLiteral("Binäre Daten Anzeige"));
+    makeGroup({actDezDaten, actHexDaten, actBinDaten});
+    actHexDaten->setChecked(true);
+    connect(actDezDaten, &QAction::triggered, this, [this] { DisplaySettings.DataRadix = TDataRadix::Decimal; RefreshMessageWindows(); });
+    connect(actHexDaten, &QAction::triggered, this, [this] { DisplaySettings.DataRadix = TDataRadix::Hexadecimal; RefreshMessageWindows(); });
+    connect(actBinDaten, &QAction::triggered, this, [this] { DisplaySettings.DataRadix = TDataRadix::Binary; RefreshMessageWindows(); });
+
+    actSendeFenster = MakeAction(QStringLiteral("Sendeliste"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    actSendeFenster->setIcon(ToolImages.Icon(ToolSend));
+    ConnectWindowAction(actSendeFenster, QStringLiteral("TSendenForm"));
+    actEmpfangsFenster = MakeAction(QStringLiteral("Empfangsliste"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    actEmpfangsFenster->setIcon(ToolImages.Icon(ToolReceive));
+    ConnectWindowAction(actEmpfangsFenster, QStringLiteral("TEmpfangForm"));
+    actAnalogInstrumentFenster = MakeAction(QStringLiteral("Analog Instrument"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    actAnalogInstrumentFenster->setIconText(QStringLiteral("Analog Inst."));
+    actAnalogInstrumentFenster->setIcon(ToolImages.Icon(ToolGauge));
+    ConnectWindowAction(actAnalogInstrumentFenster, QStringLiteral("TAnalogInstrumentForm"));
+    actOszillogrammFenster = MakeAction(QStringLiteral("Oszillogramm"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    actOszillogrammFenster->setIcon(ToolImages.Icon(ToolOscillogram));
+    ConnectWindowAction(actOszillogrammFenster, QStringLiteral("TOszillogrammForm"));
+    actWertAnzeigeFenster = MakeAction(QStringLiteral("Wert Anzeige"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    actWertAnzeigeFenster->setIcon(ToolImages.Icon(ToolValue));
+    ConnectWindowAction(actWertAnzeigeFenster, QStringLiteral("TWertAnzeigeForm"));
+    actBitIndikatorFenster = MakeAction(QStringLiteral("Bit Indikator"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    actBitIndikatorFenster->setIcon(ToolImages.Icon(ToolBits));
+    ConnectWindowAction(actBitIndikatorFenster, QStringLiteral("TBitIndikatorForm"));
+    actProtokoll = MakeAction(QStringLiteral("Protokoll"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    actProtokoll->setIcon(ButtonGlyphs.Icon(GlyphLog));
+    connect(actProtokoll, &QAction::triggered, this, [this] { LogWindow = OpenChildWindow(QStringLiteral("TProtokollForm")); });
+
+    actStandardID = MakeAction(QStringLiteral("Standard ID"));
+    actErweiterteID = MakeAction(QStringLiteral("Erweiterte ID"));
+    makeGroup({actStandardID, actErweiterteID});
+    connect(actStandardID, &QAction::triggered, this, [this] { DisplaySettings.SetStandardIds(); RefreshMessageWindows(); });
+    connect(actErweiterteID, &QAction::triggered, this, [this] { DisplaySettings.SetExtendedIds(); RefreshMessageWindows(); });
+
+    actZaehlerReset = MakeAction(QStringLiteral("Zähler zurücksetzen"));
+    const QString resetHint = QStringLiteral("Zähler für Empfangene und Gesendete Nachrichten zurücksetzen");
+    actZaehlerReset->setToolTip(resetHint);
+    actZaehlerReset->setStatusTip(resetHint);
+    actZaehlerReset->setIcon(ButtonGlyphs.Icon(GlyphReset));
+    connect(actZaehlerReset, &QAction::triggered, this, [this] { RxCount = 0; TxCount = 0; UpdateStatusTexts(); });
+
+    actNextMDI = MakeAction(QStringLiteral("Nächstest Fenster"), QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    connect(actNextMDI, &QAction::triggered, Mdi, &QMdiArea::activateNextSubWindow);
+    actPrevMDI = MakeAction(QStringLiteral("Verheriges Fenster"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Tab));
+    connect(actPrevMDI, &QAction::triggered, Mdi, &QMdiArea::activatePreviousSubWindow);
+
+    actInfo = MakeAction(QStringLiteral("&Info über"));
+    actInfo->setIcon(ButtonGlyphs.Icon(GlyphInfo));
+    actInfo->setEnabled(false);                // comes with the Info dialog
+
+    CanResetMnu = new QAction(QStringLiteral("CAN-Controller Reset"), this);
+    connect(CanResetMnu, &QAction::triggered, this, &TMainForm::ResetController);
+}
+
+void TMainForm::CreateMenus()
+{
+    QMenu* datei = menuBar()->addMenu(QStringLiteral("Datei"));
+    datei->addAction(actVerbinden);
+    datei->addSeparator();
+    datei->addAction(actInstrumentOeffnen);
+    datei->addSeparator();
+    datei->addAction(actEinstellungen);
+    datei->addSeparator();
+    datei->addAction(actBeenden);
+
+    QMenu* ansicht = menuBar()->addMenu(QStringLiteral("Ansicht"));
+    ansicht->addActions({actDezID, actHexID});
+    ansicht->addSeparator();
+    ansicht->addActions({actDezDaten, actHexDaten, actBinDaten});
+    ansicht->addSeparator();
+    ansicht->addActions({actSendeFenster, actEmpfangsFenster, actAnalogInstrumentFenster, actOszillogrammFenster,
+                         actWertAnzeigeFenster, actBitIndikatorFenster, actProtokoll});
+
+    QMenu* controller = menuBar()->addMenu(QStringLiteral("CAN-Controller"));
+    controller->addActions({actStandardID, actErweiterteID});
+    controller->addSeparator();
+    controller->addActions({CanResetMnu, actZaehlerReset});
+
+    FensterMnu = menuBar()->addMenu(QStringLiteral("Fenster"));
+    FensterMnu->addActions({actNextMDI, actPrevMDI});
+    FensterMnu->addSeparator();
+
+    QMenu* hilfe = menuBar()->addMenu(QStringLiteral("Hilfe"));
+    hilfe->addAction(actInfo);
+}
+
+void TMainForm::CreateToolBar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Werkzeuge"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(ToolImages.Size());
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+
+    DongleListPopup = new QMenu(this);
+    connect(DongleListPopup, &QMenu::aboutToShow, this, &TMainForm::DongleListPopupPopup);
+
+    const auto addButton = [bar](QAction* action) {
+        auto* button = new QToolButton(bar);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(bar->iconSize());
+        button->setAutoRaise(true);
+        button->setMinimumSize(76, 52);
+        bar->addWidget(button);
+        return button;
+    };
+    VerindenToolBtn = addButton(actVerbinden);
+    VerindenToolBtn->setMenu(DongleListPopup);
+    VerindenToolBtn->setPopupMode(QToolButton::MenuButtonPopup);
+    bar->addSeparator();
+    addButton(actEinstellungen);
+    bar->addSeparator();
+    addButton(actInstrumentOeffnen);
+    bar->addSeparator();
+    for (QAction* action : {actSendeFenster, actEmpfangsFenster, actAnalogInstrumentFenster, actOszillogrammFenster,
+                            actBitIndikatorFenster, actWertAnzeigeFenster})
+        addButton(action);
+}
+
+void TMainForm::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(true);
+    ConnectionPanel = new TStatusConnectionPanel(*this);
+    StatusPanels[0] = ConnectionPanel;
+    const int widths[] = {80, 110, 110, 150, 50};
+    for (int panel = 0; panel < 5; ++panel) {
+        if (panel > 0)
+            StatusPanels[panel] = new QLabel(bar);
+        QLabel* label = StatusPanels[panel];
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setMinimumWidth(widths[panel]);
+        if (panel < 4)
+            label->setFixedWidth(widths[panel]);
+        bar->addWidget(label, panel == 4 ? 1 : 0);
+    }
+}
+
+TChildForm* TMainForm::OpenChildWindow(const QString& className)
+{
+    const TWindowRegistry::TEntry* entry = WindowRegistry.Find(className);
+    if (!entry)
+        return nullptr;
+    if (!entry->AlwaysNew) {
+        for (TChildForm* window : ChildWindows()) {
+            if (window->metaObject()->inherits(entry->Class)) {
+                window->FormShow();
+                return window;
+            }
+        }
+    }
+    TChildForm* window = entry->Create(*this);
+    QMdiSubWindow* frame = Mdi->addSubWindow(window);
+    frame->setWindowIcon(windowIcon());
+    frame->resize(window->DesignedSize());
+    if (window->MinimumFormSize().isValid())
+        frame->setMinimumSize(window->MinimumFormSize());
+    frame->show();
+    return window;
+}
+
+QList<TChildForm*> TMainForm::ChildWindows() const
+{
+    QList<TChildForm*> windows;
+    const QList<QMdiSubWindow*> frames = Mdi->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = frames.crbegin(); it != frames.crend(); ++it)
+        if (auto* window = qobject_cast<TChildForm*>((*it)->widget()))
+            windows << window;
+    return windows;
+}
+
+QAction* TMainForm::AddWindowMenuItem(TChildForm* window)
+{
+    QAction* item = FensterMnu->addAction(window->windowTitle());
+    connect(item, &QAction::triggered, window, &TChildForm::FormShow);
+    return item;
+}
+
+void TMainForm::RemoveWindowMenuItem(QAction* item)
+{
+    if (!item)
+        return;
+    FensterMnu->removeAction(item);
+    item->deleteLater();
+}
+
+void TMainForm::RefreshMessageWindows()
+{
+    for (TChildForm* window : ChildWindows())
+        window->DatenSpaltenAnpassen();
+}
+
+void TMainForm::UpdateIdModeActions()
+{
+    actStandardID->setEnabled(!Connected);
+    actErweiterteID->setEnabled(!Connected);
+}
+
+void TMainForm::UpdateStatusTexts()
+{
+    StatusPanels[1]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
+    StatusPanels[2]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
+    StatusPanels[3]->setText(ControllerStatusText(ControllerStatus));
+    StatusPanels[4]->setText(DriverStatusText(DriverStatus));
+}
+
+void TMainForm::RepaintStatusBar()
+{
+    ConnectionPanel->update();
+}
+
+void TMainForm::CountTransmitted()
+{
+    ++TxCount;
+    StatusPanels[2]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
+}
+
+void TMainForm::ProtokollAddLine(const QString& text)
+{
+    if (auto* log = qobject_cast<TProtokollForm*>(LogWindow.data()))
+        log->AddLine(text);
+}
+
+// ---- Reception -------------------------------------------------------------
+
+void TMainForm::TinyCANCanRxDEvent(int, const TCanMsg* frames, int count)
+{
+    // Child order is taken once per batch. A window may close while a frame is offered
+    // (an instrument's error box runs an event loop), hence the guarded pointers.
+    QVarLengthArray<QPointer<TEmpfangPrototypForm>, 16> receivers;
+    for (TChildForm* window : ChildWindows())
+        if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
+            receivers.append(receiver);
+
+    TCanMessage message;
+    for (int i = 0; i < count; ++i) {
+        BuildCanMessage(frames[i], message);
+        bool FreeIt = true;
+        ++RxCount;
+        for (const QPointer<TEmpfangPrototypForm>& receiver : receivers)
+            if (receiver)
+                receiver->ReceiveMessage(message, FreeIt);
+    }
+    StatusPanels[1]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
+}
+
+// ---- Connection ------------------------------------------------------------
+
+void TMainForm::actVerbindenExecute()
+{
+    if (Connected)
+        Disconnect();
+    else
+        Connect();
+    UpdateIdModeActions();
+}
+
+void TMainForm::Connect()
+{
+    int count = 0;
+    if (!CanDriver->DeviceCount(count)) {
+        ProtokollAddLine(QStringLiteral("Fehler beim Ermitteln der Dongle Anzahl."));
+        return;
+    }
+    if (count == 0) {
+        PromptsImpl->ErrorBox(this, QStringLiteral("Es sind keine CAN-Dongle angeschlossen."));
+        return;
+    }
+    if (count == 1) {
+        QString serial;
+        if (CanDriver->SerialNumber(0, serial))
+            ProgramSettings.DongleSerienNr = serial.left(MaxSerialLength);
+    } else if (ProgramSettings.DongleSerienNr.isEmpty()) {
+        DongleListPopup->popup(VerindenToolBtn->mapToGlobal(QPoint(0, VerindenToolBtn->height())));
+        return;
+    }
+
+    CanDriver->DeviceSnr = ProgramSettings.DongleSerienNr;
+    CanDriver->CanSpeed = ProgramSettings.BaudIdx;
+    if (CanDriver->DriverOpen() != 0)
+        return;
+    CanDriver->CanSetMode(0, ProgramSettings.ListenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
+    SetConnectedLook(true);
+    ConnectionImage = 1;
+    RepaintStatusBar();
+}
+
+void TMainForm::Disconnect()
+{
+    CloseDevice();
+    CanDriver->DriverClose();
+}
+
+void TMainForm::CloseDevice()
+{
+    // Marked closed first: closing reports a status drop, which must not close again.
+    SetConnectedLook(false);
+    CanDriver->CanDeviceClose(0);
+    ConnectionImage = 0;
+    RepaintStatusBar();
+    UpdateIdModeActions();
+}
+
+void TMainForm::SetConnectedLook(bool connected)
+{
+    Connected = connected;
+    actVerbinden->setText(connected ? QStringLiteral("&Trennen") : QStringLiteral("&Verbinden"));
+    actVerbinden->setIcon(ToolImages.Icon(connected ? ToolDisconnect : ToolConnect));
+}
+
+void TMainForm::ResetController()
+{
+    ProtokollAddLine(QStringLiteral("Dongle-Reset senden"));
+    CanDriver->CanSetMode(0, CanMode::Reset, CanMode::ClearQueues);
+    RxCount = 0;
+    TxCount = 0;
+    UpdateStatusTexts();
+}
+
+void TMainForm::TinyCANCanStatusEvent(int, uint32_t deviceStatus)
+{
+    const auto driver = static_cast<uint8_t>(deviceStatus & 0xFF);
+    const auto controller = static_cast<uint8_t>((deviceStatus >> 8) & 0xFF);
+    if (DriverStatus >= DeviceStatus::DeviceOpen && driver < DeviceStatus::DeviceOpen && Connected)
+        CloseDevice();
+    if (driver != DriverStatus && driver >= DeviceStatus::CanRunning) {
+        ConnectionImage = 2;
+        RepaintStatusBar();
+    }
+    DriverStatus = driver;
+    ControllerStatus = controller;
+    UpdateStatusTexts();
+}
+
+void TMainForm::DongleListPopupPopup()
+{
+    DongleListPopup->clear();
+    int count = 0;
+    if (!CanDriver->DeviceCount(count))
+        return;
+    if (count == 0) {
+        DongleListPopup->addAction(QStringLiteral("Kein Dongle verfügbar"))->setEnabled(false);
+        return;
+    }
+    QVector<TAdapterInfo> devices;
+    if (!CanDriver->DeviceInfoList(devices))
+        return;
+    for (int position = 0; position < devices.size(); ++position) {
+        const TAdapterInfo& device = devices[position];
+        QAction* item = DongleListPopup->addAction(device.Description + QStringLiteral(", Ser.Nr.: ") + device.SerialNumber);
+        item->setData(position);
+        item->setEnabled(!Connected);
+        item->setCheckable(true);
+        item->setChecked(device.SerialNumber == ProgramSettings.DongleSerienNr);
+        connect(item, &QAction::triggered, this, [this, position] { OnPopupMenuItemClick(position); });
+    }
+}
+
+void TMainForm::OnPopupMenuItemClick(int devicePosition)
+{
+    QString serial;
+    if (CanDriver->SerialNumber(devicePosition, serial))
+        ProgramSettings.DongleSerienNr = serial.left(MaxSerialLength);
+}

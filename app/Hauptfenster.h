@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/ImageList.h"
+#include "app/Settings.h"
+#include "app/WindowRegistry.h"
+#include "core/CanDriver.h"
+#include "core/ValueFormat.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolButton;
+class TChildForm;
+class TEmpfangPrototypForm;
+class TPrompts;
+class TStatusConnectionPanel;
+
+// What the main window is built from; the program's entry and the tests fill it.
+struct TMainFormContext {
+    std::unique_ptr<TCanDriver> Driver;
+    std::unique_ptr<TPrompts> Prompts;
+    QString SettingsPath;   // the settings file
+    QString ProgramDir;     // where "readme.txt" lies
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(TMainFormContext context);
+    ~TMainForm() override;
+
+    // Shared with child windows.
+    const TDisplaySettings& Display() const { return DisplaySettings; }
+    TSettings& Settings() { return ProgramSettings; }
+    TPrompts& Prompts() const { return *PromptsImpl; }
+    TCanDriver& Driver() const { return *CanDriver; }
+    const TWindowRegistry& Registry() const { return WindowRegistry; }
+    const TImageList& ToolImageList() const { return ToolImages; }
+    const TImageList& ButtonImages() const { return ButtonGlyphs; }
+    const TImageList& CheckerImages() const { return CheckerPictures; }
+    const TImageList& USBImages() const { return UsbPictures; }
+    QString LastReceiveLogFile;   // shared by all receive lists, not stored
+    QString LastSendListFile;
+
+    QString FormatId(uint32_t id) const { return ::FormatId(id, DisplaySettings); }
+    QString FormatDataByte(uint8_t value) const { return ::FormatDataByte(value, DisplaySettings.DataRadix); }
+
+    TChildForm* OpenChildWindow(const QString& className);
+    QAction* AddWindowMenuItem(TChildForm* window);
+    void RemoveWindowMenuItem(QAction* item);
+    void RefreshMessageWindows();
+    void ProtokollAddLine(const QString& text);
+    void CountTransmitted();
+
+    // Child windows front to back.
+    QList<TChildForm*> ChildWindows() const;
+    QMdiArea* MdiArea() const { return Mdi; }
+
+    // Connection state.
+    bool Connected = false;
+    int32_t RxCount = 0;
+    int32_t TxCount = 0;
+    uint8_t DriverStatus = 0;
+    uint8_t ControllerStatus = 0;
+    int ConnectionImage = 0;
+    QPointer<TChildForm> LogWindow;
+
+    // Actions, shared by menu and tool bar.
+    QAction* actVerbinden;
+    QAction* actInstrumentOeffnen;
+    QAction* actEinstellungen;
+    QAction* actBeenden;
+    QAction* actDezID;
+    QAction* actHexID;
+    QAction* actDezDaten;
+    QAction* actHexDaten;
+    QAction* actBinDaten;
+    QAction* actSendeFenster;
+    QAction* actEmpfangsFenster;
+    QAction* actAnalogInstrumentFenster;
+    QAction* actOszillogrammFenster;
+    QAction* actWertAnzeigeFenster;
+    QAction* actBitIndikatorFenster;
+    QAction* actProtokoll;
+    QAction* actStandardID;
+    QAction* actErweiterteID;
+    QAction* actZaehlerReset;
+    QAction* actNextMDI;
+    QAction* actPrevMDI;
+    QAction* actInfo;
+    QAction* CanResetMnu;
+    QMenu* DongleListPopup;
+    QMenu* FensterMnu;
+    QToolButton* VerindenToolBtn;
+    QLabel* StatusPanels[5] = {};
+
+    void UpdateIdModeActions();
+    void UpdateStatusTexts();
+
+    void Connect();
+    void Disconnect();
+    void CloseDevice();
+    void ResetController();
+    void DongleListPopupPopup();
+    void OnPopupMenuItemClick(int devicePosition);
+
+    void TinyCANCanRxDEvent(int index, const TCanMsg* frames, int count);
+    void TinyCANCanStatusEvent(int index, uint32_t deviceStatus);
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void RegisterWindowClasses();
+    QAction* MakeAction(const QString& caption, const QKeySequence& shortcut = {});
+    void ConnectWindowAction(QAction* action, const QString& className);
+    void actVerbindenExecute();
+    void SetConnectedLook(bool connected);
+    void RepaintStatusBar();
+
+    TDisplaySettings DisplaySettings;
+    TSettings ProgramSettings;
+    std::unique_ptr<TPrompts> PromptsImpl;
+    std::unique_ptr<TCanDriver> CanDriver;
+    QString SettingsPath;
+    QString ProgramDir;
+    TWindowRegistry WindowRegistry;
+    TImageList ToolImages;
+    TImageList ButtonGlyphs;
+    TImageList CheckerPictures;
+    TImageList UsbPictures;
+    QMdiArea* Mdi;
+    TStatusConnectionPanel* ConnectionPanel = nullptr;
+};

@@ -1,0 +1,60 @@
+#include "app/Prompts.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+QString AskFileName(QWidget* parent, const TFileDialogSetup& setup, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent, setup.Title);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(setup.DefaultExt);
+    dialog.setNameFilter(QtFileFilter(setup.Filter));
+    if (!setup.FileName.isEmpty())
+        dialog.selectFile(setup.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void TQtPrompts::ErrorBox(QWidget* parent, const QString& text)
+{
+    QMessageBox::critical(parent, QStringLiteral("Fehler"), text, QMessageBox::Ok);
+}
+
+void TQtPrompts::InfoBox(QWidget* parent, const QString& text)
+{
+    QMessageBox::information(parent, QStringLiteral("Information"), text, QMessageBox::Ok);
+}
+
+QString TQtPrompts::SaveFileName(QWidget* parent, const TFileDialogSetup& setup)
+{
+    return AskFileName(parent, setup, QFileDialog::AcceptSave);
+}
+
+QString TQtPrompts::OpenFileName(QWidget* parent, const TFileDialogSetup& setup)
+{
+    return AskFileName(parent, setup, QFileDialog::AcceptOpen);
+}
+
+int TQtPrompts::RunModal(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+QString QtFileFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        description.replace(QLatin1String("*.*"), QLatin1String("*"));
+        filters << description;
+    }
+    return filters.join(QLatin1String(";;"));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QLabel>
+
+class TMainForm;
+
+// Status panel 0: the connection picture and the chosen bit rate.
+class TStatusConnectionPanel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TStatusConnectionPanel(TMainForm& owner);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TMainForm& MainForm;
+};

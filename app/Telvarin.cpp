@@ -1,0 +1,30 @@
+#include "app/Hauptfenster.h"
+#include "app/Prompts.h"
+#include "core/SerialBusBackend.h"
+#include "core/SimulatorBackend.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Telvarin"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Telvarin"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/telvarin.svg")));
+
+    std::vector<std::unique_ptr<TCanBackend>> backends;
+    backends.push_back(std::make_unique<TSimulatorBackend>());
+    backends.push_back(std::make_unique<TSerialBusBackend>());
+
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    TMainFormContext context;
+    context.Driver = std::make_unique<TCanDriver>(std::move(backends));
+    context.Prompts = std::make_unique<TQtPrompts>();
+    context.SettingsPath = program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".ini");
+    context.ProgramDir = program.absolutePath();
+
+    TMainForm mainForm(std::move(context));
+    mainForm.show();
+    return app.exec();
+}

@@ -1,0 +1,7 @@
+#include "instruments/EmpfangPrototyp.h"
+
+void TEmpfangPrototypForm::ReceiveMessage(const TCanMessage&, bool&) {}
+
+void TEmpfangPrototypForm::SaveState(QStringList&) {}
+
+void TEmpfangPrototypForm::LoadState(const QStringList&) {}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/ChildForm.h"
+#include "core/CanMessage.h"
+
+#include <QStringList>
+
+// Base of every window that is offered received frames.
+class TEmpfangPrototypForm : public TChildForm {
+    Q_OBJECT
+public:
+    using TChildForm::TChildForm;
+
+    // A window that keeps the frame stores its own copy and clears FreeIt.
+    virtual void ReceiveMessage(const TCanMessage& message, bool& FreeIt);
+    // Appends the window's state as Name=Value lines.
+    virtual void SaveState(QStringList& state);
+    virtual void LoadState(const QStringList& state);
+};

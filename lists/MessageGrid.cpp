@@ -1,0 +1,178 @@
+#include "lists/MessageGrid.h"
+
+#include "app/ImageList.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+// Only counts rows and columns; the cells come from the owner's draw function.
+class TMessageGrid::TModel : public QAbstractTableModel {
+public:
+    int Rows = 1;
+    int Cols = 0;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : Rows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : Cols; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+
+    void SetRows(int rows)
+    {
+        if (rows > Rows) {
+            beginInsertRows({}, Rows, rows - 1);
+            Rows = rows;
+            endInsertRows();
+        } else if (rows < Rows) {
+            beginRemoveRows({}, rows, Rows - 1);
+            Rows = rows;
+            endRemoveRows();
+        }
+    }
+    void SetCols(int cols)
+    {
+        if (cols > Cols) {
+            beginInsertColumns({}, Cols, cols - 1);
+            Cols = cols;
+            endInsertColumns();
+        } else if (cols < Cols) {
+            beginRemoveColumns({}, cols, Cols - 1);
+            Cols = cols;
+            endRemoveColumns();
+        }
+    }
+};
+
+class TMessageGrid::TDelegate : public QStyledItemDelegate {
+public:
+    explicit TDelegate(TMessageGrid& grid) : QStyledItemDelegate(&grid), Grid(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!Grid.DrawCell)
+            return;
+        const bool focused = Grid.hasFocus() && index == Grid.currentIndex();
+        painter->save();
+        painter->setClipRect(option.rect);
+        Grid.DrawCell(*painter, {index.column(), index.row() + 1, option.rect, focused});
+        painter->restore();
+    }
+
+private:
+    TMessageGrid& Grid;
+};
+
+class TMessageGrid::THeader : public QHeaderView {
+public:
+    explicit THeader(TMessageGrid& grid) : QHeaderView(Qt::Horizontal, &grid), Grid(grid) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        if (!Grid.DrawCell)
+            return;
+        painter->save();
+        painter->setClipRect(rect);
+        Grid.DrawCell(*painter, {logicalIndex, 0, rect, false});
+        painter->setPen(palette().color(QPalette::Mid));
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter->restore();
+    }
+    QSize sizeHint() const override { return QSize(QHeaderView::sizeHint().width(), DefaultRowHeight + 2); }
+
+private:
+    TMessageGrid& Grid;
+};
+
+TMessageGrid::TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent)
+    : QTableView(parent)
+    , Model(new TModel)
+{
+    Model->setParent(this);
+    auto* header = new THeader(*this);
+    header->setDefaultSectionSize(defaultColumnWidth);
+    header->setMinimumSectionSize(4);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setHighlightSections(false);
+    setHorizontalHeader(header);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(DefaultRowHeight);
+    verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+    setItemDelegate(new TDelegate(*this));
+    setModel(Model);
+    setFrameShape(QFrame::StyledPanel);
+    setShowGrid(true);
+    setWordWrap(false);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    SetColCount(columns);
+}
+
+int TMessageGrid::RowCount() const { return Model->Rows + 1; }
+
+void TMessageGrid::SetRowCount(int gridRows)
+{
+    Model->SetRows(std::max(gridRows, 2) - 1);
+}
+
+int TMessageGrid::ColCount() const { return Model->Cols; }
+
+void TMessageGrid::SetColCount(int columns) { Model->SetCols(columns); }
+
+int TMessageGrid::CurrentCol() const { return std::max(currentIndex().column(), 0); }
+
+int TMessageGrid::CurrentRow() const { return std::max(currentIndex().row(), 0) + 1; }
+
+void TMessageGrid::SetCurrentCell(int col, int gridRow)
+{
+    setCurrentIndex(Model->index(gridRow - 1, col));
+}
+
+QRect TMessageGrid::CellRect(int col, int gridRow) const
+{
+    return gridRow < 1 ? QRect() : visualRect(Model->index(gridRow - 1, col));
+}
+
+void TMessageGrid::Repaint()
+{
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+void TMessageGrid::FillCell(QPainter& painter, const TCell& cell) const
+{
+    const QPalette& colours = palette();
+    QColor background = colours.color(QPalette::Base);
+    QColor text = colours.color(QPalette::Text);
+    if (cell.Focused) {
+        background = colours.color(QPalette::Highlight);
+        text = colours.color(QPalette::HighlightedText);
+    } else if (cell.Row == 0) {
+        background = colours.color(QPalette::Button);
+        text = colours.color(QPalette::ButtonText);
+    }
+    painter.fillRect(cell.Rect, background);
+    painter.setPen(text);
+}
+
+void TMessageGrid::DrawText(QPainter& painter, const TCell& cell, const QString& text) const
+{
+    painter.drawText(cell.Rect.adjusted(3, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+void TMessageGrid::DrawPictureCentred(QPainter& painter, const TCell& cell, const TImageList& pictures, int index) const
+{
+    const QSize size = pictures.Size();
+    pictures.Draw(painter, cell.Rect.left() + (cell.Rect.width() - size.width()) / 2,
+                  cell.Rect.top() + (DefaultRowHeight - size.height()) / 2, index);
+}
+
+int TMessageGrid::DataColumnWidth(TDataRadix radix) const
+{
+    const QString sample = radix == TDataRadix::Binary ? QStringLiteral("000000000") : QStringLiteral("$@@");
+    return fontMetrics().horizontalAdvance(sample) + 6;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/ValueFormat.h"
+
+#include <QTableView>
+#include <functional>
+
+class QAbstractTableModel;
+class TImageList;
+
+// A grid that holds no texts: every cell, the header row included, is painted by the
+// owning window from its own list. Grid row 0 is the header row; grid row r >= 1 is
+// model row r - 1. Row count changes reach the view as insertions and removals, so the
+// current cell and the scroll position stay where the user put them.
+class TMessageGrid : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int DefaultRowHeight = 16;
+
+    struct TCell {
+        int Col;
+        int Row;          // grid row, 0 = header
+        QRect Rect;
+        bool Focused;     // the current cell while the grid has the keyboard focus
+    };
+    using TDrawCell = std::function<void(QPainter&, const TCell&)>;
+
+    TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent);
+
+    void SetDrawCell(TDrawCell drawCell) { DrawCell = std::move(drawCell); }
+
+    int RowCount() const;                 // grid rows, header included
+    void SetRowCount(int gridRows);
+    int ColCount() const;
+    void SetColCount(int columns);
+    int ColWidth(int col) const { return columnWidth(col); }
+    void SetColWidth(int col, int width) { setColumnWidth(col, width); }
+    int CurrentCol() const;
+    int CurrentRow() const;               // grid row, at least 1
+    void SetCurrentCell(int col, int gridRow);
+    QRect CellRect(int col, int gridRow) const;   // in viewport coordinates; header: empty
+    void Repaint();
+
+    // Shared painting rules of the message lists.
+    void FillCell(QPainter& painter, const TCell& cell) const;
+    void DrawText(QPainter& painter, const TCell& cell, const QString& text) const;
+    void DrawPictureCentred(QPainter& painter, const TCell& cell, const TImageList& pictures, int index) const;
+    // Width of a data column for the radix: wide enough for "000000000" in binary, else "$@@".
+    int DataColumnWidth(TDataRadix radix) const;
+
+private:
+    class TModel;
+    class TDelegate;
+    class THeader;
+    friend class TDelegate;
+    friend class THeader;
+
+    TModel* Model;
+    TDrawCell DrawCell;
+};

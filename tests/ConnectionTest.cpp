@@ -1,0 +1,201 @@
+#include "dialogs/Protokoll.h"
+#include "instruments/EmpfangPrototyp.h"
+#include "tests/MainFormFixture.h"
+#include "tests/RecordingForm.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+namespace {
+
+const QVector<TAdapterInfo> TwoAdapters = {{"FAKE0001", "Testadapter A"}, {"FAKE0002", "Testadapter B"}};
+
+QStringList MenuTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text();
+    return texts;
+}
+
+
+} // namespace
+
+class ConnectionTest : public MainFormFixture {
+protected:
+    void ConnectByF2() { Press(QKeySequence(Qt::Key_F2)); }
+
+    void Deliver(std::initializer_list<uint32_t> ids)
+    {
+        std::vector<TCanMsg> frames;
+        for (uint32_t id : ids) {
+            TCanMsg frame;
+            frame.Id = id;
+            frame.Flags = 2;
+            frames.push_back(frame);
+        }
+        ASSERT_NE(Backend->LastDevice, nullptr);
+        emit Backend->LastDevice->FramesReceived(frames.data(), int(frames.size()));
+    }
+};
+
+TEST_F(ConnectionTest, NoAdapterShowsAnErrorAndAGreyEntry)
+{
+    CreateMainForm({});
+    ConnectByF2();
+    EXPECT_EQ(Prompts->Errors, QStringList({"Es sind keine CAN-Dongle angeschlossen."}));
+    EXPECT_FALSE(Main->Connected);
+    Main->DongleListPopupPopup();
+    ASSERT_EQ(Main->DongleListPopup->actions().size(), 1);
+    EXPECT_EQ(Main->DongleListPopup->actions()[0]->text(), "Kein Dongle verfügbar");
+    EXPECT_FALSE(Main->DongleListPopup->actions()[0]->isEnabled());
+}
+
+TEST_F(ConnectionTest, OneAdapterConnectsAtOnceAndIsRemembered)
+{
+    CreateMainForm();
+    Main->Settings().DongleSerienNr = "ANDERER";
+    Main->Settings().BaudIdx = 6;
+    Main->Settings().ListenOnly = false;
+    ConnectByF2();
+    ASSERT_TRUE(Main->Connected);
+    EXPECT_EQ(Main->Settings().DongleSerienNr, "FAKE0001");
+    ASSERT_NE(Backend->LastDevice, nullptr);
+    EXPECT_EQ(Backend->LastDevice->Speed, 6);
+    EXPECT_TRUE(Backend->LastDevice->Started);
+    EXPECT_FALSE(Backend->LastDevice->ListenOnly);
+    EXPECT_EQ(Main->actVerbinden->text(), "&Trennen");
+    EXPECT_EQ(Main->ConnectionImage, 2);   // the device reported the bus running
+    EXPECT_EQ(Panel(4), "System Online");
+    EXPECT_FALSE(Main->actStandardID->isEnabled());
+    EXPECT_FALSE(Main->actErweiterteID->isEnabled());
+
+    ConnectByF2();
+    EXPECT_FALSE(Main->Connected);
+    EXPECT_EQ(Main->actVerbinden->text(), "&Verbinden");
+    EXPECT_EQ(Main->ConnectionImage, 0);
+    EXPECT_TRUE(Main->actStandardID->isEnabled());
+    EXPECT_TRUE(Main->actErweiterteID->isEnabled());
+}
+
+TEST_F(ConnectionTest, ListenOnlyIsTheDefaultMode)
+{
+    CreateMainForm();
+    ConnectByF2();
+    ASSERT_NE(Backend->LastDevice, nullptr);
+    EXPECT_TRUE(Backend->LastDevice->ListenOnly);
+}
+
+TEST_F(ConnectionTest, TwoAdaptersWithoutChoiceDropDownTheListInstead)
+{
+    CreateMainForm(TwoAdapters);
+    ConnectByF2();
+    EXPECT_FALSE(Main->Connected);
+    EXPECT_TRUE(Main->DongleListPopup->isVisible());
+    EXPECT_EQ(MenuTexts(Main->DongleListPopup),
+              QStringList({"Testadapter A, Ser.Nr.: FAKE0001", "Testadapter B, Ser.Nr.: FAKE0002"}));
+    Main->DongleListPopup->actions()[1]->trigger();
+    Main->DongleListPopup->hide();
+    EXPECT_EQ(Main->Settings().DongleSerienNr, "FAKE0002");
+
+    Main->DongleListPopupPopup();
+    EXPECT_FALSE(Main->DongleListPopup->actions()[0]->isChecked());
+    EXPECT_TRUE(Main->DongleListPopup->actions()[1]->isChecked());
+
+    ConnectByF2();
+    EXPECT_TRUE(Main->Connected);
+    EXPECT_EQ(Main->Driver().DeviceSnr, "FAKE0002");
+    Main->DongleListPopupPopup();
+    for (QAction* entry : Main->DongleListPopup->actions())
+        EXPECT_FALSE(entry->isEnabled());
+}
+
+TEST_F(ConnectionTest, FailedOpenOrListingChangesNothing)
+{
+    CreateMainForm();
+    Backend->OpenFails = true;
+    ConnectByF2();
+    EXPECT_FALSE(Main->Connected);
+    EXPECT_EQ(Main->actVerbinden->text(), "&Verbinden");
+
+    Backend->ListingFails = true;
+    Main->actProtokoll->trigger();
+    ConnectByF2();
+    EXPECT_FALSE(Main->Connected);
+    EXPECT_TRUE(qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines().contains("Fehler beim Ermitteln der Dongle Anzahl."));
+    Main->DongleListPopupPopup();
+    EXPECT_TRUE(Main->DongleListPopup->actions().isEmpty());
+}
+
+TEST_F(ConnectionTest, StatusDropBelowSixDisconnects)
+{
+    CreateMainForm();
+    ConnectByF2();
+    ASSERT_TRUE(Main->Connected);
+    emit Backend->LastDevice->StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::ErrorPassive));
+    EXPECT_EQ(Panel(3), "CAN: Error passiv");
+    emit Backend->LastDevice->StatusChanged(DeviceStatus::Pack(DeviceStatus::PortNotOpened, 9));
+    EXPECT_FALSE(Main->Connected);
+    EXPECT_EQ(Main->actVerbinden->text(), "&Verbinden");
+    EXPECT_TRUE(Main->actStandardID->isEnabled());
+    EXPECT_EQ(Panel(4), "Port kann nicht geöffnet werden");
+    EXPECT_EQ(Panel(3), "CAN: Unbek. Fehler");
+}
+
+TEST_F(ConnectionTest, ControllerResetWorksWhileNotConnected)
+{
+    CreateMainForm();
+    Main->actProtokoll->trigger();
+    Main->RxCount = 5;
+    Main->CountTransmitted();
+    EXPECT_EQ(Panel(2), "TxMsg: 1");
+    Main->CanResetMnu->trigger();
+    EXPECT_EQ(qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines(), QStringList({"Dongle-Reset senden"}));
+    EXPECT_EQ(Panel(1), "RxMsg: 0");
+    EXPECT_EQ(Panel(2), "TxMsg: 0");
+}
+
+TEST_F(ConnectionTest, BatchReachesReceivingWindowsInChildOrderAndCountsOnce)
+{
+    CreateMainForm();
+    QStringList journal;
+    for (const char* name : {"Instrument1", "Liste", "Instrument2"}) {
+        auto* form = new TRecordingForm(*Main, name, journal, QString(name) == "Liste");
+        Main->MdiArea()->addSubWindow(form)->show();
+    }
+    Main->actProtokoll->trigger();   // not a receiving window: skipped
+    ConnectByF2();
+    Deliver({0x100, 0x200});
+    // Front to back: the log window, then the last opened receiving window first.
+    EXPECT_EQ(journal, QStringList({"Instrument2 100 1 RxMsg: 0", "Liste 100 1 RxMsg: 0", "Instrument1 100 0 RxMsg: 0",
+                                    "Instrument2 200 1 RxMsg: 0", "Liste 200 1 RxMsg: 0", "Instrument1 200 0 RxMsg: 0"}));
+    EXPECT_EQ(Panel(1), "RxMsg: 2");
+
+    journal.clear();
+    std::vector<TCanMsg> fifty(50);
+    emit Backend->LastDevice->FramesReceived(fifty.data(), 50);
+    EXPECT_EQ(Main->RxCount, 52);
+    EXPECT_EQ(journal.filter("RxMsg: 2").size(), 150);   // the panel changes once, after the batch
+    EXPECT_EQ(Panel(1), "RxMsg: 52");
+}
+
+TEST_F(ConnectionTest, FramesAreCountedWithoutReceivingWindows)
+{
+    CreateMainForm();
+    ConnectByF2();
+    Deliver({1, 2, 3});
+    Deliver({});
+    EXPECT_EQ(Panel(1), "RxMsg: 3");
+}
+
+TEST_F(ConnectionTest, ClosingTheMainWindowWhileConnectedDeliversNothingMore)
+{
+    CreateMainForm();
+    QStringList journal;
+    Main->MdiArea()->addSubWindow(new TRecordingForm(*Main, "Liste", journal, true))->show();
+    ConnectByF2();
+    QPointer<TFakeDevice> device = Backend->LastDevice;
+    Main.reset();
+    EXPECT_TRUE(device.isNull());   // the driver closed the adapter before the windows went
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/CanDriver.h"
+
+#include <QVector>
+
+// A device that only records what it is told; tests drive its signals directly.
+class TFakeDevice : public TCanDevice {
+public:
+    bool OpenResult = true;
+    int Speed = -1;
+    bool Started = false;
+    bool ListenOnly = false;
+    int Resets = 0;
+    QVector<TCanMsg> Transmitted;
+
+    bool Open(int speedIndex) override { Speed = speedIndex; return OpenResult; }
+    void Start(bool listenOnly) override
+    {
+        Started = true;
+        ListenOnly = listenOnly;
+        emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
+    }
+    void Reset() override { ++Resets; }
+    void Transmit(const TCanMsg& frame) override { Transmitted.push_back(frame); }
+    void Close() override { Started = false; }
+};
+
+// Lists a chosen set of adapters; the device of the last open is kept for inspection.
+class TFakeBackend : public TCanBackend {
+public:
+    QVector<TAdapterInfo> Adapters;
+    bool ListingFails = false;
+    bool OpenFails = false;
+    TFakeDevice* LastDevice = nullptr;   // owned by the driver while open
+
+    explicit TFakeBackend(QVector<TAdapterInfo> adapters = {}) : Adapters(std::move(adapters)) {}
+
+    bool ListDevices(QVector<TAdapterInfo>& devices) override
+    {
+        if (ListingFails)
+            return false;
+        devices += Adapters;
+        return true;
+    }
+    std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber) override
+    {
+        for (const TAdapterInfo& adapter : Adapters) {
+            if (adapter.SerialNumber == serialNumber) {
+                auto device = std::make_unique<TFakeDevice>();
+                device->OpenResult = !OpenFails;
+                LastDevice = device.get();
+                QObject::connect(device.get(), &QObject::destroyed, [this, raw = device.get()] {
+                    if (LastDevice == raw)
+                        LastDevice = nullptr;
+                });
+                return device;
+            }
+        }
+        return nullptr;
+    }
+};

@@ -1,0 +1,172 @@
+#include "app/ChildForm.h"
+#include "dialogs/Protokoll.h"
+#include "instruments/EmpfangPrototyp.h"
+#include "tests/MainFormFixture.h"
+#include "tests/RecordingForm.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+
+QStringList MenuTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    return texts;
+}
+
+} // namespace
+
+class MainFormTest : public MainFormFixture {};
+
+TEST_F(MainFormTest, StartsWithTitleSizeStatusTextsAndDefaultChecks)
+{
+    CreateMainForm();
+    EXPECT_EQ(Main->windowTitle(), "Telvarin");
+    EXPECT_EQ(Main->minimumSize(), QSize(740, 525));
+    EXPECT_EQ(Panel(1), "RxMsg: 0");
+    EXPECT_EQ(Panel(2), "TxMsg: 0");
+    EXPECT_EQ(Panel(3), "CAN: Ok");
+    EXPECT_EQ(Panel(4), "Treiber DLL nicht geladen");
+    EXPECT_TRUE(Main->actHexID->isChecked());
+    EXPECT_TRUE(Main->actHexDaten->isChecked());
+    EXPECT_TRUE(Main->actStandardID->isChecked());
+    EXPECT_FALSE(Main->actDezID->isChecked() || Main->actBinDaten->isChecked() || Main->actErweiterteID->isChecked());
+    EXPECT_EQ(Main->Display().IdDigits, 3);
+}
+
+TEST_F(MainFormTest, MenusHoldTheActionsInOrder)
+{
+    CreateMainForm();
+    QStringList titles;
+    for (QAction* menu : Main->menuBar()->actions())
+        titles << menu->text();
+    EXPECT_EQ(titles, QStringList({"Datei", "Ansicht", "CAN-Controller", "Fenster", "Hilfe"}));
+    EXPECT_EQ(MenuTexts(Main->menuBar()->actions()[0]->menu()),
+              QStringList({"&Verbinden", "—", "Öffnen...", "—", "&Einstellungen", "—", "&Beenden"}));
+    EXPECT_EQ(MenuTexts(Main->menuBar()->actions()[2]->menu()),
+              QStringList({"Standard ID", "Erweiterte ID", "—", "CAN-Controller Reset", "Zähler zurücksetzen"}));
+    EXPECT_EQ(MenuTexts(Main->FensterMnu), QStringList({"Nächstest Fenster", "Verheriges Fenster", "—"}));
+
+    EXPECT_EQ(Main->actVerbinden->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(Main->actSendeFenster->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(Main->actPrevMDI->shortcut(), QKeySequence("Shift+Ctrl+Tab"));
+    EXPECT_EQ(Main->actZaehlerReset->toolTip(), "Zähler für Empfangene und Gesendete Nachrichten zurücksetzen");
+}
+
+TEST_F(MainFormTest, ToolBarShowsTenPicturesWithCaptions)
+{
+    CreateMainForm();
+    QToolBar* bar = Main->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    QStringList captions;
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (!button->defaultAction())
+            continue;
+        captions << button->text();
+        EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+    EXPECT_EQ(captions, QStringList({"Verbinden", "Einstellungen", "Öffnen", "Sendeliste", "Empfangsliste",
+                                     "Analog Inst.", "Oszillogramm", "Bit Indikator", "Wert Anzeige"}));
+    EXPECT_EQ(Main->VerindenToolBtn->menu(), Main->DongleListPopup);
+}
+
+TEST_F(MainFormTest, RadixAndModeActionsFormCheckGroups)
+{
+    CreateMainForm();
+    Main->actBinDaten->trigger();
+    EXPECT_TRUE(Main->actBinDaten->isChecked());
+    EXPECT_FALSE(Main->actHexDaten->isChecked());
+    EXPECT_EQ(Main->FormatDataByte(0xA5), "10100101");
+
+    Main->actDezID->trigger();
+    EXPECT_FALSE(Main->actHexID->isChecked());
+    EXPECT_EQ(Main->FormatId(0x50B), "1291");
+
+    Main->actHexID->trigger();
+    Main->actErweiterteID->trigger();
+    EXPECT_FALSE(Main->actStandardID->isChecked());
+    EXPECT_EQ(Main->Display().IdMax, 0x1FFFFFFFu);
+    EXPECT_EQ(Main->FormatId(0x50B), "$0000050B");
+}
+
+TEST_F(MainFormTest, RegistryFindsClassesIgnoringCaseAndKnowsWhichAreAlwaysNew)
+{
+    CreateMainForm();
+    const TWindowRegistry::TEntry* log = Main->Registry().Find("tprotokollFORM");
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->AlwaysNew);
+    EXPECT_EQ(Main->Registry().Find("TUnbekanntForm"), nullptr);
+    EXPECT_EQ(Main->Registry().Find(""), nullptr);
+    EXPECT_EQ(Main->OpenChildWindow("TUnbekanntForm"), nullptr);
+}
+
+TEST_F(MainFormTest, LogWindowIsReusedAndBroughtForward)
+{
+    CreateMainForm();
+    Press(QKeySequence("Ctrl+P"));
+    ASSERT_NE(Main->LogWindow, nullptr);
+    TChildForm* first = Main->LogWindow;
+    first->SubWindow()->showMinimized();
+    Press(QKeySequence("Ctrl+P"));
+    EXPECT_EQ(Main->LogWindow, first);
+    EXPECT_EQ(Main->ChildWindows().size(), 1);
+    EXPECT_FALSE(first->SubWindow()->isMinimized());
+}
+
+TEST_F(MainFormTest, EveryChildWindowHasOneWindowMenuEntryUntilClosed)
+{
+    CreateMainForm();
+    QStringList journal;
+    auto* a = new TRecordingForm(*Main, "A", journal);
+    Main->MdiArea()->addSubWindow(a)->show();
+    Press(QKeySequence("Ctrl+P"));
+    EXPECT_EQ(MenuTexts(Main->FensterMnu).mid(3), QStringList({"A", "Protokoll"}));
+
+    Main->LogWindow->SubWindow()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->LogWindow, nullptr);
+    EXPECT_EQ(MenuTexts(Main->FensterMnu).mid(3), QStringList({"A"}));
+
+    a->SubWindow()->showMinimized();
+    Main->FensterMnu->actions()[3]->trigger();
+    EXPECT_FALSE(a->SubWindow()->isMinimized());
+}
+
+TEST_F(MainFormTest, CtrlTabCyclesThroughChildWindows)
+{
+    CreateMainForm();
+    QStringList journal;
+    for (const char* name : {"A", "B", "C"})
+        Main->MdiArea()->addSubWindow(new TRecordingForm(*Main, name, journal))->show();
+    QMdiSubWindow* before = Main->MdiArea()->activeSubWindow();
+    ASSERT_NE(before, nullptr);
+    Main->actNextMDI->trigger();
+    EXPECT_NE(Main->MdiArea()->activeSubWindow(), before);
+    Main->actPrevMDI->trigger();
+    EXPECT_EQ(Main->MdiArea()->activeSubWindow(), before);
+}
+
+TEST_F(MainFormTest, LogKeepsTheLast256Lines)
+{
+    CreateMainForm();
+    Main->ProtokollAddLine("verloren");   // no log window: dropped
+    Main->actProtokoll->trigger();
+    auto* log = qobject_cast<TProtokollForm*>(Main->LogWindow.data());
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->Lines().isEmpty());
+    for (int i = 1; i <= 300; ++i)
+        Main->ProtokollAddLine(QString::number(i));
+    const QStringList lines = log->Lines();
+    ASSERT_EQ(lines.size(), 256);
+    EXPECT_EQ(lines.first(), "45");
+    EXPECT_EQ(lines.last(), "300");
+}

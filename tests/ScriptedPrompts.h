@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/Prompts.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+// Answers every prompt from a script and records what was shown; nothing ever waits.
+class TScriptedPrompts : public TPrompts {
+public:
+    QStringList Errors;
+    QStringList Infos;
+    std::deque<QString> FileNames;            // answers of the file dialogs; empty = cancel
+    QList<TFileDialogSetup> FileDialogs;      // how each file dialog was prepared
+    std::function<int(QDialog&)> OnModal;     // default: the dialog is cancelled
+    int ModalCount = 0;
+
+    void ErrorBox(QWidget*, const QString& text) override { Errors << text; }
+    void InfoBox(QWidget*, const QString& text) override { Infos << text; }
+    QString SaveFileName(QWidget*, const TFileDialogSetup& setup) override { return NextFileName(setup); }
+    QString OpenFileName(QWidget*, const TFileDialogSetup& setup) override { return NextFileName(setup); }
+    int RunModal(QDialog& dialog) override
+    {
+        ++ModalCount;
+        return OnModal ? OnModal(dialog) : int(QDialog::Rejected);
+    }
+
+private:
+    QString NextFileName(const TFileDialogSetup& setup)
+    {
+        FileDialogs << setup;
+        if (FileNames.empty())
+            return QString();
+        QString name = FileNames.front();
+        FileNames.pop_front();
+        return name;
+    }
+};
