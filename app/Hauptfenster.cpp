@@ -408,10 +408,12 @@ void TMainForm::Connect()
     CanDriver->CanSpeed = ProgramSettings.BaudIdx;
     if (CanDriver->DriverOpen() != 0)
         return;
-    CanDriver->CanSetMode(0, ProgramSettings.ListenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
+    // Connected before the controller starts: a device may report the running bus
+    // (green picture) while it starts, and that report must not be painted over.
     SetConnectedLook(true);
     ConnectionImage = 1;
     RepaintStatusBar();
+    CanDriver->CanSetMode(0, ProgramSettings.ListenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
 }
 
 void TMainForm::Disconnect()

@@ -196,6 +196,9 @@ TEST_F(ConnectionTest, ClosingTheMainWindowWhileConnectedDeliversNothingMore)
     Main->MdiArea()->addSubWindow(new TRecordingForm(*Main, "Liste", journal, true))->show();
     ConnectByF2();
     QPointer<TFakeDevice> device = Backend->LastDevice;
+    ASSERT_FALSE(device.isNull());
     Main.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(device.isNull());   // the driver closed the adapter before the windows went
 }

@@ -1,0 +1,70 @@
+// Frames per second through the main window's receive event.
+#include "app/Hauptfenster.h"
+#include "app/Prompts.h"
+#include "instruments/EmpfangPrototyp.h"
+#include "tests/FakeBackend.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Reads every byte of every frame, as an instrument does.
+class TReadingForm : public TEmpfangPrototypForm {
+public:
+    using TEmpfangPrototypForm::TEmpfangPrototypForm;
+    QSize DesignedSize() const override { return QSize(100, 100); }
+    void ReceiveMessage(const TCanMessage& message, bool&) override
+    {
+        for (uint8_t byte : message.Data)
+            Sum += byte;
+        Sum += message.Id;
+    }
+    uint64_t Sum = 0;
+};
+
+std::unique_ptr<TMainForm> MakeMainForm()
+{
+    std::vector<std::unique_ptr<TCanBackend>> backends;
+    backends.push_back(std::make_unique<TFakeBackend>());
+    TMainFormContext context;
+    context.Driver = std::make_unique<TCanDriver>(std::move(backends));
+    context.Prompts = std::make_unique<TQtPrompts>();
+    return std::make_unique<TMainForm>(std::move(context));
+}
+
+void BM_Dispatch(benchmark::State& state)
+{
+    auto main = MakeMainForm();
+    for (int i = 0; i < state.range(0); ++i)
+        main->MdiArea()->addSubWindow(new TReadingForm(*main))->show();
+
+    constexpr int BatchSize = 256;   // what a busy adapter hands over at once
+    std::vector<TCanMsg> batch(BatchSize);
+    for (int i = 0; i < BatchSize; ++i) {
+        batch[i].Id = 0x100 + i;
+        batch[i].Flags = 8;
+        batch[i].TimeSec = i;
+        for (int b = 0; b < 8; ++b)
+            batch[i].Data[b] = static_cast<uint8_t>(i + b);
+    }
+    for (auto _ : state)
+        main->TinyCANCanRxDEvent(0, batch.data(), BatchSize);
+    state.SetItemsProcessed(state.iterations() * BatchSize);
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * BatchSize, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Dispatch)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
