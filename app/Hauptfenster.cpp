@@ -252,7 +252,9 @@ void TMainForm::CreateStatusBar()
     bar->setSizeGripEnabled(true);
     ConnectionPanel = new TStatusConnectionPanel(*this);
     StatusPanels[0] = ConnectionPanel;
-    const int widths[] = {80, 110, 110, 150, 50};
+    // Panel 0 grows beyond its 80 pixels where the system font needs it for the bit rate.
+    const int connectionWidth = UsbPictures.Size().width() + 5 + bar->fontMetrics().horizontalAdvance(BitRateText(7)) + 8;
+    const int widths[] = {std::max(80, connectionWidth), 110, 110, 150, 50};
     for (int panel = 0; panel < 5; ++panel) {
         if (panel > 0)
             StatusPanels[panel] = new QLabel(bar);
