@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -96,7 +97,7 @@ inline bool SameName(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
+        if (a[i] != b[i] && FoldCase(a[i]) != FoldCase(b[i]))
             return false;
     return true;
 }
@@ -104,7 +105,7 @@ inline bool SameName(std::string_view a, std::string_view b)
 // The name is looked up anew on every read, since the list may differ from call to call.
 inline int32_t ReadVariable(std::string_view term, size_t begin, size_t end, const std::vector<TTermVariable>& variables)
 {
-    const std::string_view name = term.substr(begin, end - begin);
+    const std::string_view name(term.data() + begin, end - begin);
     for (const TTermVariable& variable : variables)
         if (SameName(variable.Name, name))
             return variable.Value;
@@ -222,7 +223,7 @@ public:
         if (close)
             return {TSplit::UnmatchedClose, TOperator::Add, *close};
         if (Depth[end] != depth)
-            return {TSplit::Unclosed, TOperator::Add, *Last(Open, depth, begin, end)};
+            return {TSplit::Unclosed, TOperator::Add, LastOpenBefore(depth, end)};
         for (size_t op = 1; op < OperatorCount; ++op) {
             const std::optional<size_t> at = First(static_cast<int>(op), depth, begin, end);
             if (at && *at + OperatorTexts[op].size() <= end)
@@ -262,13 +263,13 @@ private:
         return static_cast<size_t>(*it & 0xFFFFFFFFu);
     }
 
-    std::optional<size_t> Last(int mark, int32_t depth, size_t from, size_t to) const
+    // Only asked for a piece that never falls below its starting depth and
+    // ends deeper: its last "(" at that depth is there and is never closed.
+    size_t LastOpenBefore(int32_t depth, size_t to) const
     {
-        const std::vector<uint64_t>& positions = Marks[static_cast<size_t>(mark)];
-        auto it = std::lower_bound(positions.begin(), positions.end(), Key(depth, to));
-        if (it == positions.begin() || *--it < Key(depth, from))
-            return std::nullopt;
-        return static_cast<size_t>(*it & 0xFFFFFFFFu);
+        const std::vector<uint64_t>& positions = Marks[Open];
+        const auto it = std::lower_bound(positions.begin(), positions.end(), Key(depth, to));
+        return static_cast<size_t>(*std::prev(it) & 0xFFFFFFFFu);
     }
 
     std::vector<int32_t> Depth; // in front of each byte, and at the end
@@ -376,17 +377,11 @@ struct TIntTerm::TProgram
     {
         uint8_t Op; // a TOperator applied to the topmost value and the operand, or Push
         TSource Source;
-        int32_t Value; // the number, or the index into Names
-    };
-
-    struct TName
-    {
-        size_t Begin;
-        size_t End;
+        int32_t Value; // the number, or where the variable's name begins in the term
+        uint32_t NameLength;
     };
 
     std::vector<TStep> Steps;
-    std::vector<TName> Names;
     std::optional<ETermError> Failure;
     std::vector<int32_t> Stack;
 
@@ -435,11 +430,11 @@ TIntTerm::TProgram::TProgram(std::string_view term)
             work.push_back({form.Begin, form.End, -1});
             continue;
         case TPieceForm::Variable:
-            Steps.push_back({Push, TSource::Variable, static_cast<int32_t>(Names.size())});
-            Names.push_back({form.Begin, form.End});
+            Steps.push_back({Push, TSource::Variable, static_cast<int32_t>(form.Begin),
+                static_cast<uint32_t>(form.End - form.Begin)});
             break;
         case TPieceForm::Number:
-            Steps.push_back({Push, TSource::Number, form.Value});
+            Steps.push_back({Push, TSource::Number, form.Value, 0});
             break;
         }
         maxDepth = std::max(maxDepth, ++depth);
@@ -455,7 +450,7 @@ void TIntTerm::TProgram::AddOperator(TOperator op)
     if (last.Op == Push && last.Source != TSource::Stack)
         last.Op = static_cast<uint8_t>(op);
     else
-        Steps.push_back({static_cast<uint8_t>(op), TSource::Stack, 0});
+        Steps.push_back({static_cast<uint8_t>(op), TSource::Stack, 0, 0});
 }
 
 int32_t TIntTerm::TProgram::Run(std::string_view term, const std::vector<TTermVariable>& variables)
@@ -468,8 +463,8 @@ int32_t TIntTerm::TProgram::Run(std::string_view term, const std::vector<TTermVa
             operand = step.Value;
             break;
         case TSource::Variable: {
-            const TName& name = Names[static_cast<size_t>(step.Value)];
-            operand = ReadVariable(term, name.Begin, name.End, variables);
+            const size_t begin = static_cast<size_t>(step.Value);
+            operand = ReadVariable(term, begin, begin + step.NameLength, variables);
             break;
         }
         case TSource::Stack:
