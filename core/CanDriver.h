@@ -23,6 +23,9 @@ enum Controller : uint8_t { Ok = 0, Error = 1, ErrorWarning = 2, ErrorPassive = 
 constexpr uint32_t Pack(uint8_t driver, uint8_t controller) { return driver | (uint32_t(controller) << 8); }
 }
 
+// kbit/s of bit-rate index 0..8 (10, 20, 50, 100, 125, 250, 500, 800, 1000); 0 outside the table.
+int BitRateKbit(int speedIndex);
+
 // Controller modes of CanSetMode.
 namespace CanMode {
 constexpr int Start = 1;
@@ -48,13 +51,21 @@ signals:
     void FramesReceived(const TCanMsg* frames, int count);
     void StatusChanged(uint32_t deviceStatus);
     void Diagnostic(const QString& line);   // for the log window
+
+protected:
+    // Listen-only mode sends nothing; the first frame refused after a start says so.
+    void RefuseInListenOnly();
+    void RearmListenOnlyNotice() { ListenOnlyNoticeDue = true; }
+
+private:
+    bool ListenOnlyNoticeDue = true;
 };
 
 // Lists and creates the devices of one kind (simulator, Qt SerialBus, test fakes).
 class TCanBackend {
 public:
     virtual ~TCanBackend() = default;
-    virtual bool ListDevices(QVector<TAdapterInfo>& devices) = 0;   // false: listing failed
+    virtual bool ListDevices(QVector<TAdapterInfo>& devices) = 0;   // appends; false: listing failed
     virtual std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber) = 0; // null when not ours
 };
 
@@ -87,6 +98,11 @@ signals:
     void Diagnostic(const QString& line);
 
 private:
+    std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber);
+    void ForwardSignals(TCanDevice& device);
+    void ReleaseDevice();
+    void Discard(std::unique_ptr<TCanDevice> device);
+
     std::vector<std::unique_ptr<TCanBackend>> Backends;
     std::unique_ptr<TCanDevice> Device;
 };

@@ -1,0 +1,144 @@
+#include "core/CanDriver.h"
+
+#include <iterator>
+
+using namespace DeviceStatus;
+
+int BitRateKbit(int speedIndex)
+{
+    static constexpr int Kbit[] = {10, 20, 50, 100, 125, 250, 500, 800, 1000};
+    return speedIndex >= 0 && speedIndex < int(std::size(Kbit)) ? Kbit[speedIndex] : 0;
+}
+
+void TCanDevice::RefuseInListenOnly()
+{
+    if (ListenOnlyNoticeDue)
+        emit Diagnostic(QStringLiteral("Lauschmodus: Senden nicht möglich"));
+    ListenOnlyNoticeDue = false;
+}
+
+TCanDriver::TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, QObject* parent)
+    : QObject(parent), Backends(std::move(backends))
+{
+}
+
+TCanDriver::~TCanDriver()
+{
+    ReleaseDevice();
+}
+
+bool TCanDriver::DeviceCount(int& count)
+{
+    QVector<TAdapterInfo> devices;
+    if (!DeviceInfoList(devices))
+        return false;
+    count = int(devices.size());
+    return true;
+}
+
+bool TCanDriver::SerialNumber(int index, QString& serial)
+{
+    QVector<TAdapterInfo> devices;
+    if (!DeviceInfoList(devices) || index < 0 || index >= devices.size())
+        return false;
+    serial = devices[index].SerialNumber;
+    return true;
+}
+
+bool TCanDriver::DeviceInfoList(QVector<TAdapterInfo>& devices)
+{
+    devices.clear();
+    for (const auto& backend : Backends)
+        if (!backend->ListDevices(devices))
+            return false;
+    return true;
+}
+
+int TCanDriver::DriverOpen()
+{
+    ReleaseDevice();
+    emit CanStatusEvent(0, Pack(Loaded, Ok));
+
+    std::unique_ptr<TCanDevice> device;
+    if (BitRateKbit(CanSpeed) == 0)
+        emit Diagnostic(QStringLiteral("Ungültiger Bitraten-Index %1").arg(CanSpeed));
+    else if (!(device = CreateDevice(DeviceSnr)))
+        emit Diagnostic(QStringLiteral("Kein Adapter mit der Seriennummer \"%1\" vorhanden").arg(DeviceSnr));
+
+    if (device) {
+        ForwardSignals(*device);
+        if (device->Open(CanSpeed)) {
+            Device = std::move(device);
+            emit CanStatusEvent(0, Pack(DeviceOpen, Ok));
+            return 0;
+        }
+        Discard(std::move(device));
+    }
+    emit CanStatusEvent(0, Pack(PortNotOpened, Ok));
+    return -1;
+}
+
+void TCanDriver::CanSetMode(int, int mode, int)
+{
+    if (!Device)
+        return;
+    switch (mode) {
+    case CanMode::Start: Device->Start(false); break;
+    case CanMode::ListenOnlyStart: Device->Start(true); break;
+    case CanMode::Reset: Device->Reset(); break;
+    default: break;
+    }
+}
+
+void TCanDriver::CanDeviceClose(int)
+{
+    if (!Device)
+        return;
+    ReleaseDevice();
+    emit CanStatusEvent(0, Pack(Loaded, Ok));
+}
+
+void TCanDriver::DriverClose()
+{
+    ReleaseDevice();
+    emit CanStatusEvent(0, Pack(NotLoaded, Ok));
+}
+
+void TCanDriver::CanTransmit(int, const TCanMsg* frames, int count)
+{
+    // A handler may close the device while a frame is being sent.
+    for (int i = 0; i < count && Device; ++i)
+        Device->Transmit(frames[i]);
+}
+
+std::unique_ptr<TCanDevice> TCanDriver::CreateDevice(const QString& serialNumber)
+{
+    for (const auto& backend : Backends)
+        if (auto device = backend->CreateDevice(serialNumber))
+            return device;
+    return nullptr;
+}
+
+void TCanDriver::ForwardSignals(TCanDevice& device)
+{
+    connect(&device, &TCanDevice::FramesReceived, this,
+            [this](const TCanMsg* frames, int count) { emit CanRxDEvent(0, frames, count); });
+    connect(&device, &TCanDevice::StatusChanged, this,
+            [this](uint32_t deviceStatus) { emit CanStatusEvent(0, deviceStatus); });
+    connect(&device, &TCanDevice::Diagnostic, this, &TCanDriver::Diagnostic);
+}
+
+void TCanDriver::ReleaseDevice()
+{
+    if (Device)
+        Discard(std::move(Device));
+}
+
+// Closes a device and lets it go. It may be in the middle of emitting the signal
+// that led here, so it is deleted only once control is back in the event loop.
+void TCanDriver::Discard(std::unique_ptr<TCanDevice> device)
+{
+    device->disconnect(this);
+    device->Close();
+    device.release()->deleteLater();
+}

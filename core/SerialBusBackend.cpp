@@ -1,0 +1,440 @@
+#include "core/SerialBusBackend.h"
+
+#include <QCanBus>
+#include <QVariant>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <linux/can/error.h>
+#include <optional>
+
+using namespace DeviceStatus;
+
+namespace {
+
+constexpr int ConnectTimeoutMs = 3000;
+constexpr int CheckIntervalMs = 1000;
+const QString SocketCan = QStringLiteral("socketcan");
+
+struct TPluginName {
+    const char* Plugin;
+    const char* Code;      // first part of the serial number
+    const char* Display;   // first part of the description
+};
+
+constexpr TPluginName PluginNames[] = {
+    {"socketcan", "SC", "SocketCAN"},     {"virtualcan", "VC", "VirtualCAN"},
+    {"tinycan", "TC", "TinyCAN"},         {"peakcan", "PC", "PeakCAN"},
+    {"passthrucan", "PT", "PassThruCAN"}, {"systeccan", "SY", "SystecCAN"},
+    {"vectorcan", "VE", "VectorCAN"},
+};
+
+const TPluginName* FindPlugin(const QString& plugin)
+{
+    const auto it = std::find_if(std::begin(PluginNames), std::end(PluginNames),
+                                 [&](const TPluginName& name) { return plugin == QLatin1String(name.Plugin); });
+    return it == std::end(PluginNames) ? nullptr : it;
+}
+
+QString PluginCode(const QString& plugin)
+{
+    const TPluginName* name = FindPlugin(plugin);
+    return name ? QString::fromLatin1(name->Code) : plugin.left(2).toUpper();
+}
+
+// Used where the interface name is too long for a serial number or collides.
+QString HashedSerialNumber(const QString& plugin, const QString& interfaceName)
+{
+    const quint16 hash = qChecksum(interfaceName.toUtf8());
+    return PluginCode(plugin) + QStringLiteral("%1").arg(hash, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// Whether the plugin lists the interface; nothing when the plugin cannot list.
+std::optional<bool> IsListed(const QString& plugin, const QString& interfaceName)
+{
+    QString error;
+    const QList<QCanBusDeviceInfo> devices = QCanBus::instance()->availableDevices(plugin, &error);
+    if (!error.isEmpty())
+        return std::nullopt;
+    return std::any_of(devices.begin(), devices.end(),
+                       [&](const QCanBusDeviceInfo& info) { return info.name() == interfaceName; });
+}
+
+std::optional<uint8_t> ControllerStatusOf(QCanBusDevice::CanBusStatus status)
+{
+    switch (status) {
+    case QCanBusDevice::CanBusStatus::Good: return Ok;
+    case QCanBusDevice::CanBusStatus::Warning: return ErrorWarning;
+    case QCanBusDevice::CanBusStatus::Error: return ErrorPassive;
+    case QCanBusDevice::CanBusStatus::BusOff: return BusOff;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+namespace SerialBusMapping {
+
+bool ToDriverFrame(const QCanBusFrame& frame, TCanMsg& msg)
+{
+    const QCanBusFrame::FrameType type = frame.frameType();
+    if (frame.hasFlexibleDataRateFormat()
+        || (type != QCanBusFrame::DataFrame && type != QCanBusFrame::RemoteRequestFrame))
+        return false;
+    const bool remote = type == QCanBusFrame::RemoteRequestFrame;
+    const QByteArray payload = frame.payload();
+    // Qt marks classic frames with more than eight bytes invalid; the copy stays bounded anyway.
+    const auto length = uint32_t(std::min<qsizetype>(payload.size(), 8));
+    msg.Id = frame.frameId();
+    msg.Flags = length | (frame.hasExtendedFrameFormat() ? DriverFlags::Extended : 0)
+              | (remote ? DriverFlags::Remote : 0);
+    std::memset(msg.Data, 0, sizeof msg.Data);
+    if (!remote)
+        std::memcpy(msg.Data, payload.constData(), length);
+    const QCanBusFrame::TimeStamp stamp = frame.timeStamp();
+    msg.TimeSec = uint32_t(stamp.seconds());
+    msg.TimeUSec = uint32_t(stamp.microSeconds());
+    return true;
+}
+
+QCanBusFrame ToBusFrame(const TCanMsg& msg)
+{
+    const int length = std::min<int>(msg.Flags & DriverFlags::LengthMask, 8);
+    QCanBusFrame frame;
+    frame.setFrameId(msg.Id);
+    frame.setExtendedFrameFormat(msg.Flags & DriverFlags::Extended);
+    if (msg.Flags & DriverFlags::Remote) {
+        // A remote frame carries its length code as the size of an empty payload.
+        frame.setFrameType(QCanBusFrame::RemoteRequestFrame);
+        frame.setPayload(QByteArray(length, '\0'));
+    } else {
+        frame.setPayload(QByteArray(reinterpret_cast<const char*>(msg.Data), length));
+    }
+    return frame;
+}
+
+uint8_t ControllerStatusAfter(const QCanBusFrame& errorFrame, uint8_t current)
+{
+    const QCanBusFrame::FrameErrors errors = errorFrame.error();
+    if (errors & QCanBusFrame::BusOffError)
+        return BusOff;
+    if (errors & QCanBusFrame::ControllerError) {
+        const QByteArray details = errorFrame.payload();
+        const auto state = details.size() > 1 ? uint8_t(details[1]) : uint8_t(0);
+        if (state & (CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE))
+            return ErrorPassive;
+        if (state & (CAN_ERR_CRTL_RX_WARNING | CAN_ERR_CRTL_TX_WARNING))
+            return ErrorWarning;
+        if (state & CAN_ERR_CRTL_ACTIVE)
+            return Ok;
+    }
+    if (errors & QCanBusFrame::ControllerRestartError)
+        return Ok;
+    // Losing arbitration is ordinary bus life, not a fault.
+    const bool fault = bool(errors & ~QCanBusFrame::FrameErrors(QCanBusFrame::LostArbitrationError));
+    return fault && current == Ok ? uint8_t(Error) : current;
+}
+
+QString SerialNumberOf(const QString& plugin, const QString& interfaceName)
+{
+    QString letters;
+    for (const QChar c : interfaceName)
+        if (c.unicode() < 128 && c.isLetterOrNumber())
+            letters += c.toUpper();
+    const QString serial = PluginCode(plugin) + letters;
+    return letters.isEmpty() || serial.size() > 9 ? HashedSerialNumber(plugin, interfaceName) : serial;
+}
+
+QString DescriptionOf(const QString& plugin, const QString& interfaceName)
+{
+    const TPluginName* name = FindPlugin(plugin);
+    return (name ? QString::fromLatin1(name->Display) : plugin) + QLatin1Char(' ') + interfaceName;
+}
+
+} // namespace SerialBusMapping
+
+TSerialBusDevice::TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description)
+    : Plugin(plugin), InterfaceName(interfaceName), Description(description)
+{
+    Received.reserve(512);
+    ConnectTimer.setSingleShot(true);
+    ConnectTimer.setInterval(ConnectTimeoutMs);
+    connect(&ConnectTimer, &QTimer::timeout, this,
+            [this] { ReportLoss(QStringLiteral("keine Verbindung zum Bus (Zeitüberschreitung)")); });
+    CheckTimer.setInterval(CheckIntervalMs);
+    connect(&CheckTimer, &QTimer::timeout, this, &TSerialBusDevice::CheckDevice);
+}
+
+TSerialBusDevice::~TSerialBusDevice()
+{
+    Close();
+}
+
+bool TSerialBusDevice::Open(int speedIndex)
+{
+    QString error;
+    Bus.reset(QCanBus::instance()->createDevice(Plugin, InterfaceName, &error));
+    if (!Bus) {
+        Note(QStringLiteral("kann nicht geöffnet werden: %1").arg(error));
+        return false;
+    }
+    connect(Bus.get(), &QCanBusDevice::errorOccurred, this, &TSerialBusDevice::OnError);
+    ApplyBitRate(speedIndex);
+    if (!Bus->connectDevice()) {
+        Note(QStringLiteral("kann nicht geöffnet werden"));
+        DropBus();
+        return false;
+    }
+    Opened = true;
+    connect(Bus.get(), &QCanBusDevice::stateChanged, this, &TSerialBusDevice::OnStateChanged);
+    connect(Bus.get(), &QCanBusDevice::framesReceived, this, &TSerialBusDevice::ScheduleDrain);
+    if (!IsConnected())
+        ConnectTimer.start();
+    WatchPresence = IsListed(Plugin, InterfaceName).value_or(false);
+    if (WatchPresence || Bus->hasBusStatus())
+        CheckTimer.start();
+    return true;
+}
+
+void TSerialBusDevice::Start(bool listenOnly)
+{
+    if (!Opened || Lost)
+        return;
+    Started = true;
+    ListenOnly = listenOnly;
+    RearmListenOnlyNotice();
+    WaitingToSend.clear();
+    if (listenOnly) {
+        Note(Plugin == SocketCan
+                 ? QStringLiteral("der Lauschmodus ist eine Einstellung der Schnittstelle "
+                                  "(ip link set %1 type can bitrate %2 listen-only on); Telvarin sendet nichts")
+                       .arg(InterfaceName).arg(BitRate)
+                 : QStringLiteral("der Treiber kennt keinen Lauschmodus; Telvarin sendet nichts, "
+                                  "der Adapter nimmt aber weiter am Bus teil"));
+    }
+    if (IsConnected()) {
+        Bus->clear();
+        ReportStatus();
+    }
+}
+
+void TSerialBusDevice::Reset()
+{
+    if (!Opened || Lost)
+        return;
+    WaitingToSend.clear();
+    if (IsConnected())
+        Bus->clear();
+    if (Controller == BusOff)
+        Bus->resetController();   // plugins that cannot say so through errorOccurred
+}
+
+void TSerialBusDevice::Transmit(const TCanMsg& frame)
+{
+    if (!Started)
+        return;
+    if (ListenOnly) {
+        RefuseInListenOnly();
+        return;
+    }
+    if (IsConnected())
+        Write(frame);
+    else
+        WaitingToSend.push_back(frame);
+}
+
+void TSerialBusDevice::Close()
+{
+    ConnectTimer.stop();
+    CheckTimer.stop();
+    WaitingToSend.clear();
+    Opened = false;
+    Started = false;
+    if (Bus)
+        DropBus();
+}
+
+void TSerialBusDevice::DropBus()
+{
+    Bus->disconnect(this);   // closing is no loss to report
+    const QCanBusDevice::CanBusDeviceState state = Bus->state();
+    if (state == QCanBusDevice::ConnectedState || state == QCanBusDevice::ConnectingState)
+        Bus->disconnectDevice();
+    Bus.reset();
+}
+
+bool TSerialBusDevice::IsConnected() const
+{
+    return Bus && Bus->state() == QCanBusDevice::ConnectedState;
+}
+
+void TSerialBusDevice::ApplyBitRate(int speedIndex)
+{
+    BitRate = BitRateKbit(speedIndex) * 1000;
+    Bus->setConfigurationParameter(QCanBusDevice::BitRateKey, BitRate);
+    if (Plugin == SocketCan)
+        Note(QStringLiteral("die Bitrate ist eine Einstellung der Schnittstelle; ohne die Rechte dazu gilt, "
+                            "was dort eingestellt ist (ip link set %1 type can bitrate %2)")
+                 .arg(InterfaceName).arg(BitRate));
+    else if (Bus->configurationParameter(QCanBusDevice::BitRateKey).toInt() != BitRate)
+        Note(QStringLiteral("der Treiber übernimmt keine Bitrate; %1 kBit/s bleibt ohne Wirkung")
+                 .arg(BitRateKbit(speedIndex)));
+}
+
+void TSerialBusDevice::OnStateChanged(QCanBusDevice::CanBusDeviceState state)
+{
+    if (state == QCanBusDevice::UnconnectedState) {
+        ReportLoss(QStringLiteral("Verbindung getrennt"));
+    } else if (state == QCanBusDevice::ConnectedState) {
+        ConnectTimer.stop();
+        if (!Started)
+            return;
+        const std::vector<TCanMsg> waiting = std::move(WaitingToSend);
+        WaitingToSend.clear();
+        for (const TCanMsg& frame : waiting)
+            Write(frame);
+        ReportStatus();
+    }
+}
+
+void TSerialBusDevice::OnError(QCanBusDevice::CanBusError error)
+{
+    if (error == QCanBusDevice::ConnectionError && Opened)
+        ReportLoss(Bus->errorString());
+    else
+        Note(Bus->errorString());
+}
+
+// virtualcan signals every single frame: read them all one event-loop turn later.
+void TSerialBusDevice::ScheduleDrain()
+{
+    if (DrainScheduled)
+        return;
+    DrainScheduled = true;
+    QMetaObject::invokeMethod(this, &TSerialBusDevice::Drain, Qt::QueuedConnection);
+}
+
+void TSerialBusDevice::Drain()
+{
+    DrainScheduled = false;
+    if (!Bus)
+        return;
+    Received.clear();
+    uint8_t controller = Controller;
+    while (Bus && Bus->framesAvailable() > 0) {   // a diagnostic's receiver may close the device
+        const QList<QCanBusFrame> frames = Bus->readAllFrames();
+        for (const QCanBusFrame& frame : frames)
+            Accept(frame, controller);
+    }
+    if (!Received.empty())
+        emit FramesReceived(Received.data(), int(Received.size()));
+    if (Bus)
+        SetControllerStatus(controller);
+}
+
+void TSerialBusDevice::Accept(const QCanBusFrame& frame, uint8_t& controller)
+{
+    if (!Started)
+        return;
+    if (frame.frameType() == QCanBusFrame::ErrorFrame) {
+        controller = SerialBusMapping::ControllerStatusAfter(frame, controller);
+        return;
+    }
+    if (frame.hasFlexibleDataRateFormat()) {
+        if (!FdReported)
+            Note(QStringLiteral("CAN-FD-Nachrichten werden nicht angezeigt"));
+        FdReported = true;
+        return;
+    }
+    TCanMsg msg;
+    if (SerialBusMapping::ToDriverFrame(frame, msg))
+        Received.push_back(msg);
+}
+
+void TSerialBusDevice::CheckDevice()
+{
+    if (WatchPresence && IsListed(Plugin, InterfaceName) == std::optional<bool>(false)) {
+        ReportLoss(QStringLiteral("Adapter nicht mehr vorhanden"));
+        return;
+    }
+    if (Started && Bus->hasBusStatus())
+        SetControllerStatus(ControllerStatusOf(Bus->busStatus()).value_or(Controller));
+}
+
+void TSerialBusDevice::Write(const TCanMsg& frame)
+{
+    const QCanBusFrame busFrame = SerialBusMapping::ToBusFrame(frame);
+    if (!busFrame.isValid()) {
+        Note(QStringLiteral("Identifier $%1 passt nicht zum Rahmenformat, nicht gesendet")
+                 .arg(frame.Id, 0, 16).toUpper());
+        return;
+    }
+    Bus->writeFrame(busFrame);   // failures arrive through errorOccurred
+}
+
+void TSerialBusDevice::SetControllerStatus(uint8_t status)
+{
+    if (status == Controller)
+        return;
+    Controller = status;
+    ReportStatus();
+}
+
+void TSerialBusDevice::ReportStatus()
+{
+    emit StatusChanged(Pack(Started && IsConnected() ? CanRunning : DeviceOpen, Controller));
+}
+
+void TSerialBusDevice::ReportLoss(const QString& reason)
+{
+    if (Lost)
+        return;
+    Lost = true;
+    Started = false;
+    ConnectTimer.stop();
+    CheckTimer.stop();
+    WaitingToSend.clear();
+    Note(reason);
+    emit StatusChanged(Pack(PortNotOpened, Unknown));
+}
+
+void TSerialBusDevice::Note(const QString& text)
+{
+    emit Diagnostic(Description + QStringLiteral(": ") + text);
+}
+
+std::vector<TSerialBusBackend::TEntry> TSerialBusBackend::Entries()
+{
+    std::vector<TEntry> entries;
+    const auto taken = [&](const QString& serial) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const TEntry& entry) { return entry.Info.SerialNumber == serial; });
+    };
+    for (const QString& plugin : QCanBus::instance()->plugins()) {
+        // A plugin whose vendor library is missing cannot list: it has no adapters here.
+        for (const QCanBusDeviceInfo& info : QCanBus::instance()->availableDevices(plugin)) {
+            QString serial = SerialBusMapping::SerialNumberOf(plugin, info.name());
+            if (taken(serial))
+                serial = HashedSerialNumber(plugin, info.name());
+            if (taken(serial))
+                continue;
+            entries.push_back({{serial, SerialBusMapping::DescriptionOf(plugin, info.name())}, plugin, info.name()});
+        }
+    }
+    return entries;
+}
+
+bool TSerialBusBackend::ListDevices(QVector<TAdapterInfo>& devices)
+{
+    for (const TEntry& entry : Entries())
+        devices.append(entry.Info);
+    return true;
+}
+
+std::unique_ptr<TCanDevice> TSerialBusBackend::CreateDevice(const QString& serialNumber)
+{
+    for (const TEntry& entry : Entries())
+        if (entry.Info.SerialNumber == serialNumber)
+            return std::make_unique<TSerialBusDevice>(entry.Plugin, entry.InterfaceName, entry.Info.Description);
+    return nullptr;
+}
