@@ -1,0 +1,411 @@
+#include "core/CanDriver.h"
+#include "core/SimulatorBackend.h"
+#include "tests/CanEventLog.h"
+#include "tests/FakeBackend.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace DeviceStatus;
+
+namespace {
+
+constexpr int WaitMs = 5000;
+
+void DeleteDiscardedObjects()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TCanMsg Frame(uint32_t id, uint32_t flags, std::initializer_list<uint8_t> data = {})
+{
+    TCanMsg frame;
+    frame.Id = id;
+    frame.Flags = flags;
+    std::copy(data.begin(), data.end(), frame.Data);
+    return frame;
+}
+
+bool SameFrame(const TCanMsg& a, const TCanMsg& b)
+{
+    return a.Id == b.Id && a.Flags == b.Flags && std::equal(a.Data, a.Data + 8, b.Data);
+}
+
+int64_t TimeUs(const TCanMsg& frame) { return int64_t(frame.TimeSec) * 1'000'000 + frame.TimeUSec; }
+
+template <typename... Backends>
+std::unique_ptr<TCanDriver> MakeDriver(std::unique_ptr<Backends>... backends)
+{
+    std::vector<std::unique_ptr<TCanBackend>> list;
+    (list.push_back(std::move(backends)), ...);
+    return std::make_unique<TCanDriver>(std::move(list));
+}
+
+QVector<TAdapterInfo> FakeAdapters(int count)
+{
+    QVector<TAdapterInfo> adapters;
+    for (int i = 0; i < count; ++i)
+        adapters.append({QStringLiteral("FAKE%1").arg(i), QStringLiteral("Testadapter %1").arg(i)});
+    return adapters;
+}
+
+class SimulatorDriver : public ::testing::Test {
+protected:
+    TSimulatorBackend* Simulator = nullptr;
+    std::unique_ptr<TCanDriver> Driver;
+    std::unique_ptr<TCanEventLog> Log;
+
+    void SetUp() override
+    {
+        auto simulator = std::make_unique<TSimulatorBackend>();
+        Simulator = simulator.get();
+        Driver = MakeDriver(std::move(simulator));
+        Driver->DeviceSnr = TSimulatorBackend::SerialNumber;
+        Log = std::make_unique<TCanEventLog>(*Driver);
+    }
+
+    void TearDown() override
+    {
+        Driver->DriverClose();
+        Log.reset();
+        Driver.reset();
+        DeleteDiscardedObjects();
+    }
+
+    // Open and started, with the simulated units quiet unless `traffic`.
+    TSimulatorDevice* Connect(bool listenOnly, bool traffic)
+    {
+        if (Driver->DriverOpen() != 0)
+            return nullptr;
+        TSimulatorDevice* device = Simulator->OpenDevice();
+        device->SetTrafficEnabled(traffic);
+        Driver->CanSetMode(0, listenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
+        return device;
+    }
+
+    bool WaitForFrame(const std::function<bool(const TCanMsg&)>& wanted)
+    {
+        return QTest::qWaitFor([&] { return std::any_of(Log->Frames.begin(), Log->Frames.end(), wanted); }, WaitMs);
+    }
+};
+
+} // namespace
+
+TEST_F(SimulatorDriver, ReportsTheStatusSequenceOfOpenStartAndClose)
+{
+    ASSERT_EQ(Driver->DriverOpen(), 0);
+    EXPECT_TRUE(Driver->IsOpen());
+    ASSERT_NE(Simulator->OpenDevice(), nullptr);
+    Driver->CanSetMode(0, CanMode::Start, CanMode::ClearAll);
+    Driver->CanDeviceClose(0);
+    EXPECT_FALSE(Driver->IsOpen());
+    EXPECT_EQ(Simulator->OpenDevice(), nullptr);
+    Driver->DriverClose();
+
+    const std::vector<uint32_t> expected = {Pack(Loaded, Ok), Pack(DeviceOpen, Ok), Pack(CanRunning, Ok),
+                                            Pack(Loaded, Ok), Pack(NotLoaded, Ok)};
+    EXPECT_EQ(Log->Statuses, expected);
+}
+
+TEST_F(SimulatorDriver, SimulatedUnitsSendRealisticChangingValues)
+{
+    ASSERT_NE(Connect(false, true), nullptr);
+    const auto seen = [&](uint32_t id, uint32_t flags) {
+        return std::any_of(Log->Frames.begin(), Log->Frames.end(),
+                           [&](const TCanMsg& f) { return f.Id == id && (f.Flags & ~DriverFlags::LengthMask) == flags; });
+    };
+    const auto distinct = [&](uint32_t id, auto value) {
+        std::set<int> values;
+        for (const TCanMsg& f : Log->Frames)
+            if (f.Id == id)
+                values.insert(value(f));
+        return values.size();
+    };
+    const auto rpm = [](const TCanMsg& f) { return (f.Data[0] << 8) + f.Data[1]; };
+    const auto statusByte = [](const TCanMsg& f) { return int(f.Data[0]); };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return distinct(0x100, rpm) >= 5 && distinct(0x300, statusByte) >= 2 && seen(0x18FEF100, DriverFlags::Extended)
+            && seen(0x3F0, DriverFlags::Remote) && seen(0x320, 0) && seen(0x1A0, 0);
+    }, WaitMs));
+
+    int previousRpm = -1;
+    for (size_t i = 0; i < Log->Frames.size(); ++i) {
+        const TCanMsg& f = Log->Frames[i];
+        EXPECT_LE(f.Flags & DriverFlags::LengthMask, 8u);
+        EXPECT_LT(f.TimeUSec, 1'000'000u);
+        if (i > 0) {
+            EXPECT_GE(TimeUs(f), TimeUs(Log->Frames[i - 1])) << "frame " << i;
+        }
+        if (f.Id != 0x100)
+            continue;
+        EXPECT_GE(rpm(f), 800);
+        EXPECT_LE(rpm(f), 3000);
+        if (previousRpm >= 0) {
+            EXPECT_LE(std::abs(rpm(f) - previousRpm), 20) << "engine speed ramps, it does not jump";
+        }
+        previousRpm = rpm(f);
+    }
+}
+
+TEST_F(SimulatorDriver, InjectedBatchAndStatusArriveAtOnce)
+{
+    TSimulatorDevice* device = Connect(false, false);
+    ASSERT_NE(device, nullptr);
+    std::vector<TCanMsg> batch;
+    for (uint32_t i = 0; i < 50; ++i)
+        batch.push_back(Frame(0x200 + i, (i % 9) | (i % 2 ? DriverFlags::Extended : 0), {uint8_t(i), 0xA5}));
+    Log->Statuses.clear();
+
+    device->InjectFrames(batch.data(), int(batch.size()));
+    device->InjectStatus(Pack(CanRunning, BusOff));
+    Driver->CanSetMode(0, CanMode::Reset, CanMode::ClearQueues);
+
+    ASSERT_EQ(Log->BatchSizes, std::vector<int>{50});
+    EXPECT_TRUE(std::equal(batch.begin(), batch.end(), Log->Frames.begin(), SameFrame));
+    const std::vector<uint32_t> statuses = {Pack(CanRunning, BusOff), Pack(CanRunning, Ok)};
+    EXPECT_EQ(Log->Statuses, statuses);
+}
+
+TEST_F(SimulatorDriver, TransmittedFramesComeBackOnlyInNormalMode)
+{
+    struct TCase {
+        bool ListenOnly;
+        int Echoes;
+    };
+    for (const TCase c : {TCase{false, 2}, TCase{true, 0}}) {
+        SCOPED_TRACE(c.ListenOnly ? "listen-only" : "normal");
+        Log->Frames.clear();
+        Log->Diagnostics.clear();
+        TSimulatorDevice* device = Connect(c.ListenOnly, false);
+        ASSERT_NE(device, nullptr);
+        const TCanMsg sent[] = {Frame(0x555, 3, {1, 2, 3}), Frame(0x1555, DriverFlags::Extended | DriverFlags::Remote | 2)};
+        Driver->CanTransmit(0, sent, 2);
+
+        if (c.ListenOnly) {
+            // Whatever would have come back comes no later than the next simulated frame.
+            device->SetTrafficEnabled(true);
+            ASSERT_TRUE(WaitForFrame([](const TCanMsg& f) { return f.Id == 0x100; }));
+            EXPECT_EQ(Log->Diagnostics, QStringList{QStringLiteral("Lauschmodus: Senden nicht möglich")});
+        } else {
+            ASSERT_TRUE(WaitForFrame([](const TCanMsg& f) { return f.Id == 0x1555; }));
+            EXPECT_TRUE(Log->Diagnostics.isEmpty());
+        }
+        std::vector<TCanMsg> echoes;
+        std::copy_if(Log->Frames.begin(), Log->Frames.end(), std::back_inserter(echoes),
+                     [](const TCanMsg& f) { return (f.Id & 0xFFF) == 0x555; });
+        ASSERT_EQ(int(echoes.size()), c.Echoes);
+        EXPECT_EQ(device->TransmittedCount(), c.Echoes);
+        ASSERT_EQ(int(device->RecentlyTransmitted().size()), c.Echoes);
+        for (int i = 0; i < c.Echoes; ++i) {
+            EXPECT_TRUE(SameFrame(echoes[size_t(i)], sent[i]));
+            EXPECT_TRUE(SameFrame(device->RecentlyTransmitted()[size_t(i)], sent[i]));
+        }
+        Driver->DriverClose();
+    }
+}
+
+TEST(CanDriver, ListsTheDevicesOfAllBackendsInOrder)
+{
+    auto failing = std::make_unique<TFakeBackend>(FakeAdapters(1));
+    TFakeBackend* failingBackend = failing.get();
+    auto driver = MakeDriver(std::make_unique<TSimulatorBackend>(), std::make_unique<TFakeBackend>(FakeAdapters(2)),
+                             std::move(failing));
+
+    QVector<TAdapterInfo> devices;
+    ASSERT_TRUE(driver->DeviceInfoList(devices));
+    QStringList serials;
+    for (const TAdapterInfo& info : devices)
+        serials << info.SerialNumber;
+    EXPECT_EQ(serials, (QStringList{"SIM00001", "FAKE0", "FAKE1", "FAKE0"}));
+    EXPECT_EQ(devices[0].Description, "Telvarin Simulator");
+    int count = 0;
+    ASSERT_TRUE(driver->DeviceCount(count));
+    EXPECT_EQ(count, 4);
+    QString serial;
+    ASSERT_TRUE(driver->SerialNumber(2, serial));
+    EXPECT_EQ(serial, "FAKE1");
+    EXPECT_FALSE(driver->SerialNumber(4, serial));
+    EXPECT_FALSE(driver->SerialNumber(-1, serial));
+
+    failingBackend->ListingFails = true;
+    EXPECT_FALSE(driver->DeviceInfoList(devices));
+    EXPECT_FALSE(driver->DeviceCount(count));
+    EXPECT_FALSE(driver->SerialNumber(0, serial));
+}
+
+TEST(CanDriver, FailedOpenKeepsNoDevice)
+{
+    struct TCase {
+        const char* Name;
+        QString Serial;
+        int Speed;
+        bool DeviceFails;
+        bool Explained;   // the driver itself writes a diagnostic line
+    };
+    const TCase cases[] = {
+        {"unknown serial number", "FAKE9", 3, false, true},
+        {"speed index above the table", "FAKE0", 9, false, true},
+        {"negative speed index", "FAKE0", -1, false, true},
+        {"device refuses to open", "FAKE0", 3, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto fake = std::make_unique<TFakeBackend>(FakeAdapters(1));
+        TFakeBackend* backend = fake.get();
+        backend->OpenFails = c.DeviceFails;
+        auto driver = MakeDriver(std::move(fake));
+        TCanEventLog log(*driver);
+        driver->DeviceSnr = c.Serial;
+        driver->CanSpeed = c.Speed;
+
+        EXPECT_NE(driver->DriverOpen(), 0);
+        EXPECT_FALSE(driver->IsOpen());
+        const std::vector<uint32_t> expected = {Pack(Loaded, Ok), Pack(PortNotOpened, Ok)};
+        EXPECT_EQ(log.Statuses, expected);
+        EXPECT_EQ(!log.Diagnostics.isEmpty(), c.Explained);
+        DeleteDiscardedObjects();
+        EXPECT_EQ(backend->LastDevice, nullptr);
+    }
+}
+
+TEST(CanDriver, OpenPassesTheSpeedAndReplacesAnOpenDevice)
+{
+    auto fake = std::make_unique<TFakeBackend>(FakeAdapters(2));
+    TFakeBackend* backend = fake.get();
+    auto driver = MakeDriver(std::move(fake));
+    driver->DeviceSnr = "FAKE0";
+    driver->CanSpeed = 8;
+    ASSERT_EQ(driver->DriverOpen(), 0);
+    QPointer<TFakeDevice> first = backend->LastDevice;
+    EXPECT_EQ(first->Speed, 8);
+    driver->CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
+    EXPECT_TRUE(first->Started && first->ListenOnly);
+
+    driver->DeviceSnr = "FAKE1";
+    ASSERT_EQ(driver->DriverOpen(), 0);
+    EXPECT_FALSE(first->Started) << "the first device was closed";
+    DeleteDiscardedObjects();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_NE(backend->LastDevice, nullptr);
+
+    driver->CanSetMode(0, CanMode::Start, CanMode::ClearAll);
+    driver->CanSetMode(0, CanMode::Reset, CanMode::ClearQueues);
+    const TCanMsg frame = Frame(0x321, 2, {7, 8});
+    driver->CanTransmit(0, &frame, 1);
+    EXPECT_TRUE(backend->LastDevice->Started && !backend->LastDevice->ListenOnly);
+    EXPECT_EQ(backend->LastDevice->Resets, 1);
+    ASSERT_EQ(backend->LastDevice->Transmitted.size(), 1);
+    EXPECT_TRUE(SameFrame(backend->LastDevice->Transmitted[0], frame));
+    driver->DriverClose();
+}
+
+TEST(CanDriver, OperationsWithoutDeviceAreHarmless)
+{
+    auto driver = MakeDriver(std::make_unique<TFakeBackend>(FakeAdapters(1)));
+    TCanEventLog log(*driver);
+    const TCanMsg frame = Frame(0x1, 1, {1});
+    driver->CanTransmit(0, &frame, 1);
+    driver->CanTransmit(0, nullptr, 0);
+    for (int mode : {CanMode::Start, CanMode::ListenOnlyStart, CanMode::Reset})
+        driver->CanSetMode(0, mode, CanMode::ClearAll);
+    driver->CanDeviceClose(0);
+    EXPECT_EQ(log.EventCount(), 0u);
+
+    driver->DriverClose();
+    EXPECT_EQ(log.Statuses, std::vector<uint32_t>{Pack(NotLoaded, Ok)});
+}
+
+TEST(CanDriver, NothingArrivesAfterDriverClose)
+{
+    auto fake = std::make_unique<TFakeBackend>(FakeAdapters(1));
+    TFakeBackend* backend = fake.get();
+    auto driver = MakeDriver(std::move(fake));
+    TCanEventLog log(*driver);
+    driver->DeviceSnr = "FAKE0";
+    ASSERT_EQ(driver->DriverOpen(), 0);
+    QPointer<TFakeDevice> device = backend->LastDevice;
+    driver->CanSetMode(0, CanMode::Start, CanMode::ClearAll);
+    driver->DriverClose();
+    const size_t events = log.EventCount();
+
+    // Even a device that keeps talking after Close is not heard any more.
+    ASSERT_FALSE(device.isNull());
+    const TCanMsg frame = Frame(0x10, 0);
+    emit device->FramesReceived(&frame, 1);
+    emit device->StatusChanged(Pack(CanRunning, Ok));
+    emit device->Diagnostic(QStringLiteral("zu spät"));
+    EXPECT_EQ(log.EventCount(), events);
+    DeleteDiscardedObjects();
+    EXPECT_TRUE(device.isNull());
+}
+
+TEST_F(SimulatorDriver, NothingArrivesAfterDriverCloseWhileTrafficRuns)
+{
+    ASSERT_NE(Connect(false, true), nullptr);
+    ASSERT_TRUE(WaitForFrame([](const TCanMsg&) { return true; }));
+    Driver->DriverClose();
+    const size_t events = Log->EventCount();
+    QTest::qWait(50);   // ten generation periods
+    EXPECT_EQ(Log->EventCount(), events);
+    EXPECT_EQ(Simulator->OpenDevice(), nullptr);
+}
+
+namespace {
+
+// Reports its loss while it sends, as an unplugged adapter would.
+class TVanishingDevice : public TFakeDevice {
+public:
+    void Transmit(const TCanMsg& frame) override
+    {
+        TFakeDevice::Transmit(frame);
+        emit StatusChanged(Pack(PortNotOpened, Unknown));
+    }
+};
+
+class TVanishingBackend : public TCanBackend {
+public:
+    QPointer<TVanishingDevice> Device;
+    bool ListDevices(QVector<TAdapterInfo>& devices) override
+    {
+        devices.append(TAdapterInfo{"GONE1", "Verschwindet"});
+        return true;
+    }
+    std::unique_ptr<TCanDevice> CreateDevice(const QString&) override
+    {
+        auto device = std::make_unique<TVanishingDevice>();
+        Device = device.get();
+        return device;
+    }
+};
+
+} // namespace
+
+TEST(CanDriver, DeviceClosedByAStatusHandlerWhileSendingStopsTheBatch)
+{
+    auto vanishing = std::make_unique<TVanishingBackend>();
+    TVanishingBackend* backend = vanishing.get();
+    auto driver = MakeDriver(std::move(vanishing));
+    TCanEventLog log(*driver);
+    // What the main window does when the driver status drops below 6.
+    QObject::connect(driver.get(), &TCanDriver::CanStatusEvent, driver.get(), [&](int, uint32_t status) {
+        if ((status & 0xFF) < DeviceOpen)
+            driver->CanDeviceClose(0);
+    });
+    driver->DeviceSnr = "GONE1";
+    ASSERT_EQ(driver->DriverOpen(), 0);
+    driver->CanSetMode(0, CanMode::Start, CanMode::ClearAll);
+
+    const TCanMsg frames[3] = {Frame(1, 0), Frame(2, 0), Frame(3, 0)};
+    driver->CanTransmit(0, frames, 3);
+
+    EXPECT_FALSE(driver->IsOpen());
+    ASSERT_FALSE(backend->Device.isNull()) << "deleted only back in the event loop";
+    EXPECT_EQ(backend->Device->Transmitted.size(), 1);
+    EXPECT_EQ(log.Statuses.back(), Pack(Loaded, Ok));
+    DeleteDiscardedObjects();
+    EXPECT_TRUE(backend->Device.isNull());
+}
