@@ -6,6 +6,7 @@
 #include "core/ConnectionTexts.h"
 #include "dialogs/Protokoll.h"
 #include "instruments/EmpfangPrototyp.h"
+#include "lists/Senden.h"
 
 #include <QActionGroup>
 #include <QMdiArea>
@@ -73,6 +74,7 @@ TMainForm::~TMainForm()
 void TMainForm::RegisterWindowClasses()
 {
     WindowRegistry.Register<TProtokollForm>();
+    WindowRegistry.Register<TSendenForm>();
 }
 
 QAction* TMainForm::MakeAction(const QString& caption, const QKeySequence& shortcut)

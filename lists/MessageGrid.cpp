@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -12,10 +13,20 @@ class TMessageGrid::TModel : public QAbstractTableModel {
 public:
     int Rows = 1;
     int Cols = 0;
+    TCanEdit CanEdit;
+    QString Hint;
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : Rows; }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : Cols; }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
+    QVariant data(const QModelIndex&, int role) const override { return role == Qt::ToolTipRole ? Hint : QVariant(); }
+    QVariant headerData(int, Qt::Orientation, int role) const override { return data({}, role); }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (CanEdit && CanEdit(index.column(), index.row() + 1))
+            flags |= Qt::ItemIsEditable;
+        return flags;
+    }
 
     void SetRows(int rows)
     {
@@ -57,6 +68,25 @@ public:
         Grid.DrawCell(*painter, {index.column(), index.row() + 1, option.rect, focused});
         painter->restore();
     }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        // Persistent: rows may come and go above the cell while it is edited.
+        const QPersistentModelIndex cell(index);
+        connect(editor, &QLineEdit::textEdited, editor, [grid = &Grid, cell](const QString& text) {
+            if (cell.isValid())
+                grid->SetEditText(cell.column(), cell.row() + 1, text);
+        });
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QLineEdit*>(editor)->setText(Grid.GetEditText(index.column(), index.row() + 1));
+    }
+    // Every change was taken while typing.
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
 
 private:
     TMessageGrid& Grid;
@@ -112,6 +142,16 @@ TMessageGrid::TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent)
     SetColCount(columns);
 }
 
+void TMessageGrid::SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText)
+{
+    Model->CanEdit = std::move(canEdit);
+    GetEditText = std::move(getText);
+    SetEditText = std::move(setText);
+    setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+}
+
+void TMessageGrid::SetHint(const QString& text) { Model->Hint = text; }
+
 int TMessageGrid::RowCount() const { return Model->Rows + 1; }
 
 void TMessageGrid::SetRowCount(int gridRows)
@@ -137,10 +177,25 @@ QRect TMessageGrid::CellRect(int col, int gridRow) const
     return gridRow < 1 ? QRect() : visualRect(Model->index(gridRow - 1, col));
 }
 
+bool TMessageGrid::MouseToCell(QPoint pos, int& col, int& gridRow) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return false;
+    col = index.column();
+    gridRow = index.row() + 1;
+    return true;
+}
+
 void TMessageGrid::Repaint()
 {
     viewport()->update();
     horizontalHeader()->viewport()->update();
+}
+
+void TMessageGrid::RepaintCell(int col, int gridRow)
+{
+    viewport()->update(CellRect(col, gridRow));
 }
 
 void TMessageGrid::FillCell(QPainter& painter, const TCell& cell) const
@@ -169,6 +224,15 @@ void TMessageGrid::DrawPictureCentred(QPainter& painter, const TCell& cell, cons
     const QSize size = pictures.Size();
     pictures.Draw(painter, cell.Rect.left() + (cell.Rect.width() - size.width()) / 2,
                   cell.Rect.top() + (DefaultRowHeight - size.height()) / 2, index);
+}
+
+void TMessageGrid::DrawFocusFrame(QPainter& painter, const TCell& cell) const
+{
+    painter.save();
+    painter.setPen(QPen(painter.pen().color(), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(cell.Rect.adjusted(1, 1, -2, -2));
+    painter.restore();
 }
 
 int TMessageGrid::DataColumnWidth(TDataRadix radix) const

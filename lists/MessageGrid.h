@@ -24,10 +24,19 @@ public:
         bool Focused;     // the current cell while the grid has the keyboard focus
     };
     using TDrawCell = std::function<void(QPainter&, const TCell&)>;
+    using TCanEdit = std::function<bool(int col, int gridRow)>;
+    using TGetEditText = std::function<QString(int col, int gridRow)>;
+    using TSetEditText = std::function<void(int col, int gridRow, const QString& text)>;
 
     TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent);
 
     void SetDrawCell(TDrawCell drawCell) { DrawCell = std::move(drawCell); }
+    // Cell editing, off until set. Where `canEdit` allows it, typing a character, F2 or a
+    // double click opens a line editor that starts with `getText` and hands every change
+    // the user makes to `setText` at once; the grid keeps no text of its own.
+    void SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText);
+    // Shown as the tool tip of every cell.
+    void SetHint(const QString& text);
 
     int RowCount() const;                 // grid rows, header included
     void SetRowCount(int gridRows);
@@ -39,12 +48,17 @@ public:
     int CurrentRow() const;               // grid row, at least 1
     void SetCurrentCell(int col, int gridRow);
     QRect CellRect(int col, int gridRow) const;   // in viewport coordinates; header: empty
+    // The data cell under a viewport point; false where there is none.
+    bool MouseToCell(QPoint pos, int& col, int& gridRow) const;
     void Repaint();
+    void RepaintCell(int col, int gridRow);
 
     // Shared painting rules of the message lists.
     void FillCell(QPainter& painter, const TCell& cell) const;
     void DrawText(QPainter& painter, const TCell& cell, const QString& text) const;
     void DrawPictureCentred(QPainter& painter, const TCell& cell, const TImageList& pictures, int index) const;
+    // A dotted frame just inside the cell, in the painter's pen colour.
+    void DrawFocusFrame(QPainter& painter, const TCell& cell) const;
     // Width of a data column for the radix: wide enough for "000000000" in binary, else "$@@".
     int DataColumnWidth(TDataRadix radix) const;
 
@@ -57,4 +71,6 @@ private:
 
     TModel* Model;
     TDrawCell DrawCell;
+    TGetEditText GetEditText;
+    TSetEditText SetEditText;
 };

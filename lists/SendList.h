@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/CanMessage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Bits of TSendRow::Flags; other bits are kept as loaded.
+namespace SendFlags {
+constexpr uint8_t RemoteMark = 0x03;    // the picture state 0..3
+constexpr uint8_t RemoteFrame = 0x02;   // the one bit of the mark that makes a remote frame
+constexpr uint8_t Auto = 0x04;
+}
+
+// One row of the send list: one frame to transmit by hand or cyclically.
+struct TSendRow {
+    uint32_t Id = 0;
+    uint8_t Dlc = 0;          // may exceed 8; never more than eight bytes go out
+    uint8_t Data[8] = {};     // all eight are kept, shown and saved
+    uint8_t Flags = 0;
+    uint32_t Interval = 0;    // ticks between cyclic transmissions
+    uint32_t Countdown = 0;   // ticks left until the next one
+};
+
+// The remote mark goes 0, 2, 3, 0; a loaded 1 goes to 2. Returns the whole flags byte.
+uint8_t NextRemoteMark(uint8_t flags);
+
+// The driver frame for a row in the identifier mode of the moment. A DLC above 8 is
+// sent as 8: the frame has room for eight bytes and the length field must not wrap.
+TCanMsg TransmitFrame(const TSendRow& row, bool extendedIds);
+
+// One scheduler tick: every Auto row counts down, and the rows that are due go out through
+// `send` with their index, in list order. `send` must not change the list.
+void AutoSendTick(std::vector<TSendRow>& rows, const std::function<void(std::size_t)>& send);

@@ -1,0 +1,411 @@
+#include "lists/Senden.h"
+
+#include "app/Hauptfenster.h"
+#include "app/Prompts.h"
+#include "lists/SendListFile.h"
+#include "lists/TimerThread.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace {
+
+enum ButtonGlyph { GlyphClear = 1, GlyphAdd = 2, GlyphRemove = 3, GlyphSave = 4, GlyphLoad = 5 };
+enum CheckerPicture { PictureEmpty = 0, PictureCheck = 1, PictureT = 2, PictureR = 3, PictureA = 4 };
+
+constexpr int KopfPanelHeight = 46;
+constexpr uint32_t IntervalMax = 60000;
+constexpr uint32_t DlcMax = 8;
+constexpr uint32_t ByteMax = 255;
+
+const char* const HeaderTexts[TSendenForm::ColumnCount] = {
+    "ID", "DLC", "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Rem", "Auto", "Interval", "Senden"};
+
+// Picture of remote mark 0..3.
+constexpr int RemotePictures[4] = {PictureEmpty, PictureR, PictureT, PictureA};
+
+TFileDialogSetup SendListDialog(const QString& title, const QString& fileName)
+{
+    return {title, QStringLiteral("csv"), fileName, QStringLiteral("CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*")};
+}
+
+bool IsTextColumn(int col)
+{
+    return col <= TSendenForm::ColD7 || col == TSendenForm::ColInterval;
+}
+
+} // namespace
+
+TSendenForm::TSendenForm(TMainForm& owner)
+    : TChildForm(owner)
+    , NachrichtenGrid(new TMessageGrid(ColumnCount, 35, this))
+{
+    setWindowTitle(QStringLiteral("Senden"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(CreateKopfPanel());
+    layout->addWidget(NachrichtenGrid);
+
+    NachrichtenGrid->SetDrawCell([this](QPainter& painter, const TMessageGrid::TCell& cell) {
+        NachrichtenGridDrawCell(painter, cell);
+    });
+    NachrichtenGrid->SetEditing(
+        [this](int col, int gridRow) { return IsTextColumn(col) && RowAt(gridRow); },
+        [this](int col, int gridRow) { return NachrichtenGridGetEditText(col, gridRow); },
+        [this](int col, int gridRow, const QString& text) { NachrichtenGridSetEditText(col, gridRow, text); });
+    NachrichtenGrid->installEventFilter(this);
+    NachrichtenGrid->viewport()->installEventFilter(this);
+
+    HinzufuegenBtnClick();
+    NachrichtenGrid->SetColWidth(ColId, 80);
+    NachrichtenGrid->SetColWidth(ColDlc, 27);
+    DatenSpaltenAnpassen();
+    NachrichtenGrid->SetColWidth(ColRem, 30);
+    NachrichtenGrid->SetColWidth(ColAuto, 30);
+    NachrichtenGrid->SetColWidth(ColInterval, 56);
+    NachrichtenGrid->SetColWidth(ColSenden, 56);
+    NachrichtenGrid->SetHint(QStringList({QStringLiteral("ID - Idenifier"), QStringLiteral("DLC - Länge der CAN-Nachricht"),
+                                          QStringLiteral("Dx - Daten der Nachricht"), QStringLiteral("Rem - Remote"),
+                                          QStringLiteral("Auto - Schaltet das automatische Senden der Nachricht ein bzw. aus"),
+                                          QStringLiteral("Intrv - Interval, indem die Nachricht wiederholt gesendet wird"),
+                                          QStringLiteral("Senden - Nachricht sofort senden")})
+                                 .join(QLatin1Char('\n')));
+    AddToWindowMenu();
+    TimerThread = std::make_unique<TTimerThread>(this);
+}
+
+TSendenForm::~TSendenForm()
+{
+    // Ticks must stop before the rows they walk go away.
+    TimerThread.reset();
+}
+
+QWidget* TSendenForm::CreateKopfPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("KopfPanel"));
+    panel->setFixedHeight(KopfPanelHeight);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(6, 0, 6, 0);
+    layout->setSpacing(4);
+
+    const TImageList& glyphs = Owner().ButtonImages();
+    const auto addButton = [&](const QString& caption, int glyph, void (TSendenForm::*click)()) {
+        auto* button = new QPushButton(glyphs.Icon(glyph), caption, panel);
+        button->setIconSize(glyphs.Size());
+        connect(button, &QPushButton::clicked, this, click);
+        layout->addWidget(button);
+        return button;
+    };
+    HinzufuegenBtn = addButton(QStringLiteral("Hinzufügen"), GlyphAdd, &TSendenForm::HinzufuegenBtnClick);
+    EntfernenBtn = addButton(QStringLiteral("Entfernen"), GlyphRemove, &TSendenForm::EntfernenBtnClick);
+    ListeLeerenBtn = addButton(QStringLiteral("Liste Leeren"), GlyphClear, &TSendenForm::ListeLeeren);
+    LadenBtn = addButton(QStringLiteral("Laden"), GlyphLoad, &TSendenForm::LadenBtnClick);
+    SpeichernBtn = addButton(QStringLiteral("Speichern"), GlyphSave, &TSendenForm::SpeichernBtnClick);
+    layout->addSpacing(8);
+    GeneralChecker = new QCheckBox(QStringLiteral("General Auto Aktiv"), panel);
+    GeneralChecker->setToolTip(QStringLiteral("Aktiviert die Autosenden Funktion."));
+    layout->addWidget(GeneralChecker);
+    layout->addStretch(1);
+    return panel;
+}
+
+TSendRow* TSendenForm::RowAt(int gridRow)
+{
+    return gridRow >= 1 && gridRow <= int(SendRows.size()) ? &SendRows[gridRow - 1] : nullptr;
+}
+
+void TSendenForm::ShowRowCount()
+{
+    NachrichtenGrid->SetRowCount(int(SendRows.size()) + 1);
+    NachrichtenGrid->Repaint();
+}
+
+// ---- Buttons ---------------------------------------------------------------
+
+void TSendenForm::HinzufuegenBtnClick()
+{
+    SendRows.emplace_back();
+    ShowRowCount();
+}
+
+void TSendenForm::EntfernenBtnClick()
+{
+    const int index = NachrichtenGrid->CurrentRow() - 1;
+    if (index < int(SendRows.size()))
+        SendRows.erase(SendRows.begin() + index);
+    if (SendRows.empty())
+        SendRows.emplace_back();
+    ShowRowCount();
+}
+
+void TSendenForm::ListeLeeren()
+{
+    SendRows.clear();
+    ShowRowCount();
+}
+
+void TSendenForm::SpeichernBtnClick()
+{
+    TPrompts& prompts = Owner().Prompts();
+    if (SendRows.empty()) {
+        prompts.ErrorBox(this, QStringLiteral("Keine Daten zum Speichern!"));
+        return;
+    }
+    const QString name = prompts.SaveFileName(this, SendListDialog(QStringLiteral("CAN-Sendeliste speichern"),
+                                                                   Owner().LastSendListFile));
+    if (name.isEmpty())
+        return;
+    Owner().LastSendListFile = name;
+    // A file that cannot be written is passed over; QSaveFile leaves the old one whole.
+    QSaveFile file(name);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(WriteSendList(SendRows));
+        file.commit();
+    }
+}
+
+void TSendenForm::LadenBtnClick()
+{
+    const QString name = Owner().Prompts().OpenFileName(this, SendListDialog(QStringLiteral("CAN-Sendeliste laden"),
+                                                                             Owner().LastSendListFile));
+    if (name.isEmpty()) {
+        NachrichtenGrid->Repaint();
+        return;
+    }
+    ListeLeeren();
+    Owner().LastSendListFile = name;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    TSendListContent content = ReadSendList(file.readAll());
+    file.close();
+    SendRows = std::move(content.Rows);
+    ShowRowCount();
+    if (content.BadValue)
+        Owner().Prompts().ErrorBox(this, QStringLiteral("'%1' is not a valid integer value").arg(*content.BadValue));
+}
+
+// ---- Transmission ----------------------------------------------------------
+
+void TSendenForm::NachrichtSenden(std::size_t index)
+{
+    const TCanMsg frame = TransmitFrame(SendRows[index], Owner().Display().ExtendedIds());
+    Owner().Driver().CanTransmit(0, &frame, 1);
+    if (Owner().LogWindow)
+        Owner().ProtokollAddLine(QString::asprintf("Senden Nr.: %u", unsigned(index)));
+    Owner().CountTransmitted();
+}
+
+void TSendenForm::AutoSendenTick()
+{
+    if (GeneralChecker->isChecked())
+        AutoSendTick(SendRows, [this](std::size_t index) { NachrichtSenden(index); });
+}
+
+void TSendenForm::customEvent(QEvent* event)
+{
+    if (event->type() == WM_TIMERTICK)
+        AutoSendenTick();
+    else
+        TChildForm::customEvent(event);
+}
+
+// ---- Grid ------------------------------------------------------------------
+
+void TSendenForm::DatenSpaltenAnpassen()
+{
+    const int width = NachrichtenGrid->DataColumnWidth(Owner().Display().DataRadix);
+    if (width == NachrichtenGrid->ColWidth(ColD0)) {
+        NachrichtenGrid->Repaint();
+        return;
+    }
+    for (int col = ColD0; col <= ColD7; ++col)
+        NachrichtenGrid->SetColWidth(col, width);
+}
+
+void TSendenForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell)
+{
+    NachrichtenGrid->FillCell(painter, cell);
+    if (cell.Row == 0) {
+        NachrichtenGrid->DrawText(painter, cell, QLatin1String(HeaderTexts[cell.Col]));
+        return;
+    }
+    const TSendRow* row = RowAt(cell.Row);
+    if (!row)
+        return;
+    const TMainForm& owner = Owner();
+    switch (cell.Col) {
+    case ColId:
+        NachrichtenGrid->DrawText(painter, cell, owner.FormatId(row->Id));
+        break;
+    case ColDlc:
+        NachrichtenGrid->DrawText(painter, cell, QString::number(row->Dlc));
+        break;
+    case ColRem:
+        NachrichtenGrid->DrawPictureCentred(painter, cell, owner.CheckerImages(),
+                                            RemotePictures[row->Flags & SendFlags::RemoteMark]);
+        break;
+    case ColAuto:
+        NachrichtenGrid->DrawPictureCentred(painter, cell, owner.CheckerImages(),
+                                            row->Flags & SendFlags::Auto ? PictureCheck : PictureEmpty);
+        break;
+    case ColInterval:
+        NachrichtenGrid->DrawText(painter, cell, QString::number(row->Interval));
+        break;
+    case ColSenden:
+        DrawSendButton(painter, cell);
+        break;
+    default:
+        NachrichtenGrid->DrawText(painter, cell, owner.FormatDataByte(row->Data[cell.Col - ColD0]));
+        break;
+    }
+    if (cell.Focused)
+        NachrichtenGrid->DrawFocusFrame(painter, cell);
+}
+
+void TSendenForm::DrawSendButton(QPainter& painter, const TMessageGrid::TCell& cell) const
+{
+    const QPalette& colours = palette();
+    const QRect& r = cell.Rect;
+    const bool down = cell.Row == Pressed;
+    painter.fillRect(r, colours.color(QPalette::Button));
+    const QColor highlight = colours.color(QPalette::Light);
+    const QColor shadow = colours.color(QPalette::Dark);
+    const QPoint bottomLeft(r.left(), r.bottom());
+    painter.setPen(down ? shadow : highlight);
+    painter.drawPolyline(QList<QPoint>{bottomLeft, r.topLeft(), r.topRight()});
+    painter.setPen(down ? highlight : shadow);
+    painter.drawPolyline(QList<QPoint>{r.topRight(), r.bottomRight(), bottomLeft});
+
+    const QString caption = QStringLiteral("Senden");
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int offset = down ? 1 : 0;
+    const int x = r.left() + (r.width() - metrics.horizontalAdvance(caption)) / 2 + offset;
+    const int y = r.top() + (TMessageGrid::DefaultRowHeight - metrics.height()) / 2 + offset;
+    painter.setPen(colours.color(QPalette::ButtonText));
+    painter.drawText(x, y + metrics.ascent(), caption);
+}
+
+QString TSendenForm::NachrichtenGridGetEditText(int col, int gridRow)
+{
+    const TSendRow* row = RowAt(gridRow);
+    if (!row)
+        return QString();
+    switch (col) {
+    case ColId:
+        return Owner().FormatId(row->Id);
+    case ColDlc:
+        return QString::number(row->Dlc);
+    case ColInterval:
+        return QString::number(row->Interval);
+    default:
+        return Owner().FormatDataByte(row->Data[col - ColD0]);
+    }
+}
+
+void TSendenForm::NachrichtenGridSetEditText(int col, int gridRow, const QString& text)
+{
+    TSendRow* row = RowAt(gridRow);
+    if (!row)
+        return;
+    switch (col) {
+    case ColId:
+        ParseNumber(text, row->Id, Owner().Display().IdMax);
+        break;
+    case ColDlc:
+        ParseByte(text, row->Dlc, DlcMax);
+        break;
+    case ColInterval:
+        ParseNumber(text, row->Interval, IntervalMax);
+        row->Countdown = row->Interval;
+        break;
+    default:
+        ParseByte(text, row->Data[col - ColD0], ByteMax);
+        break;
+    }
+}
+
+// Switches the remote mark or the Auto bit of a cell, as space and a click do.
+void TSendenForm::SwitchCell(int col, int gridRow)
+{
+    TSendRow* row = RowAt(gridRow);
+    if (!row)
+        return;
+    if (col == ColRem)
+        row->Flags = NextRemoteMark(row->Flags);
+    else if (col == ColAuto)
+        row->Flags ^= SendFlags::Auto;
+    NachrichtenGrid->RepaintCell(col, gridRow);
+}
+
+bool TSendenForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == NachrichtenGrid && event->type() == QEvent::KeyPress)
+        return NachrichtenGridKeyPress(static_cast<const QKeyEvent&>(*event));
+    if (watched == NachrichtenGrid->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            NachrichtenGridMouseDown(static_cast<const QMouseEvent&>(*event));
+            break;
+        case QEvent::MouseButtonRelease:
+            NachrichtenGridMouseUp(static_cast<const QMouseEvent&>(*event));
+            break;
+        default:
+            break;
+        }
+    }
+    return TChildForm::eventFilter(watched, event);
+}
+
+// True when the key is used up here; every other key goes on to the grid and its editor.
+bool TSendenForm::NachrichtenGridKeyPress(const QKeyEvent& event)
+{
+    if (event.key() != Qt::Key_Space)
+        return false;
+    const int col = NachrichtenGrid->CurrentCol();
+    SwitchCell(col, NachrichtenGrid->CurrentRow());
+    return col == ColRem || col == ColAuto;
+}
+
+void TSendenForm::NachrichtenGridMouseDown(const QMouseEvent& event)
+{
+    int col = -1;
+    int gridRow = 0;
+    if (NachrichtenGrid->MouseToCell(event.position().toPoint(), col, gridRow) && col == ColSenden) {
+        Pressed = gridRow;
+        NachrichtenGrid->RepaintCell(col, gridRow);
+    }
+}
+
+void TSendenForm::NachrichtenGridMouseUp(const QMouseEvent& event)
+{
+    if (event.button() != Qt::LeftButton)
+        return;
+    const int pressed = std::exchange(Pressed, 0);
+    if (pressed)
+        NachrichtenGrid->RepaintCell(ColSenden, pressed);
+    const int currentCol = NachrichtenGrid->CurrentCol();
+    const int currentRow = NachrichtenGrid->CurrentRow();
+    int col = -1;
+    int gridRow = 0;
+    const bool overCurrent = NachrichtenGrid->MouseToCell(event.position().toPoint(), col, gridRow)
+                             && col == currentCol && gridRow == currentRow;
+    if (currentCol == ColSenden) {
+        NachrichtenGrid->RepaintCell(currentCol, currentRow);
+        // Only where the button went down: a drag moves the current cell along.
+        if (overCurrent && gridRow == pressed && RowAt(gridRow))
+            NachrichtSenden(std::size_t(gridRow - 1));
+    } else if (overCurrent && (col == ColRem || col == ColAuto)) {
+        SwitchCell(col, gridRow);
+    }
+}

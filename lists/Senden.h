@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/ChildForm.h"
+#include "lists/MessageGrid.h"
+#include "lists/SendList.h"
+
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QKeyEvent;
+class QMouseEvent;
+class QPushButton;
+class TTimerThread;
+
+// The send list: frames composed in a grid, sent by a click on their "Senden" cell or
+// cyclically while their "Auto" switch and "General Auto Aktiv" are on. At most one exists.
+class TSendenForm : public TChildForm {
+    Q_OBJECT
+public:
+    enum Column { ColId = 0, ColDlc = 1, ColD0 = 2, ColD7 = 9, ColRem = 10, ColAuto = 11, ColInterval = 12,
+                  ColSenden = 13, ColumnCount = 14 };
+
+    explicit TSendenForm(TMainForm& owner);
+    ~TSendenForm() override;
+
+    QSize DesignedSize() const override { return QSize(579, 167); }
+    QSize MinimumFormSize() const override { return QSize(570, 160); }
+    void DatenSpaltenAnpassen() override;
+
+    void HinzufuegenBtnClick();
+    void EntfernenBtnClick();
+    void ListeLeeren();
+    void LadenBtnClick();
+    void SpeichernBtnClick();
+    void NachrichtSenden(std::size_t index);
+    void AutoSendenTick();
+
+    const std::vector<TSendRow>& Rows() const { return SendRows; }
+    std::vector<TSendRow>& Rows() { return SendRows; }
+    int PressedRow() const { return Pressed; }
+
+    QPushButton* HinzufuegenBtn;
+    QPushButton* EntfernenBtn;
+    QPushButton* ListeLeerenBtn;
+    QPushButton* LadenBtn;
+    QPushButton* SpeichernBtn;
+    QCheckBox* GeneralChecker;
+    TMessageGrid* NachrichtenGrid;
+
+protected:
+    void customEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* CreateKopfPanel();
+    TSendRow* RowAt(int gridRow);   // null for the blank row of an empty list
+    void ShowRowCount();
+
+    void NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell);
+    void DrawSendButton(QPainter& painter, const TMessageGrid::TCell& cell) const;
+    QString NachrichtenGridGetEditText(int col, int gridRow);
+    void NachrichtenGridSetEditText(int col, int gridRow, const QString& text);
+    bool NachrichtenGridKeyPress(const QKeyEvent& event);
+    void NachrichtenGridMouseDown(const QMouseEvent& event);
+    void NachrichtenGridMouseUp(const QMouseEvent& event);
+    void SwitchCell(int col, int gridRow);
+
+    std::vector<TSendRow> SendRows;
+    int Pressed = 0;   // grid row whose "Senden" cell is held down, 0 for none
+    std::unique_ptr<TTimerThread> TimerThread;   // posts to this window until it has ended
+};

@@ -1,0 +1,229 @@
+#include "lists/SendList.h"
+#include "lists/SendListFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray Header = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval;Flag\r\n";
+
+TSendRow MakeRow(uint32_t id, uint8_t dlc, std::initializer_list<uint8_t> data, uint8_t flags = 0, uint32_t interval = 0)
+{
+    TSendRow row;
+    row.Id = id;
+    row.Dlc = dlc;
+    std::copy(data.begin(), data.end(), row.Data);
+    row.Flags = flags;
+    row.Interval = row.Countdown = interval;
+    return row;
+}
+
+std::string Describe(const TSendRow& row)
+{
+    std::string text = std::to_string(row.Id) + " dlc " + std::to_string(row.Dlc) + " data";
+    for (uint8_t byte : row.Data)
+        text += " " + std::to_string(byte);
+    return text + " flags " + std::to_string(row.Flags) + " interval " + std::to_string(row.Interval) + " countdown "
+           + std::to_string(row.Countdown);
+}
+
+} // namespace
+
+// ---- Writing ---------------------------------------------------------------
+
+TEST(SendListFileTest, WritesHeaderAndOneCrLfLinePerRowWithTheAutoBitCleared)
+{
+    const std::vector<TSendRow> rows = {MakeRow(0x123, 2, {0x11, 0x22}, SendFlags::Auto | 2, 100),
+                                        MakeRow(0xFFFFFFFF, 255, {1, 2, 3, 4, 5, 6, 7, 255}, 0xFF, 4294967295u)};
+    EXPECT_EQ(WriteSendList(rows), Header + "291;2;17;34;0;0;0;0;0;0;0;;100;2\r\n"
+                                            "4294967295;255;1;2;3;4;5;6;7;255;0;;4294967295;251\r\n");
+    EXPECT_EQ(WriteSendList({}), Header);
+}
+
+TEST(SendListFileTest, WrittenListReadsBackWithEveryAutoSwitchOff)
+{
+    const std::vector<TSendRow> rows = {MakeRow(0x1FFFFFFF, 8, {9, 8, 7, 6, 5, 4, 3, 2}, SendFlags::Auto | 3, 60000),
+                                        MakeRow(5, 12, {}, 1, 0), MakeRow(0x80000000, 0, {}, 0xF0, 3000000000u)};
+    const TSendListContent read = ReadSendList(WriteSendList(rows));
+    ASSERT_FALSE(read.BadValue);
+    ASSERT_EQ(read.Rows.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TSendRow expected = rows[i];
+        expected.Flags &= ~SendFlags::Auto;
+        EXPECT_EQ(Describe(read.Rows[i]), Describe(expected));
+    }
+}
+
+// ---- Reading ---------------------------------------------------------------
+
+struct ReadCase {
+    const char* Name;
+    QByteArray Lines;                   // after the header
+    std::vector<TSendRow> Rows;
+    std::optional<QString> BadValue;
+};
+
+class SendListReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SendListReadTest, FieldsLandByPosition)
+{
+    const ReadCase& c = GetParam();
+    const TSendListContent read = ReadSendList(Header + c.Lines);
+    EXPECT_EQ(read.BadValue, c.BadValue);
+    ASSERT_EQ(read.Rows.size(), c.Rows.size());
+    for (std::size_t i = 0; i < c.Rows.size(); ++i)
+        EXPECT_EQ(Describe(read.Rows[i]), Describe(c.Rows[i])) << "row " << i;
+}
+
+const ReadCase ReadCases[] = {
+    {"IdOnly", "5\r\n", {MakeRow(5, 0, {})}, {}},
+    {"EmptyFieldsReadAsZero", "1;2;;4\r\n", {MakeRow(1, 2, {0, 4})}, {}},
+    {"FullLine", "291;2;17;34;0;0;0;0;0;0;0;;100;2\r\n", {MakeRow(291, 2, {17, 34}, 2, 100)}, {}},
+    {"FlagKeepsEveryBitSoAutoCanBeLoaded", "1;;;;;;;;;;;;7;255\r\n", {MakeRow(1, 0, {}, 255, 7)}, {}},
+    {"BytesKeepTheLowEightBits", "1;264;300;511\r\n", {MakeRow(1, 8, {44, 255})}, {}},
+    {"RemAndZeitAndFieldFifteenAreIgnored", "1;0;0;0;0;0;0;0;0;0;9;5000;10;2;77\r\n", {MakeRow(1, 0, {}, 2, 10)}, {}},
+    {"FieldsAfterTheFifteenthAreIgnored", "1;0;0;0;0;0;0;0;0;0;0;0;0;0;0;abc;x\r\n", {MakeRow(1, 0, {})}, {}},
+    {"EmptyLineGivesAZeroRow", "1\r\n\r\n2\r\n", {MakeRow(1, 0, {}), MakeRow(0, 0, {}), MakeRow(2, 0, {})}, {}},
+    {"LastLineWithoutLineEnd", "1\r\n2", {MakeRow(1, 0, {}), MakeRow(2, 0, {})}, {}},
+    {"LineFeedAlone", "1\n2\n", {MakeRow(1, 0, {}), MakeRow(2, 0, {})}, {}},
+    {"LargestUnsignedValue", "4294967295;;;;;;;;;;;;4294967295\r\n", {MakeRow(0xFFFFFFFF, 0, {}, 0, 0xFFFFFFFF)}, {}},
+    {"HexadecimalAndSign", "$1F;0x08;x10;+5;-1\r\n", {MakeRow(0x1F, 8, {0x10, 5, 0xFF})}, {}},
+    {"NegativeIdWrapsToThirtyTwoBits", "-1\r\n", {MakeRow(0xFFFFFFFF, 0, {})}, {}},
+    {"LetterStopsTheLoadKeepingEarlierRows", "1;2\r\n3;q4\r\n5\r\n", {MakeRow(1, 2, {})}, QString("q4")},
+    {"BeyondThirtyTwoBits", "4294967296\r\n", {}, QString("4294967296")},
+    {"HexadecimalBeyondThirtyTwoBits", "7;$100000000\r\n", {}, QString("$100000000")},
+    {"TrailingBlank", "7 \r\n", {}, QString("7 ")},
+    {"LetterInAnIgnoredField", "7;0;0;0;0;0;0;0;0;0;R\r\n", {}, QString("R")},
+    {"Windows1252TextInTheMessage", "1\r\n\xe4\r\n", {MakeRow(1, 0, {})}, QString::fromUtf8("ä")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, SendListReadTest, ::testing::ValuesIn(ReadCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SendListFileTest, FirstLineIsSkippedWhateverItHolds)
+{
+    EXPECT_TRUE(ReadSendList("").Rows.empty());
+    EXPECT_TRUE(ReadSendList(Header).Rows.empty());
+    EXPECT_TRUE(ReadSendList("abc").Rows.empty());
+    ASSERT_EQ(ReadSendList("abc\r\n9").Rows.size(), 1u);
+    EXPECT_EQ(ReadSendList("abc\r\n9").Rows[0].Id, 9u);
+}
+
+TEST(SendListFileTest, VeryLongLineReadsItsFirstFifteenFields)
+{
+    QByteArray line = "1;2;3";
+    line += QByteArray(1 << 20, ';');
+    line += "junk";
+    const TSendListContent read = ReadSendList(Header + line);
+    ASSERT_FALSE(read.BadValue);
+    ASSERT_EQ(read.Rows.size(), 1u);
+    EXPECT_EQ(Describe(read.Rows[0]), Describe(MakeRow(1, 2, {3})));
+
+    const TSendListContent longNumber = ReadSendList(Header + QByteArray(100000, '7'));
+    ASSERT_TRUE(longNumber.BadValue);
+    EXPECT_EQ(longNumber.BadValue->size(), 100000);
+}
+
+// ---- Rows and frames -------------------------------------------------------
+
+TEST(SendRowTest, RemoteMarkCyclesZeroTwoThreeAndLeavesOtherBits)
+{
+    EXPECT_EQ(NextRemoteMark(0), 2);
+    EXPECT_EQ(NextRemoteMark(2), 3);
+    EXPECT_EQ(NextRemoteMark(3), 0);
+    EXPECT_EQ(NextRemoteMark(1), 2);
+    EXPECT_EQ(NextRemoteMark(0xF4 | 3), 0xF4);
+    EXPECT_EQ(NextRemoteMark(0xF4 | 1), 0xF4 | 2);
+}
+
+TEST(SendRowTest, FrameTakesRemoteFromBitOneAndTheIdentifierModeOfTheMoment)
+{
+    const struct {
+        uint8_t Mark;
+        bool Extended;
+        uint32_t Flags;
+    } cases[] = {{0, false, 3}, {1, false, 3}, {2, false, 3 | 0x40}, {3, false, 3 | 0x40}, {0, true, 3 | 0x80}, {2, true, 3 | 0xC0}};
+    for (const auto& c : cases) {
+        const TCanMsg frame = TransmitFrame(MakeRow(0x1ABCDEF, 3, {1, 2, 3, 4, 5, 6, 7, 8}, c.Mark | SendFlags::Auto), c.Extended);
+        EXPECT_EQ(frame.Id, 0x1ABCDEFu);
+        EXPECT_EQ(frame.Flags, c.Flags) << int(c.Mark) << " " << c.Extended;
+        EXPECT_EQ(std::vector<uint8_t>(frame.Data, frame.Data + 8), std::vector<uint8_t>({1, 2, 3, 0, 0, 0, 0, 0}));
+    }
+}
+
+TEST(SendRowTest, DlcAboveEightGoesOutAsEightBytes)
+{
+    for (uint8_t dlc : {8, 9, 15, 16, 255}) {
+        const TCanMsg frame = TransmitFrame(MakeRow(1, dlc, {1, 2, 3, 4, 5, 6, 7, 8}), false);
+        EXPECT_EQ(frame.Flags, 8u) << int(dlc);
+        EXPECT_EQ(frame.Data[7], 8);
+    }
+}
+
+// ---- Scheduler tick --------------------------------------------------------
+
+namespace {
+
+// Ticks `rows` `ticks` times; the tick numbers (from 1) at which each row went out.
+std::vector<std::vector<int>> RunTicks(std::vector<TSendRow>& rows, int ticks)
+{
+    std::vector<std::vector<int>> sent(rows.size());
+    for (int tick = 1; tick <= ticks; ++tick)
+        AutoSendTick(rows, [&](std::size_t index) { sent[index].push_back(tick); });
+    return sent;
+}
+
+TSendRow AutoRow(uint32_t interval, uint32_t countdown)
+{
+    TSendRow row = MakeRow(1, 0, {}, SendFlags::Auto, interval);
+    row.Countdown = countdown;
+    return row;
+}
+
+} // namespace
+
+TEST(AutoSendTickTest, RowGoesOutEveryIntervalTicksStartingWhenItsCountdownRunsOut)
+{
+    const struct {
+        uint32_t Interval;
+        uint32_t Countdown;
+        std::vector<int> FirstTicks;
+        std::size_t CountIn1000;
+    } cases[] = {
+        {0, 0, {1, 2, 3, 4}, 1000},
+        {1, 0, {1, 2, 3, 4}, 1000},
+        {2, 0, {1, 3, 5, 7}, 500},
+        {100, 0, {1, 101, 201, 301}, 10},
+        {10, 10, {11, 21, 31, 41}, 99},     // interval just typed or loaded: first on tick N + 1
+        {500, 500, {501}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<TSendRow> rows = {AutoRow(c.Interval, c.Countdown)};
+        const std::vector<int> sent = RunTicks(rows, 1000)[0];
+        EXPECT_EQ(sent.size(), c.CountIn1000) << c.Interval;
+        const std::size_t shown = std::min(sent.size(), c.FirstTicks.size());
+        EXPECT_EQ(std::vector<int>(sent.begin(), sent.begin() + shown), c.FirstTicks) << c.Interval;
+    }
+}
+
+TEST(AutoSendTickTest, RowsWithoutAutoKeepTheirCountdownAndContinueWhenSwitchedOn)
+{
+    std::vector<TSendRow> rows = {AutoRow(10, 3), MakeRow(2, 0, {}, 0, 10)};
+    rows[1].Countdown = 4;
+    EXPECT_EQ(RunTicks(rows, 2), std::vector<std::vector<int>>({{}, {}}));
+    EXPECT_EQ(rows[0].Countdown, 1u);
+    EXPECT_EQ(rows[1].Countdown, 4u);
+
+    rows[0].Flags = 0;
+    rows[1].Flags = SendFlags::Auto;
+    EXPECT_EQ(RunTicks(rows, 5), std::vector<std::vector<int>>({{}, {5}}));
+    EXPECT_EQ(rows[0].Countdown, 1u);
+}
+
+TEST(AutoSendTickTest, RowsDueOnTheSameTickGoOutInListOrder)
+{
+    std::vector<TSendRow> rows = {AutoRow(3, 0), MakeRow(9, 0, {}), AutoRow(1, 0), AutoRow(5, 0)};
+    std::vector<std::size_t> order;
+    AutoSendTick(rows, [&](std::size_t index) { order.push_back(index); });
+    EXPECT_EQ(order, std::vector<std::size_t>({0, 2, 3}));
+}

@@ -1,0 +1,595 @@
+#include "dialogs/Protokoll.h"
+#include "lists/TimerThread.h"
+#include "tests/SendenFixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+const QString Filter = "CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*";
+const QByteArray Header = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval;Flag\r\n";
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+std::vector<uint32_t> Ids(const std::vector<TSendRow>& rows)
+{
+    std::vector<uint32_t> ids;
+    for (const TSendRow& row : rows)
+        ids.push_back(row.Id);
+    return ids;
+}
+
+} // namespace
+
+class SendenTest : public SendenFixture {
+protected:
+    TFakeDevice* Connect()
+    {
+        Main->actVerbinden->trigger();
+        return Backend->LastDevice;
+    }
+
+    TProtokollForm* OpenLog()
+    {
+        Main->actProtokoll->trigger();
+        return qobject_cast<TProtokollForm*>(Main->LogWindow.data());
+    }
+
+    void ClickButton(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    void Load(const QString& path)
+    {
+        Prompts->FileNames.push_back(path);
+        ClickButton(Senden->LadenBtn);
+    }
+
+    void Save(const QString& path)
+    {
+        Prompts->FileNames.push_back(path);
+        ClickButton(Senden->SpeichernBtn);
+    }
+
+    QRgb PixelAt(QPoint point) const { return Grid->viewport()->grab().toImage().pixel(point); }
+    QRgb Colour(QPalette::ColorRole role) const { return Grid->palette().color(role).rgb(); }
+};
+
+TEST_F(SendenTest, OpensOnceWithItsColumnsAndOneZeroRow)
+{
+    OpenSendList();
+    EXPECT_TRUE(Main->actSendeFenster->isEnabled());
+    EXPECT_EQ(Senden->windowTitle(), "Senden");
+    EXPECT_EQ(Senden->SubWindow()->size(), QSize(579, 167));
+    EXPECT_EQ(Senden->SubWindow()->minimumSize(), QSize(570, 160));
+    Main->actProtokoll->trigger();
+    Press(QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(Main->ChildWindows().size(), 2);
+    EXPECT_EQ(Main->ChildWindows().front(), Senden);   // brought forward, not a second one
+    EXPECT_EQ(Main->FensterMnu->actions().last()->text(), "Protokoll");
+    EXPECT_TRUE(Main->FensterMnu->actions().contains(Senden->WindowMenuItem));
+
+    const int dataWidth = Grid->DataColumnWidth(TDataRadix::Hexadecimal);
+    const std::vector<int> widths = {80, 27, dataWidth, dataWidth, dataWidth, dataWidth, dataWidth, dataWidth,
+                                     dataWidth, dataWidth, 30, 30, 56, 56};
+    ASSERT_EQ(Grid->ColCount(), 14);
+    for (int col = 0; col < 14; ++col)
+        EXPECT_EQ(Grid->ColWidth(col), widths[col]) << col;
+    EXPECT_EQ(Grid->RowCount(), 2);
+    ASSERT_EQ(Senden->Rows().size(), 1u);
+    EXPECT_EQ(Row(0).Id, 0u);
+    EXPECT_EQ(Row(0).Flags, 0);
+    EXPECT_FALSE(Senden->GeneralChecker->isChecked());
+    EXPECT_EQ(Senden->GeneralChecker->text(), "General Auto Aktiv");
+    EXPECT_EQ(Senden->GeneralChecker->toolTip(), "Aktiviert die Autosenden Funktion.");
+    EXPECT_EQ(Grid->model()->index(0, 3).data(Qt::ToolTipRole).toString().split('\n'),
+              QStringList({"ID - Idenifier", "DLC - Länge der CAN-Nachricht", "Dx - Daten der Nachricht", "Rem - Remote",
+                           "Auto - Schaltet das automatische Senden der Nachricht ein bzw. aus",
+                           "Intrv - Interval, indem die Nachricht wiederholt gesendet wird",
+                           "Senden - Nachricht sofort senden"}));
+    QStringList captions;
+    for (QPushButton* button : {Senden->HinzufuegenBtn, Senden->EntfernenBtn, Senden->ListeLeerenBtn, Senden->LadenBtn,
+                                Senden->SpeichernBtn}) {
+        captions << button->text();
+        EXPECT_FALSE(button->icon().isNull());
+    }
+    EXPECT_EQ(captions, QStringList({"Hinzufügen", "Entfernen", "Liste Leeren", "Laden", "Speichern"}));
+
+    Main->actBinDaten->trigger();
+    EXPECT_EQ(Grid->ColWidth(2), Grid->DataColumnWidth(TDataRadix::Binary));
+    EXPECT_EQ(Grid->ColWidth(9), Grid->DataColumnWidth(TDataRadix::Binary));
+    EXPECT_GT(Grid->ColWidth(9), dataWidth);
+}
+
+TEST_F(SendenTest, TypedTextIsTakenAtEveryKeystroke)
+{
+    OpenSendList();
+    Click(0, 1);
+    QTest::keyClick(Grid, '$');
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->text(), "$");
+    for (const auto& [key, id] : std::vector<std::pair<char, uint32_t>>{{'1', 0x1}, {'a', 0x1A}, {'x', 0x1A}}) {
+        QTest::keyClick(Editor(), key);
+        EXPECT_EQ(Row(0).Id, id) << Editor()->text().toStdString();
+    }
+    QTest::keyClick(Editor(), Qt::Key_Escape);   // what was typed is taken already
+    EXPECT_EQ(Row(0).Id, 0x1Au);
+    EXPECT_EQ(Editor(), nullptr);
+
+    // The editor starts with the cell's text.
+    DoubleClick(0, 1);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->text(), "$01A");
+    QTest::keyClick(Editor(), Qt::Key_Return);
+}
+
+TEST_F(SendenTest, EveryTextColumnParsesWithItsLimit)
+{
+    OpenSendList();
+    Type(1, 1, "12");            // the limit 8 lets one more digit through
+    EXPECT_EQ(Row(0).Dlc, 12);
+    for (int col = 2; col <= 9; ++col)
+        Type(col, 1, QString("$%1").arg(col * 17, 0, 16));
+    for (int col = 2; col <= 9; ++col)
+        EXPECT_EQ(Row(0).Data[col - 2], col * 17) << col;
+    Type(2, 1, "300");
+    EXPECT_EQ(Row(0).Data[0], 44);
+    Type(3, 1, "$1FF");
+    EXPECT_EQ(Row(0).Data[1], 0xFF);
+    Type(4, 1, "b101");
+    EXPECT_EQ(Row(0).Data[2], 5);
+    Type(12, 1, "100");
+    EXPECT_EQ(Row(0).Interval, 100u);
+    EXPECT_EQ(Row(0).Countdown, 100u);
+    Type(12, 1, "h12");          // not a number: unchanged
+    EXPECT_EQ(Row(0).Interval, 100u);
+
+    Type(0, 1, "$7ff");
+    EXPECT_EQ(Row(0).Id, 2047u);
+    Type(0, 1, "$1fffffff");     // standard: reading stops once past 2047
+    EXPECT_EQ(Row(0).Id, 0x1FFFu);
+    Main->actErweiterteID->trigger();
+    Type(0, 1, "$1fffffff");
+    EXPECT_EQ(Row(0).Id, 0x1FFFFFFFu);
+
+    Main->actDezDaten->trigger();
+    DoubleClick(9, 1);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->text(), "153");
+}
+
+TEST_F(SendenTest, RemAutoAndSendenCellsTakeNoText)
+{
+    OpenSendList();
+    for (int col : {10, 11, 13}) {
+        Grid->SetCurrentCell(col, 1);
+        QTest::keyClick(Grid, '7');
+        DoubleClick(col, 1);
+        EXPECT_EQ(Editor(), nullptr) << col;
+    }
+    EXPECT_EQ(Row(0).Id, 0u);
+}
+
+TEST_F(SendenTest, SpaceAndClickCycleTheRemoteMarkAndSwitchAuto)
+{
+    OpenSendList();
+    std::vector<int> marks;
+    for (int i = 0; i < 4; ++i) {
+        Space(10, 1);
+        marks.push_back(Row(0).Flags);
+    }
+    EXPECT_EQ(marks, std::vector<int>({2, 3, 0, 2}));
+    Click(10, 1);
+    EXPECT_EQ(Row(0).Flags, 3);
+
+    Space(11, 1);
+    EXPECT_EQ(Row(0).Flags, 3 | SendFlags::Auto);
+    Click(11, 1);
+    EXPECT_EQ(Row(0).Flags, 3);
+    Space(0, 1);                 // elsewhere a space switches nothing
+    ASSERT_NE(Editor(), nullptr);
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    EXPECT_EQ(Row(0).Flags, 3);
+
+    const QString path = Folder.filePath("eins.csv");
+    WriteFile(path, Header + "1;;;;;;;;;;;;;1\r\n");
+    Load(path);
+    ASSERT_EQ(Row(0).Flags, 1);  // shown as R
+    Space(10, 1);
+    EXPECT_EQ(Row(0).Flags, 2);
+}
+
+TEST_F(SendenTest, SendenCellPaintsPressedWhileHeldAndSendsOnReleaseOverIt)
+{
+    OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    ClickButton(Senden->HinzufuegenBtn);
+    Type(0, 2, "$123");
+    Type(1, 2, "2");
+    Type(2, 2, "$11");
+    Type(3, 2, "$22");
+    Grid->SetCurrentCell(0, 1);
+
+    const QPoint corner = Grid->CellRect(13, 2).topLeft();
+    EXPECT_EQ(PixelAt(corner), Colour(QPalette::Light));
+    QTest::mousePress(Grid->viewport(), Qt::LeftButton, {}, CellCentre(13, 2));
+    EXPECT_EQ(Senden->PressedRow(), 2);
+    EXPECT_EQ(Grid->CurrentCol(), 13);
+    EXPECT_EQ(Grid->CurrentRow(), 2);
+    EXPECT_EQ(PixelAt(corner), Colour(QPalette::Dark));
+    EXPECT_TRUE(device->Transmitted.isEmpty());
+    QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, CellCentre(13, 2));
+    EXPECT_EQ(Senden->PressedRow(), 0);
+    EXPECT_EQ(PixelAt(corner), Colour(QPalette::Light));
+    ASSERT_EQ(device->Transmitted.size(), 1);
+    const TCanMsg& frame = device->Transmitted[0];
+    EXPECT_EQ(frame.Id, 0x123u);
+    EXPECT_EQ(frame.Flags, 2u);
+    EXPECT_EQ(frame.Data[0], 0x11);
+    EXPECT_EQ(frame.Data[1], 0x22);
+    EXPECT_EQ(Panel(2), "TxMsg: 1");
+
+    for (int col : {12, 0}) {   // released elsewhere: nothing
+        QTest::mousePress(Grid->viewport(), Qt::LeftButton, {}, CellCentre(13, 2));
+        QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, CellCentre(col, 1));
+        EXPECT_EQ(Senden->PressedRow(), 0);
+    }
+    QTest::mousePress(Grid->viewport(), Qt::LeftButton, {}, CellCentre(13, 1));
+    QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, CellCentre(13, 2));
+    EXPECT_EQ(device->Transmitted.size(), 1);
+    EXPECT_EQ(PixelAt(Grid->CellRect(13, 1).topLeft()), Colour(QPalette::Light));
+
+    Click(13, 1);
+    ASSERT_EQ(device->Transmitted.size(), 2);
+    EXPECT_EQ(device->Transmitted[1].Id, 0u);
+}
+
+TEST_F(SendenTest, FramesTakeTheRemoteMarkAndTheIdentifierModeAndAtMostEightBytes)
+{
+    OpenSendList();
+    const QString path = Folder.filePath("marks.csv");
+    WriteFile(path, Header + "1;3;1;2;3;4;5;6;7;8;0;;0;0\r\n"
+                             "2;3;1;2;3;4;5;6;7;8;0;;0;1\r\n"
+                             "3;3;1;2;3;4;5;6;7;8;0;;0;2\r\n"
+                             "4;3;1;2;3;4;5;6;7;8;0;;0;3\r\n"
+                             "5;12;1;2;3;4;5;6;7;8;0;;0;0\r\n");
+    Load(path);
+    QVector<TCanMsg> frames;
+    for (QAction* mode : {Main->actErweiterteID, Main->actStandardID}) {
+        mode->trigger();              // only while disconnected
+        TFakeDevice* device = Connect();
+        ASSERT_NE(device, nullptr);
+        for (int gridRow = 1; gridRow <= 5; ++gridRow)
+            Click(13, gridRow);
+        frames += device->Transmitted;
+        Main->actVerbinden->trigger();
+    }
+    const std::vector<uint32_t> flags = {0x83, 0x83, 0xC3, 0xC3, 0x88, 3, 3, 0x43, 0x43, 8};
+    ASSERT_EQ(frames.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const TCanMsg& frame = frames[i];
+        EXPECT_EQ(frame.Id, uint32_t(i % 5 + 1));
+        EXPECT_EQ(frame.Flags, flags[i]) << i;
+        const int length = frame.Flags & 0x0F;
+        for (int b = 0; b < 8; ++b)
+            EXPECT_EQ(frame.Data[b], b < length ? b + 1 : 0) << i << " byte " << b;
+    }
+}
+
+TEST_F(SendenTest, EverySendIsCountedAndLoggedWhileTheLogIsOpenEvenWithoutAdapter)
+{
+    OpenSendList();
+    ClickButton(Senden->HinzufuegenBtn);
+    Click(13, 2);                  // log closed: counted only
+    TProtokollForm* log = OpenLog();
+    ASSERT_NE(log, nullptr);
+    Click(13, 1);
+    Click(13, 2);
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 1"}));
+    EXPECT_EQ(Main->TxCount, 3);
+    EXPECT_EQ(Panel(2), "TxMsg: 3");
+}
+
+TEST_F(SendenTest, EntfernenRemovesTheCurrentRowAndNeverLeavesTheListEmpty)
+{
+    OpenSendList();
+    ClickButton(Senden->HinzufuegenBtn);
+    ClickButton(Senden->HinzufuegenBtn);
+    for (int gridRow = 1; gridRow <= 3; ++gridRow)
+        Type(0, gridRow, QString::number(gridRow));
+    Grid->SetCurrentCell(4, 2);
+    ClickButton(Senden->EntfernenBtn);
+    EXPECT_EQ(Ids(Senden->Rows()), std::vector<uint32_t>({1, 3}));
+    EXPECT_EQ(Grid->RowCount(), 3);
+
+    Grid->SetCurrentCell(0, 1);
+    ClickButton(Senden->EntfernenBtn);
+    Grid->SetCurrentCell(0, 1);
+    ClickButton(Senden->EntfernenBtn);   // the only row: a new zero row takes its place
+    EXPECT_EQ(Ids(Senden->Rows()), std::vector<uint32_t>({0}));
+    EXPECT_EQ(Grid->RowCount(), 2);
+
+    ClickButton(Senden->ListeLeerenBtn);
+    ClickButton(Senden->EntfernenBtn);   // nothing to remove: still a new zero row
+    EXPECT_EQ(Ids(Senden->Rows()), std::vector<uint32_t>({0}));
+}
+
+TEST_F(SendenTest, BlankRowOfAnEmptiedListTakesNoInputAndSendsNothing)
+{
+    OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    ClickButton(Senden->ListeLeerenBtn);
+    EXPECT_TRUE(Senden->Rows().empty());
+    EXPECT_EQ(Grid->RowCount(), 2);
+
+    Click(13, 1);
+    Click(10, 1);
+    Space(11, 1);
+    Grid->SetCurrentCell(0, 1);
+    QTest::keyClick(Grid, '5');
+    DoubleClick(0, 1);
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_TRUE(Senden->Rows().empty());
+    EXPECT_TRUE(device->Transmitted.isEmpty());
+    EXPECT_EQ(Main->TxCount, 0);
+    // No button is painted on the blank row.
+    EXPECT_EQ(PixelAt(Grid->CellRect(13, 1).topLeft()), Colour(QPalette::Base));
+
+    ClickButton(Senden->SpeichernBtn);
+    EXPECT_EQ(Prompts->Errors, QStringList({"Keine Daten zum Speichern!"}));
+    EXPECT_TRUE(Prompts->FileDialogs.isEmpty());
+    ClickButton(Senden->HinzufuegenBtn);
+    EXPECT_EQ(Senden->Rows().size(), 1u);
+    EXPECT_EQ(Grid->RowCount(), 2);
+}
+
+TEST_F(SendenTest, SavesTheExampleRowExactly)
+{
+    OpenSendList();
+    Type(0, 1, "$123");
+    Type(1, 1, "2");
+    Type(2, 1, "$11");
+    Type(3, 1, "$22");
+    Type(12, 1, "100");
+    Space(10, 1);
+    Space(11, 1);
+    ASSERT_EQ(Row(0).Flags, 2 | SendFlags::Auto);
+
+    const QString path = Folder.filePath("liste.csv");
+    Save(path);
+    EXPECT_EQ(ReadFile(path), Header + "291;2;17;34;0;0;0;0;0;0;0;;100;2\r\n");
+    ASSERT_EQ(Prompts->FileDialogs.size(), 1);
+    const TFileDialogSetup& dialog = Prompts->FileDialogs[0];
+    EXPECT_EQ(dialog.Title, "CAN-Sendeliste speichern");
+    EXPECT_EQ(dialog.DefaultExt, "csv");
+    EXPECT_EQ(dialog.FileName, "");
+    EXPECT_EQ(dialog.Filter, Filter);
+    EXPECT_EQ(Main->LastSendListFile, path);
+
+    ClickButton(Senden->SpeichernBtn);    // cancelled: the file stays
+    ASSERT_EQ(Prompts->FileDialogs.size(), 2);
+    EXPECT_EQ(Prompts->FileDialogs[1].FileName, path);
+    EXPECT_EQ(ReadFile(path), Header + "291;2;17;34;0;0;0;0;0;0;0;;100;2\r\n");
+
+    const QString unwritable = Folder.filePath("fehlt/liste.csv");
+    Save(unwritable);
+    EXPECT_FALSE(QFile::exists(unwritable));
+    EXPECT_TRUE(Prompts->Errors.isEmpty());
+    EXPECT_EQ(Main->LastSendListFile, unwritable);
+}
+
+TEST_F(SendenTest, SavedListLoadsBackWithEveryAutoSwitchOff)
+{
+    OpenSendList();
+    ClickButton(Senden->HinzufuegenBtn);
+    Type(0, 1, "$7FF");
+    Type(1, 1, "9");
+    Type(9, 1, "$AB");
+    Type(12, 1, "60000");
+    Space(10, 1);
+    Space(10, 1);
+    Space(11, 1);
+    Type(0, 2, "5");
+    Space(11, 2);
+    const std::vector<TSendRow> before = Senden->Rows();
+    const QString path = Folder.filePath("runde.csv");
+    Save(path);
+    Load(path);
+    ASSERT_EQ(Senden->Rows().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(Row(i).Id, before[i].Id);
+        EXPECT_EQ(Row(i).Dlc, before[i].Dlc);
+        EXPECT_TRUE(std::equal(Row(i).Data, Row(i).Data + 8, before[i].Data));
+        EXPECT_EQ(Row(i).Interval, before[i].Interval);
+        EXPECT_EQ(Row(i).Countdown, before[i].Interval);
+        EXPECT_EQ(Row(i).Flags, before[i].Flags & ~SendFlags::Auto);
+    }
+    const TFileDialogSetup& dialog = Prompts->FileDialogs.back();
+    EXPECT_EQ(dialog.Title, "CAN-Sendeliste laden");
+    EXPECT_EQ(dialog.DefaultExt, "csv");
+    EXPECT_EQ(dialog.FileName, path);
+    EXPECT_EQ(dialog.Filter, Filter);
+}
+
+TEST_F(SendenTest, LoadingFillsRowsByFieldAndStopsAtTheFirstBadField)
+{
+    OpenSendList();
+    const QString good = Folder.filePath("gut.csv");
+    WriteFile(good, Header + "5\r\n1;2;;4\r\n");
+    Load(good);
+    ASSERT_EQ(Senden->Rows().size(), 2u);
+    EXPECT_EQ(Row(0).Id, 5u);
+    EXPECT_EQ(Row(1).Id, 1u);
+    EXPECT_EQ(Row(1).Dlc, 2);
+    EXPECT_EQ(Row(1).Data[0], 0);
+    EXPECT_EQ(Row(1).Data[1], 4);
+    EXPECT_EQ(Grid->RowCount(), 3);
+
+    const QString bad = Folder.filePath("schlecht.csv");
+    WriteFile(bad, Header + "7\r\n8\r\n9;A;1\r\n10\r\n");
+    Load(bad);
+    EXPECT_EQ(Prompts->Errors, QStringList({"'A' is not a valid integer value"}));
+    EXPECT_EQ(Ids(Senden->Rows()), std::vector<uint32_t>({7, 8}));
+    EXPECT_EQ(Grid->RowCount(), 3);
+
+    Prompts->FileNames.clear();
+    ClickButton(Senden->LadenBtn);          // cancelled: the list stays
+    EXPECT_EQ(Ids(Senden->Rows()), std::vector<uint32_t>({7, 8}));
+
+    const QString missing = Folder.filePath("fehlt.csv");
+    Load(missing);                          // emptied first, then nothing to read
+    EXPECT_TRUE(Senden->Rows().empty());
+    EXPECT_EQ(Grid->RowCount(), 2);
+    EXPECT_EQ(Prompts->Errors.size(), 1);
+    EXPECT_EQ(Main->LastSendListFile, missing);
+}
+
+// ---- Cyclic transmission ---------------------------------------------------
+// Ticks are handed to AutoSendenTick directly for exact counts; the tick thread's own
+// ticks wait in the queue meanwhile and find the master switch off when they come.
+
+TEST_F(SendenTest, MasterSwitchGatesTheTicksAndCountdownsWaitWhileItIsOff)
+{
+    OpenSendList();
+    Type(12, 1, "3");
+    Space(11, 1);
+    for (int i = 0; i < 10; ++i)
+        Senden->AutoSendenTick();
+    EXPECT_EQ(Main->TxCount, 0);
+    EXPECT_EQ(Row(0).Countdown, 3u);
+
+    QTest::mouseClick(Senden->GeneralChecker, Qt::LeftButton);
+    ASSERT_TRUE(Senden->GeneralChecker->isChecked());
+    Senden->AutoSendenTick();
+    Senden->AutoSendenTick();
+    EXPECT_EQ(Row(0).Countdown, 1u);
+    Senden->GeneralChecker->setChecked(false);
+    Senden->AutoSendenTick();
+    EXPECT_EQ(Row(0).Countdown, 1u);
+    Senden->GeneralChecker->setChecked(true);
+    std::vector<int> sentAt;
+    for (int tick = 1; tick <= 8; ++tick) {
+        const int before = Main->TxCount;
+        Senden->AutoSendenTick();
+        if (Main->TxCount != before)
+            sentAt.push_back(tick);
+    }
+    Senden->GeneralChecker->setChecked(false);
+    EXPECT_EQ(sentAt, std::vector<int>({2, 5, 8}));
+}
+
+TEST_F(SendenTest, TypedIntervalDelaysTheNextTransmissionToTheFollowingTick)
+{
+    OpenSendList();
+    Space(11, 1);
+    Senden->GeneralChecker->setChecked(true);
+    Senden->AutoSendenTick();                 // a new row goes out on the first tick
+    EXPECT_EQ(Main->TxCount, 1);
+    Type(12, 1, "500");
+    std::vector<int> sentAt;
+    for (int tick = 1; tick <= 1001; ++tick) {
+        const int before = Main->TxCount;
+        Senden->AutoSendenTick();
+        if (Main->TxCount != before)
+            sentAt.push_back(tick);
+    }
+    Senden->GeneralChecker->setChecked(false);
+    EXPECT_EQ(sentAt, std::vector<int>({501, 1001}));
+}
+
+TEST_F(SendenTest, RowsDueOnOneTickGoOutInListOrder)
+{
+    OpenSendList();
+    ClickButton(Senden->HinzufuegenBtn);
+    ClickButton(Senden->HinzufuegenBtn);
+    ClickButton(Senden->HinzufuegenBtn);
+    for (int gridRow : {1, 2, 4})
+        Space(11, gridRow);
+    TProtokollForm* log = OpenLog();
+    ASSERT_NE(log, nullptr);
+    Senden->GeneralChecker->setChecked(true);
+    Senden->AutoSendenTick();
+    Senden->GeneralChecker->setChecked(false);
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 1", "Senden Nr.: 3"}));
+}
+
+TEST_F(SendenTest, ClosingTheWindowStopsCyclicTransmission)
+{
+    OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    Space(11, 1);
+    Senden->GeneralChecker->setChecked(true);
+    // Real ticks from the thread this time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device->Transmitted.size() >= 20; }, 10000));
+
+    QPointer<TSendenForm> window = Senden;
+    window->SubWindow()->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window.isNull());
+    const int sent = Main->TxCount;
+    EXPECT_EQ(device->Transmitted.size(), sent);
+    QTest::qWait(50);
+    EXPECT_EQ(Main->TxCount, sent);
+    for (const QAction* item : Main->FensterMnu->actions())
+        EXPECT_NE(item->text(), "Senden");
+}
+
+namespace {
+
+class TTickCounter : public QObject {
+public:
+    int Ticks = 0;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == WM_TIMERTICK)
+            ++Ticks;
+    }
+};
+
+QStringList ThreadNames()
+{
+    QStringList names;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        names << QString::fromLatin1(ReadFile("/proc/self/task/" + task + "/comm")).trimmed();
+    return names;
+}
+
+} // namespace
+
+TEST(TimerThreadTest, PostsTicksUnderItsNameUntilDestroyed)
+{
+    TTickCounter counter;
+    {
+        TTimerThread thread(&counter);
+        EXPECT_TRUE(thread.isRunning());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return counter.Ticks >= 20; }, 10000));
+        EXPECT_EQ(thread.objectName(), "TimerThread");
+        EXPECT_TRUE(ThreadNames().contains("TimerThread"));
+    }
+    QCoreApplication::sendPostedEvents(&counter, WM_TIMERTICK);
+    const int ticks = counter.Ticks;
+    QTest::qWait(20);
+    EXPECT_EQ(counter.Ticks, ticks);
+    EXPECT_FALSE(ThreadNames().contains("TimerThread"));
+}
