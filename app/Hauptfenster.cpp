@@ -2,13 +2,18 @@
 
 #include "app/ChildForm.h"
 #include "app/Prompts.h"
+#include "app/SettingsFile.h"
+#include "app/SettingsStore.h"
 #include "app/StatusConnectionPanel.h"
 #include "core/ConnectionTexts.h"
+#include "dialogs/Info.h"
 #include "dialogs/Protokoll.h"
 #include "instruments/EmpfangPrototyp.h"
 #include "lists/Senden.h"
 
 #include <QActionGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -61,7 +66,13 @@ TMainForm::TMainForm(TMainFormContext context)
     actHexID->trigger();
     actStandardID->trigger();
     Connected = false;
+    ReadSettingsFile();
     UpdateIdModeActions();
+    if (ProgramSettings.Lizenz) {
+        TInfoForm info(this, *PromptsImpl, ProgramDir);
+        if (PromptsImpl->RunModal(info) == QDialog::Accepted)
+            ProgramSettings.Lizenz = !info.CheckBox->isChecked();
+    }
 }
 
 TMainForm::~TMainForm()
@@ -176,7 +187,7 @@ void TMainForm::CreateActions()
 
     actInfo = MakeAction(QStringLiteral("&Info über"));
     actInfo->setIcon(ButtonGlyphs.Icon(GlyphInfo));
-    actInfo->setEnabled(false);                // comes with the Info dialog
+    connect(actInfo, &QAction::triggered, this, &TMainForm::actInfoExecute);
 
     CanResetMnu = new QAction(QStringLiteral("CAN-Controller Reset"), this);
     connect(CanResetMnu, &QAction::triggered, this, &TMainForm::ResetController);
@@ -375,6 +386,53 @@ void TMainForm::TinyCANCanRxDEvent(int, const TCanMsg* frames, int count)
                 receiver->ReceiveMessage(message, FreeIt);
     }
     StatusPanels[1]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
+}
+
+// ---- Settings file and Info dialog -----------------------------------------
+
+void TMainForm::ReadSettingsFile()
+{
+    const TSettingsFile file(SettingsPath);
+    ReadProgramSettings(file, ProgramSettings);
+    const QRect bounds = ReadMainWindowBounds(file, minimumSize());
+    move(bounds.topLeft());
+    resize(bounds.size());
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (ChildWindowsRestored)
+        return;
+    ChildWindowsRestored = true;
+    RestoreChildWindows(*this, ReadChildWindowRecords(TSettingsFile(SettingsPath)));
+}
+
+bool TMainForm::WriteSettingsFile()
+{
+    TSettingsFile file(SettingsPath);
+    WriteProgramSettings(file, ProgramSettings);
+    WriteMainWindowBounds(file, QRect(pos(), size()));
+    WriteChildWindowRecords(file, ChildWindowRecords(*this));
+    return file.UpdateFile();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!WriteSettingsFile()) {
+        // Stays open, so closing can be tried again.
+        PromptsImpl->ErrorBox(this, QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.").arg(SettingsPath));
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+// The box "Nicht mehr beim Programmstart anzeigen" only counts at start.
+void TMainForm::actInfoExecute()
+{
+    TInfoForm info(this, *PromptsImpl, ProgramDir);
+    PromptsImpl->RunModal(info);
 }
 
 // ---- Connection ------------------------------------------------------------

@@ -113,6 +113,11 @@ public:
     void TinyCANCanRxDEvent(int index, const TCanMsg* frames, int count);
     void TinyCANCanStatusEvent(int index, uint32_t deviceStatus);
 
+protected:
+    // The first show restores the child windows of the settings file; closing writes it.
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateActions();
     void CreateMenus();
@@ -122,6 +127,9 @@ private:
     QAction* MakeAction(const QString& caption, const QKeySequence& shortcut = {});
     void ConnectWindowAction(QAction* action, const QString& className);
     void actVerbindenExecute();
+    void actInfoExecute();
+    void ReadSettingsFile();
+    bool WriteSettingsFile();
     void SetConnectedLook(bool connected);
     void RepaintStatusBar();
 
@@ -138,4 +146,5 @@ private:
     TImageList UsbPictures;
     QMdiArea* Mdi;
     TStatusConnectionPanel* ConnectionPanel = nullptr;
+    bool ChildWindowsRestored = false;
 };

@@ -1,10 +1,12 @@
 #include "app/Hauptfenster.h"
 #include "app/Prompts.h"
+#include "app/SettingsFile.h"
 #include "core/SerialBusBackend.h"
 #include "core/SimulatorBackend.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 int main(int argc, char** argv)
 {
@@ -21,7 +23,7 @@ int main(int argc, char** argv)
     TMainFormContext context;
     context.Driver = std::make_unique<TCanDriver>(std::move(backends));
     context.Prompts = std::make_unique<TQtPrompts>();
-    context.SettingsPath = program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".ini");
+    context.SettingsPath = SettingsPathFor(program.absoluteFilePath(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     context.ProgramDir = program.absolutePath();
 
     TMainForm mainForm(std::move(context));

@@ -4,6 +4,7 @@
 #include "tests/FakeBackend.h"
 #include "tests/ScriptedPrompts.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,10 +19,23 @@ protected:
     TFakeBackend* Backend = nullptr;
     TScriptedPrompts* Prompts = nullptr;
     std::unique_ptr<TMainForm> Main;
+    // Without a settings file the Info dialog (and the error box of the missing readme)
+    // would come with every main window; tests of the start-up clear this or write
+    // their own file.
+    bool SkipInfoAtStart = true;
+    // Answers modal dialogs from the main window's creation on (the Info dialog at start).
+    std::function<int(QDialog&)> OnModalAtStart;
+
+    QString SettingsPath() const { return Folder.filePath("Telvarin.ini"); }
 
     void CreateMainForm(QVector<TAdapterInfo> adapters = {{"FAKE0001", "Testadapter"}},
                         std::vector<std::unique_ptr<TCanBackend>> extraBackends = {})
     {
+        if (SkipInfoAtStart && !QFile::exists(SettingsPath())) {
+            QFile settings(SettingsPath());
+            if (settings.open(QIODevice::WriteOnly))
+                settings.write("[Allgemein]\nLizenz=0\n");
+        }
         auto backend = std::make_unique<TFakeBackend>(std::move(adapters));
         Backend = backend.get();
         std::vector<std::unique_ptr<TCanBackend>> backends;
@@ -30,10 +44,11 @@ protected:
             backends.push_back(std::move(extra));
         auto prompts = std::make_unique<TScriptedPrompts>();
         Prompts = prompts.get();
+        Prompts->OnModal = OnModalAtStart;
         TMainFormContext context;
         context.Driver = std::make_unique<TCanDriver>(std::move(backends));
         context.Prompts = std::move(prompts);
-        context.SettingsPath = Folder.filePath("Telvarin.ini");
+        context.SettingsPath = SettingsPath();
         context.ProgramDir = Folder.path();
         Main = std::make_unique<TMainForm>(std::move(context));
         Main->show();

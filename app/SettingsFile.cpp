@@ -1,0 +1,169 @@
+#include "app/SettingsFile.h"
+
+#include "app/TextDecoding.h"
+#include "core/ValueFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Section and key names are ASCII; no conversion is wanted, the store is UTF-8. The
+// template bodies are compiled here (Debian's header keeps them behind SI_IMPLEMENTATION).
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+namespace {
+using TSimpleIni = CSimpleIniA;   // the variant that ignores letter case
+
+std::string Utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+// A line break inside a key or value would start a new line of the file.
+std::string OneLine(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return Utf8(text);
+}
+
+QString ValueText(const char* value)
+{
+    return QString::fromUtf8(value).left(TSettingsFile::MaxValueLength);
+}
+
+// Two kinds of damage that SimpleIni would carry further: it stops reading at a NUL
+// byte, and it names a section after a section line without "]" together with the next
+// key line, a name that grows at every save. Such a line is blanked out, so the keys
+// below it stay with the section before.
+void MakeParseable(QByteArray& text)
+{
+    text.replace('\0', '\n');
+    char* data = text.data();
+    const qsizetype size = text.size();
+    const auto isLineEnd = [data](qsizetype pos) { return data[pos] == '\n' || data[pos] == '\r'; };
+    for (qsizetype pos = 0; pos < size; ++pos) {
+        qsizetype end = pos;
+        while (end < size && !isLineEnd(end))
+            ++end;
+        qsizetype first = pos;
+        while (first < end && (data[first] == ' ' || data[first] == '\t'))
+            ++first;
+        if (first < end && data[first] == '[' && !std::memchr(data + first, ']', size_t(end - first)))
+            std::fill(data + first, data + end, ' ');
+        pos = end;
+    }
+}
+}
+
+class TSettingsFile::TIni : public TSimpleIni {
+public:
+    // Several values per key are kept so that the first of them is the one read.
+    TIni() : TSimpleIni(true, true, false) { SetSpaces(false); }
+};
+
+TSettingsFile::TSettingsFile(QString fileName)
+    : Path(std::move(fileName))
+    , Ini(std::make_unique<TIni>())
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray text = DecodeEightBitText(file.readAll()).toUtf8();
+    MakeParseable(text);
+    if (Ini->LoadData(text.constData(), size_t(text.size())) < 0)
+        Ini->Reset();
+}
+
+TSettingsFile::~TSettingsFile() = default;
+
+QString TSettingsFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const char* value = Ini->GetValue(Utf8(section).c_str(), Utf8(key).c_str(), nullptr);
+    return value ? ValueText(value) : defaultValue;
+}
+
+int32_t TSettingsFile::ReadInteger(const QString& section, const QString& key, int32_t defaultValue) const
+{
+    int32_t value;
+    const QString text = ReadString(section, key, QString());
+    return !text.isEmpty() && ParseIntValue(text, value) ? value : defaultValue;
+}
+
+bool TSettingsFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TSettingsFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    Ini->SetValue(OneLine(section).c_str(), OneLine(key).c_str(), OneLine(value).c_str(), nullptr, true);
+}
+
+void TSettingsFile::WriteInteger(const QString& section, const QString& key, int32_t value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TSettingsFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteInteger(section, key, value ? 1 : 0);
+}
+
+QStringList TSettingsFile::ReadSections() const
+{
+    TSimpleIni::TNamesDepend sections;
+    Ini->GetAllSections(sections);
+    sections.sort(TSimpleIni::Entry::LoadOrder());
+    QStringList names;
+    for (const TSimpleIni::Entry& section : sections)
+        names << QString::fromUtf8(section.pItem);
+    return names;
+}
+
+QStringList TSettingsFile::ReadSectionValues(const QString& section) const
+{
+    QStringList lines;
+    const TSimpleIni::TKeyVal* keys = Ini->GetSection(Utf8(section).c_str());
+    if (!keys)
+        return lines;
+    std::vector<std::pair<int, QString>> ordered;
+    for (const auto& [key, value] : *keys)
+        ordered.emplace_back(key.nOrder, QString::fromUtf8(key.pItem) + QLatin1Char('=') + ValueText(value));
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& line : ordered)
+        lines << std::move(line.second);
+    return lines;
+}
+
+void TSettingsFile::EraseSection(const QString& section)
+{
+    Ini->Delete(Utf8(section).c_str(), nullptr);
+}
+
+bool TSettingsFile::UpdateFile() const
+{
+    std::string text;
+    if (Ini->Save(text) < 0)
+        return false;
+    // The user's configuration folder may not exist yet.
+    QDir().mkpath(QFileInfo(Path).absolutePath());
+    QSaveFile file(Path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) == qint64(text.size())
+        && file.commit();
+}
+
+QString SettingsPathFor(const QString& programPath, const QString& configFolder)
+{
+    const QFileInfo program(programPath);
+    const QString fileName = program.completeBaseName() + QStringLiteral(".ini");
+    if (QFileInfo(program.absolutePath()).isWritable())
+        return QDir(program.absolutePath()).filePath(fileName);
+    return QDir(configFolder).filePath(fileName);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/Settings.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class TMainForm;
+class TSettingsFile;
+
+// What the settings file holds: the program's settings, the main window's bounds and
+// one "MDIFormular" section per open child window.
+
+void ReadProgramSettings(const TSettingsFile& file, TSettings& settings);
+void WriteProgramSettings(TSettingsFile& file, const TSettings& settings);
+
+// Width and height below the main window's minimum size are raised to it.
+QRect ReadMainWindowBounds(const TSettingsFile& file, const QSize& minimumSize);
+void WriteMainWindowBounds(TSettingsFile& file, const QRect& bounds);
+
+// One child window as saved: class name, bounds inside the main window's client area,
+// and for receiving windows their state lines.
+struct TChildWindowRecord {
+    QString Typ;
+    QRect Bounds;
+    QStringList State;   // Name=Value lines
+};
+
+// The "MDIFormular" sections from the last in the file to the first: the order in which
+// the windows are created, so the window saved first ends up in front. State holds
+// every key line of the section.
+QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file);
+// Replaces every "MDIFormular" section by "MDIFormular0" onwards, one per record. A
+// state name that occurs twice is written with its first value.
+void WriteChildWindowRecords(TSettingsFile& file, const QList<TChildWindowRecord>& records);
+
+// Opens the recorded windows through the registry, sets their bounds and hands their
+// state to receiving windows; a record whose class is unknown is skipped.
+void RestoreChildWindows(TMainForm& main, const QList<TChildWindowRecord>& records);
+// The open child windows, front to back.
+QList<TChildWindowRecord> ChildWindowRecords(const TMainForm& main);

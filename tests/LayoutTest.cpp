@@ -1,0 +1,167 @@
+#include "app/ChildForm.h"
+#include "app/SettingsFile.h"
+#include "dialogs/Protokoll.h"
+#include "tests/MainFormFixture.h"
+
+#include <QDir>
+#include <QMdiSubWindow>
+
+namespace {
+
+struct TWindowLook {
+    QString Class;
+    QRect Bounds;
+    bool operator==(const TWindowLook&) const = default;
+};
+
+void PrintTo(const TWindowLook& look, std::ostream* out)
+{
+    *out << look.Class.toStdString() << " " << look.Bounds.x() << "," << look.Bounds.y() << " " << look.Bounds.width()
+         << "x" << look.Bounds.height();
+}
+
+class LayoutTest : public MainFormFixture {
+protected:
+    void WriteSettings(const QByteArray& text)
+    {
+        QFile file(SettingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    bool Registered(const char* className) const { return Main->Registry().Find(className) != nullptr; }
+
+    // Child windows front to back.
+    QList<TWindowLook> Windows() const
+    {
+        QList<TWindowLook> looks;
+        for (TChildForm* window : Main->ChildWindows())
+            looks.append({window->metaObject()->className(), window->SubWindow()->geometry()});
+        return looks;
+    }
+
+    TChildForm* Front() const { return Main->ChildWindows().value(0); }
+
+    void Restart()
+    {
+        Main.reset();
+        QCoreApplication::processEvents();
+        CreateMainForm();
+    }
+};
+
+TEST_F(LayoutTest, WindowsSettingsAndBoundsSurviveARestart)
+{
+    CreateMainForm();
+    if (!Registered("TSendenForm") || !Registered("TEmpfangForm"))
+        GTEST_SKIP() << "send and receive lists are not registered yet";
+
+    Main->actSendeFenster->trigger();
+    TChildForm* sendList = Front();
+    Main->actProtokoll->trigger();
+    TChildForm* log = Front();
+    Main->actEmpfangsFenster->trigger();
+    TChildForm* firstReceiveList = Front();
+    Main->actEmpfangsFenster->trigger();
+    TChildForm* secondReceiveList = Front();
+    sendList->SubWindow()->setGeometry(0, 0, 600, 170);
+    log->SubWindow()->setGeometry(20, 30, 433, 300);
+    firstReceiveList->SubWindow()->setGeometry(40, 60, 651, 193);
+    secondReceiveList->SubWindow()->setGeometry(60, 90, 500, 200);
+    firstReceiveList->FormShow();
+    log->FormShow();
+    Main->move(30, 40);
+    Main->resize(800, 600);
+    Main->Settings().DongleSerienNr = "SNR7";
+    Main->Settings().BaudIdx = 6;
+    Main->Settings().ListenOnly = false;
+    Main->Settings().RxRefresh = 100;
+    Main->Settings().RxASCIIAnzeige = true;
+    const QList<TWindowLook> before = Windows();
+    ASSERT_EQ(before.size(), 4);
+    EXPECT_EQ(before[0].Class, "TProtokollForm");
+    EXPECT_EQ(before[1].Bounds, QRect(40, 60, 651, 193));
+
+    ASSERT_TRUE(Main->close());
+    EXPECT_TRUE(Prompts->Errors.isEmpty());
+    const QStringList sections = TSettingsFile(SettingsPath()).ReadSections();
+    EXPECT_EQ(sections.filter("MDIFormular"), QStringList({"MDIFormular0", "MDIFormular1", "MDIFormular2", "MDIFormular3"}));
+
+    Restart();
+    EXPECT_EQ(Windows(), before);
+    EXPECT_EQ(Main->LogWindow, Front());
+    EXPECT_EQ(Main->pos(), QPoint(30, 40));
+    EXPECT_EQ(Main->size(), QSize(800, 600));
+    EXPECT_FALSE(Main->Settings().Lizenz);
+    EXPECT_EQ(Main->Settings().DongleSerienNr, "SNR7");
+    EXPECT_EQ(Main->Settings().BaudIdx, 6);
+    EXPECT_FALSE(Main->Settings().ListenOnly);
+    EXPECT_EQ(Main->Settings().RxRefresh, 100);
+    EXPECT_TRUE(Main->Settings().RxASCIIAnzeige);
+}
+
+// The hand-edited file: sections in any letter case, unknown and empty classes, two
+// send lists, a section without bounds; saving leaves MDIFormular0 to n-1 only.
+TEST_F(LayoutTest, HandEditedSectionsAreRestoredAsTheTopmostSaysAndRenumberedOnSaving)
+{
+    WriteSettings("[Allgemein]\nLizenz=0\n[CAN]\nBaudIdx=0x5\n"
+                  "[MDIFormular0]\nTyp=TSendenForm\nXPos=10\nYPos=20\nBreite=600\nHoehe=200\n"
+                  "[MDIFormular1]\nTyp=TUnbekanntForm\nXPos=1\n"
+                  "[MDIFormular2]\nTyp=\n"
+                  "[mdiformular7]\nTyp=tempfangform\nXPos=5\nYPos=6\nBreite=500\nHoehe=170\n"
+                  "[MDIFormular9]\nTyp=TSendenForm\nXPos=99\nYPos=99\nBreite=580\nHoehe=300\n"
+                  "[MDIFORMULAR10]\nTyp=TProtokollForm\n");
+    CreateMainForm();
+    if (!Registered("TSendenForm") || !Registered("TEmpfangForm"))
+        GTEST_SKIP() << "send and receive lists are not registered yet";
+
+    EXPECT_EQ(Main->Settings().BaudIdx, 5);
+    EXPECT_TRUE(Main->Settings().ListenOnly);
+    ASSERT_EQ(Main->LogWindow, Main->ChildWindows().value(2));
+    const QList<TWindowLook> expected = {{"TSendenForm", QRect(10, 20, 600, 200)},
+                                         {"TEmpfangForm", QRect(5, 6, 500, 170)},
+                                         {"TProtokollForm", QRect(QPoint(0, 0), Main->LogWindow->DesignedSize())}};
+    EXPECT_EQ(Windows(), expected);
+    EXPECT_TRUE(Prompts->Errors.isEmpty());
+
+    ASSERT_TRUE(Main->close());
+    const TSettingsFile file(SettingsPath());
+    EXPECT_EQ(file.ReadSections(), QStringList({"Allgemein", "CAN", "AppliFenster", "MDIFormular0", "MDIFormular1", "MDIFormular2"}));
+    EXPECT_EQ(file.ReadString("MDIFormular1", "Typ", QString()), "TEmpfangForm");
+    EXPECT_EQ(file.ReadString("MDIFormular2", "Typ", QString()), "TProtokollForm");
+}
+
+TEST_F(LayoutTest, ABrokenSettingsFileStillStartsWithTheDefaults)
+{
+    const QByteArray bytes = QByteArray(1, '\0') + "\xff\xfe[Allgemein\nLizenz=0\n"
+        "[Allgemein]\nLizenz=0\nRxRefresh=abc\n[CAN]\nBaudIdx=99999999999\n[AppliFenster]\nBreite=$\nHoehe=-3\n"
+             "[MDIFormular0]\nTyp=TProtokollForm\nXPos=abc\nBreite=0x\n[MDIFormular1\nTyp=TSendenForm\n";
+    WriteSettings(bytes);
+    CreateMainForm();
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(Prompts->Errors, QStringList());
+    EXPECT_EQ(Main->Settings().RxRefresh, 0);
+    EXPECT_EQ(Main->Settings().BaudIdx, 3);
+    EXPECT_EQ(Main->size(), QSize(740, 525));
+    // The broken section line is no section: its key repeats "Typ" of the one before.
+    ASSERT_NE(Main->LogWindow, nullptr);
+    const QList<TWindowLook> expected = {{"TProtokollForm", QRect(QPoint(0, 0), Main->LogWindow->DesignedSize())}};
+    EXPECT_EQ(Windows(), expected);
+}
+
+TEST_F(LayoutTest, AFailedWriteIsReportedAndKeepsTheMainWindowOpen)
+{
+    CreateMainForm();
+    ASSERT_TRUE(QFile::remove(SettingsPath()));
+    ASSERT_TRUE(QDir().mkdir(SettingsPath()));   // nothing can be written where the file belongs
+
+    EXPECT_FALSE(Main->close());
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(Prompts->Errors, QStringList({"Datei \"" + SettingsPath() + "\" kann nicht geschrieben werden."}));
+
+    ASSERT_TRUE(QDir().rmdir(SettingsPath()));
+    EXPECT_TRUE(Main->close());
+    EXPECT_FALSE(TSettingsFile(SettingsPath()).ReadBool("Allgemein", "Lizenz", true));
+}
+
+} // namespace

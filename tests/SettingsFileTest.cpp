@@ -1,0 +1,281 @@
+#include "app/SettingsFile.h"
+#include "app/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir Folder;
+    QString Path = Folder.filePath("Telvarin.ini");
+
+    void WriteFile(const QByteArray& bytes)
+    {
+        QFile file(Path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray FileBytes() const
+    {
+        QFile file(Path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(SettingsFileTest, IntegersFollowTheSettingsRuleAndFallBackToTheDefault)
+{
+    const struct {
+        const char* Text;
+        int32_t Expected;
+    } cases[] = {
+        {"5", 5},       {"0x5", 5},       {"$1A", 26},     {" -7", -7},  {"0xFFFFFFFF", -1},
+        {"abc", 42},    {"", 42},         {"99999999999", 42}, {"5x", 42}, {"true", 42},
+    };
+    QByteArray text = "[Werte]\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        text += "K" + QByteArray::number(qulonglong(i)) + "=" + cases[i].Text + "\n";
+    WriteFile(text);
+
+    const TSettingsFile file(Path);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(file.ReadInteger("Werte", "K" + QString::number(i), 42), cases[i].Expected) << cases[i].Text;
+    EXPECT_EQ(file.ReadInteger("Werte", "Fehlt", 42), 42);
+    EXPECT_EQ(file.ReadInteger("Fehlt", "K0", 42), 42);
+}
+
+TEST_F(SettingsFileTest, BooleansAreIntegersAndNamesIgnoreLetterCase)
+{
+    WriteFile("[allgemein]\nLIZENZ=0\nrxasciianzeige=-1\nListenOnly=abc\nZwei=2\n");
+    const TSettingsFile file(Path);
+    EXPECT_FALSE(file.ReadBool("Allgemein", "Lizenz", true));
+    EXPECT_TRUE(file.ReadBool("ALLGEMEIN", "RxASCIIAnzeige", false));
+    EXPECT_TRUE(file.ReadBool("Allgemein", "ListenOnly", true));
+    EXPECT_FALSE(file.ReadBool("Allgemein", "ListenOnly", false));
+    EXPECT_TRUE(file.ReadBool("Allgemein", "Zwei", false));
+}
+
+TEST_F(SettingsFileTest, TextsAreReadUpTo2047Characters)
+{
+    const QByteArray longValue(5000, 'x');
+    WriteFile("[A]\nLang=" + longValue + "\nKurz=  mit Leerzeichen  \n");
+    const TSettingsFile file(Path);
+    EXPECT_EQ(file.ReadString("A", "Lang", QString()), QString(2047, QLatin1Char('x')));
+    EXPECT_EQ(file.ReadSectionValues("A").first(), "Lang=" + QString(2047, QLatin1Char('x')));
+    EXPECT_EQ(file.ReadString("A", "Kurz", QString()), "mit Leerzeichen");
+    EXPECT_EQ(file.ReadString("A", "Fehlt", "Vorgabe"), "Vorgabe");
+}
+
+TEST_F(SettingsFileTest, SectionsAndKeysKeepTheirFileOrder)
+{
+    WriteFile("[Zeta]\nb=1\na=2\nC=3\n[Alpha]\nz=1\n[Mitte]\n");
+    TSettingsFile file(Path);
+    EXPECT_EQ(file.ReadSections(), QStringList({"Zeta", "Alpha", "Mitte"}));
+    EXPECT_EQ(file.ReadSectionValues("zeta"), QStringList({"b=1", "a=2", "C=3"}));
+
+    // Written keys and sections go to the end; changed keys stay where they were.
+    file.WriteInteger("Zeta", "a", 7);
+    file.WriteInteger("Zeta", "neu", 8);
+    file.WriteString("Beta", "x", "y");
+    ASSERT_TRUE(file.UpdateFile());
+    EXPECT_EQ(FileBytes(), "[Zeta]\nb=1\na=7\nC=3\nneu=8\n\n\n[Alpha]\nz=1\n\n\n[Mitte]\n\n\n[Beta]\nx=y\n");
+}
+
+// Reading as the first value does; writing leaves one key. A repeated section joins the
+// first one.
+TEST_F(SettingsFileTest, DuplicateKeysReadTheirFirstValueAndDuplicateSectionsJoin)
+{
+    WriteFile("[A]\nk=1\nk=2\n[B]\nx=1\n[a]\nK=3\nj=4\n");
+    {
+        TSettingsFile file(Path);
+        EXPECT_EQ(file.ReadInteger("A", "k", 0), 1);
+        EXPECT_EQ(file.ReadInteger("A", "j", 0), 4);
+        EXPECT_EQ(file.ReadSections(), QStringList({"A", "B"}));
+        EXPECT_EQ(file.ReadSectionValues("A"), QStringList({"k=1", "k=2", "K=3", "j=4"}));
+        file.WriteInteger("A", "k", 9);
+        ASSERT_TRUE(file.UpdateFile());
+    }
+    const TSettingsFile file(Path);
+    EXPECT_EQ(file.ReadSectionValues("A"), QStringList({"k=9", "j=4"}));
+}
+
+TEST_F(SettingsFileTest, EraseSectionIgnoresLetterCase)
+{
+    WriteFile("[MDIFormular0]\nTyp=X\n[Allgemein]\nLizenz=0\n");
+    TSettingsFile file(Path);
+    file.EraseSection("mdiformular0");
+    EXPECT_EQ(file.ReadSections(), QStringList({"Allgemein"}));
+}
+
+TEST_F(SettingsFileTest, WritesPlainKeyLinesInUtf8AndNoLineBreakCanStartANewLine)
+{
+    {
+        TSettingsFile file(Path);
+        file.WriteString("Allgemein", "DongleSerienNr", QStringLiteral("Größe"));
+        file.WriteString("Allgemein", "Name", "a\r\n[MDIFormular0]\nTyp=TSendenForm");
+        file.WriteBool("Allgemein", "Lizenz", false);
+        ASSERT_TRUE(file.UpdateFile());
+    }
+    EXPECT_EQ(FileBytes(), QStringLiteral("[Allgemein]\nDongleSerienNr=Größe\nName=a  [MDIFormular0] Typ=TSendenForm\nLizenz=0\n").toUtf8());
+    EXPECT_EQ(TSettingsFile(Path).ReadSections(), QStringList({"Allgemein"}));
+}
+
+TEST_F(SettingsFileTest, ReadsWindows1252WhereTheFileIsNotUtf8)
+{
+    WriteFile("[Allgemein]\nDongleSerienNr=M\xfcller \x80\n");
+    EXPECT_EQ(TSettingsFile(Path).ReadString("Allgemein", "DongleSerienNr", QString()), QStringLiteral("Müller €"));
+    WriteFile("\xEF\xBB\xBF[Allgemein]\nDongleSerienNr=M\xC3\xBCller\n");
+    EXPECT_EQ(TSettingsFile(Path).ReadString("Allgemein", "DongleSerienNr", QString()), QStringLiteral("Müller"));
+}
+
+TEST_F(SettingsFileTest, AFailedWriteIsReportedAndAMissingFolderIsCreated)
+{
+    ASSERT_TRUE(QDir().mkdir(Path));   // a folder where the file should be
+    TSettingsFile blocked(Path);
+    blocked.WriteInteger("A", "k", 1);
+    EXPECT_FALSE(blocked.UpdateFile());
+
+    const QString nested = Folder.filePath("neu/tiefer/Telvarin.ini");
+    TSettingsFile file(nested);
+    file.WriteInteger("A", "k", 1);
+    ASSERT_TRUE(file.UpdateFile());
+    EXPECT_EQ(TSettingsFile(nested).ReadInteger("A", "k", 0), 1);
+}
+
+TEST(SettingsPathTest, BesideTheProgramUnlessItsFolderIsNotWritable)
+{
+    QTemporaryDir folder;
+    EXPECT_EQ(SettingsPathFor(folder.filePath("Telvarin"), "/home/u/.config/Telvarin"), folder.filePath("Telvarin.ini"));
+    EXPECT_EQ(SettingsPathFor(folder.filePath("Telvarin.bin"), "/home/u/.config/Telvarin"), folder.filePath("Telvarin.ini"));
+    EXPECT_EQ(SettingsPathFor("/kein/solcher/Ordner/Telvarin", "/home/u/.config/Telvarin"), "/home/u/.config/Telvarin/Telvarin.ini");
+}
+
+// ---- What the settings file holds -----------------------------------------------
+
+TEST_F(SettingsFileTest, ProgramSettingsHaveTheirDefaultsAndReadBack)
+{
+    WriteFile("[CAN]\nBaudIdx=0x5\n[Allgemein]\nRxRefresh=$1A\nRxASCIIAnzeige=abc\n");
+    TSettings settings;
+    settings.Lizenz = false;
+    settings.ListenOnly = false;
+    settings.RxASCIIAnzeige = true;
+    ReadProgramSettings(TSettingsFile(Path), settings);
+    EXPECT_TRUE(settings.Lizenz);
+    EXPECT_EQ(settings.DongleSerienNr, "");
+    EXPECT_EQ(settings.BaudIdx, 5);
+    EXPECT_TRUE(settings.ListenOnly);          // absent: listen-only
+    EXPECT_EQ(settings.RxRefresh, 26);
+    EXPECT_FALSE(settings.RxASCIIAnzeige);     // no integer: the default
+
+    const TSettings chosen{false, "SNR12345", 250, true, 7, false};
+    {
+        TSettingsFile file(Path);
+        WriteProgramSettings(file, chosen);
+        ASSERT_TRUE(file.UpdateFile());
+    }
+    const TSettingsFile file(Path);
+    EXPECT_EQ(file.ReadSectionValues("Allgemein"),
+              QStringList({"RxRefresh=250", "RxASCIIAnzeige=1", "Lizenz=0", "DongleSerienNr=SNR12345"}));
+    EXPECT_EQ(file.ReadSectionValues("CAN"), QStringList({"BaudIdx=7", "ListenOnly=0"}));
+    TSettings reread;
+    ReadProgramSettings(file, reread);
+    EXPECT_EQ(reread.Lizenz, chosen.Lizenz);
+    EXPECT_EQ(reread.DongleSerienNr, chosen.DongleSerienNr);
+    EXPECT_EQ(reread.RxRefresh, chosen.RxRefresh);
+    EXPECT_EQ(reread.RxASCIIAnzeige, chosen.RxASCIIAnzeige);
+    EXPECT_EQ(reread.BaudIdx, chosen.BaudIdx);
+    EXPECT_EQ(reread.ListenOnly, chosen.ListenOnly);
+}
+
+TEST_F(SettingsFileTest, MainWindowBoundsAreRaisedToTheMinimumSize)
+{
+    const QSize minimum(740, 525);
+    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum), QRect(0, 0, 740, 525));
+    WriteFile("[AppliFenster]\nXPos=-8\nYPos=50\nBreite=300\nHoehe=900\n");
+    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum), QRect(-8, 50, 740, 900));
+}
+
+TEST_F(SettingsFileTest, ChildWindowSectionsAreReadFromTheLastToTheFirst)
+{
+    WriteFile("[MDIFormular0]\nTyp=TSendenForm\nXPos=1\nYPos=2\nBreite=3\nHoehe=4\n"
+              "[Allgemein]\nLizenz=0\n"
+              "[mdiformular7]\nTyp=TEmpfangForm\nName=x\n"
+              "[MDIFormularX]\nTyp=\n");
+    const QList<TChildWindowRecord> records = ReadChildWindowRecords(TSettingsFile(Path));
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0].Typ, "");
+    EXPECT_EQ(records[1].Typ, "TEmpfangForm");
+    EXPECT_EQ(records[1].Bounds, QRect(0, 0, 0, 0));
+    EXPECT_EQ(records[1].State, QStringList({"Typ=TEmpfangForm", "Name=x"}));
+    EXPECT_EQ(records[2].Typ, "TSendenForm");
+    EXPECT_EQ(records[2].Bounds, QRect(1, 2, 3, 4));
+    EXPECT_EQ(records[2].State.size(), 5);
+}
+
+TEST_F(SettingsFileTest, WritingChildWindowsLeavesExactlyOneSectionPerWindow)
+{
+    WriteFile("[Allgemein]\nLizenz=0\n[MDIFormular0]\nTyp=A\n[MDIFormular1]\nTyp=B\n[mdiformular7]\nTyp=C\n"
+              "[CAN]\nBaudIdx=2\n[MDIFormularAlt]\nTyp=D\n[MDIFormular2]\nTyp=E\n");
+    TSettingsFile file(Path);
+    WriteChildWindowRecords(file, {{"TWertAnzeigeForm", QRect(10, 20, 300, 200), {"Name=Drehzahl", "Term=d0", "name=zweiter", "ohne Gleichheitszeichen", "=leer"}},
+                                   {"TProtokollForm", QRect(-5, 0, 433, 392), {}}});
+    ASSERT_TRUE(file.UpdateFile());
+
+    const TSettingsFile reread(Path);
+    EXPECT_EQ(reread.ReadSections(), QStringList({"Allgemein", "CAN", "MDIFormular0", "MDIFormular1"}));
+    const QStringList first = reread.ReadSectionValues("MDIFormular0");
+    EXPECT_EQ(first.mid(0, 5), QStringList({"Typ=TWertAnzeigeForm", "XPos=10", "YPos=20", "Breite=300", "Hoehe=200"}));
+    ASSERT_EQ(first.size(), 7);   // the name that occurs twice becomes one key with its first value
+    EXPECT_EQ(reread.ReadString("MDIFormular0", "Name", QString()), "Drehzahl");
+    EXPECT_EQ(first[6], "Term=d0");
+    EXPECT_EQ(reread.ReadSectionValues("MDIFormular1"), QStringList({"Typ=TProtokollForm", "XPos=-5", "YPos=0", "Breite=433", "Hoehe=392"}));
+}
+
+// Whatever the file holds, reading gives values or the defaults and never fails.
+TEST_F(SettingsFileTest, BadFilesReadAsDefaults)
+{
+    QByteArray garbage(64 * 1024, '\0');
+    QRandomGenerator random(7);
+    for (char& byte : garbage)
+        byte = char(random.bounded(256));
+    QByteArray huge;
+    while (huge.size() < 4 * 1024 * 1024)
+        huge += "[MDIFormular1]\nTyp=TEmpfangForm\nSchluessel=Wert\n";
+    huge += "[Allgemein]\nRxRefresh=50\nDongleSerienNr=" + QByteArray(3 * 1024 * 1024, 'S') + "\n";
+
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        int32_t RxRefresh;
+    } cases[] = {
+        {"empty", "", 0},
+        {"truncated", "[Allgemein]\nRxRefresh=12\n[CA", 12},
+        {"garbage", garbage, 0},
+        {"zero bytes", QByteArray(4, '\0') + "[Allgemein]\nRxRefresh=13\n", 13},
+        {"no closing bracket", "[Allgemein\nRxRefresh=9\n[CAN\nBaudIdx=5\n", 0},
+        {"no closing bracket in a section", "[Allgemein]\nRxRefresh=8\r\n  [CAN\r\nBaudIdx=5\r\n", 8},
+        {"values", "[Allgemein]\nRxRefresh=99999999999\nLizenz=\n[CAN]\nBaudIdx=abc\nListenOnly\n", 0},
+        {"megabytes", huge, 50},
+    };
+    for (const auto& c : cases) {
+        WriteFile(c.Bytes);
+        const TSettingsFile file(Path);
+        TSettings settings;
+        ReadProgramSettings(file, settings);
+        EXPECT_EQ(settings.RxRefresh, c.RxRefresh) << c.Name;
+        EXPECT_TRUE(settings.Lizenz) << c.Name;
+        EXPECT_EQ(settings.BaudIdx, 3) << c.Name;
+        EXPECT_TRUE(settings.ListenOnly) << c.Name;
+        EXPECT_LE(settings.DongleSerienNr.size(), TSettingsFile::MaxValueLength) << c.Name;
+        EXPECT_LE(ReadChildWindowRecords(file).size(), 1) << c.Name;
+        for (const QString& section : file.ReadSections())
+            EXPECT_FALSE(section.contains(QLatin1Char('\n'))) << c.Name;
+    }
+}
+
+} // namespace
