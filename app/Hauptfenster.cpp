@@ -6,9 +6,11 @@
 #include "app/SettingsStore.h"
 #include "app/StatusConnectionPanel.h"
 #include "core/ConnectionTexts.h"
+#include "dialogs/Einstellungen.h"
 #include "dialogs/Info.h"
 #include "dialogs/Protokoll.h"
 #include "instruments/EmpfangPrototyp.h"
+#include "lists/Empfang.h"
 #include "lists/Senden.h"
 
 #include <QActionGroup>
@@ -86,6 +88,7 @@ void TMainForm::RegisterWindowClasses()
 {
     WindowRegistry.Register<TProtokollForm>();
     WindowRegistry.Register<TSendenForm>();
+    WindowRegistry.Register<TEmpfangForm>();
 }
 
 QAction* TMainForm::MakeAction(const QString& caption, const QKeySequence& shortcut)
@@ -116,7 +119,7 @@ void TMainForm::CreateActions()
 
     actEinstellungen = MakeAction(QStringLiteral("&Einstellungen"), Qt::Key_F12);
     actEinstellungen->setIcon(ToolImages.Icon(ToolSettings));
-    actEinstellungen->setEnabled(false);       // comes with the settings dialog
+    connect(actEinstellungen, &QAction::triggered, this, &TMainForm::actEinstellungenExecute);
 
     actBeenden = MakeAction(QStringLiteral("&Beenden"));
     actBeenden->setIcon(ButtonGlyphs.Icon(GlyphExit));
@@ -149,7 +152,11 @@ void TMainForm::CreateActions()
     ConnectWindowAction(actSendeFenster, QStringLiteral("TSendenForm"));
     actEmpfangsFenster = MakeAction(QStringLiteral("Empfangsliste"), QKeySequence(Qt::CTRL | Qt::Key_E));
     actEmpfangsFenster->setIcon(ToolImages.Icon(ToolReceive));
-    ConnectWindowAction(actEmpfangsFenster, QStringLiteral("TEmpfangForm"));
+    actEmpfangsFenster->setEnabled(WindowRegistry.Find(QStringLiteral("TEmpfangForm")) != nullptr);
+    connect(actEmpfangsFenster, &QAction::triggered, this, [this] {
+        if (auto* list = qobject_cast<TEmpfangForm*>(OpenChildWindow(QStringLiteral("TEmpfangForm"))))
+            list->RefreshTimerEinstellen(ProgramSettings.RxRefresh);
+    });
     actAnalogInstrumentFenster = MakeAction(QStringLiteral("Analog Instrument"), QKeySequence(Qt::CTRL | Qt::Key_A));
     actAnalogInstrumentFenster->setIconText(QStringLiteral("Analog Inst."));
     actAnalogInstrumentFenster->setIcon(ToolImages.Icon(ToolGauge));
@@ -386,6 +393,25 @@ void TMainForm::TinyCANCanRxDEvent(int, const TCanMsg* frames, int count)
                 receiver->ReceiveMessage(message, FreeIt);
     }
     StatusPanels[1]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
+}
+
+// ---- Settings dialog -------------------------------------------------------
+
+void TMainForm::actEinstellungenExecute()
+{
+    TEinstellungenForm dialog(*this);
+    dialog.LoadSettings(ProgramSettings, Connected);
+    if (PromptsImpl->RunModal(dialog) != QDialog::Accepted)
+        return;
+    // A changed bit rate or mode takes effect at the next connection.
+    dialog.StoreSettings(ProgramSettings, Connected);
+    for (TChildForm* window : ChildWindows()) {
+        if (auto* list = qobject_cast<TEmpfangForm*>(window)) {
+            list->ASCIISpalteAnpassen();
+            list->RefreshTimerEinstellen(ProgramSettings.RxRefresh);
+        }
+    }
+    RepaintStatusBar();
 }
 
 // ---- Settings file and Info dialog -----------------------------------------

@@ -130,6 +130,7 @@ private:
     void actInfoExecute();
     void ReadSettingsFile();
     bool WriteSettingsFile();
+    void actEinstellungenExecute();
     void SetConnectedLook(bool connected);
     void RepaintStatusBar();
 

@@ -1,0 +1,63 @@
+#include "lists/CanLog.h"
+
+#include <QSaveFile>
+#include <charconv>
+
+const char CanLogHeader[] = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
+
+namespace {
+
+void AppendNumber(QByteArray& out, uint32_t value)
+{
+    char digits[10];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+void AppendField(QByteArray& out, uint32_t value)
+{
+    out.append(';');
+    AppendNumber(out, value);
+}
+
+} // namespace
+
+void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view)
+{
+    AppendNumber(out, entry.Id);
+    AppendField(out, entry.Dlc);
+    for (uint8_t byte : entry.Data)
+        AppendField(out, byte);
+    AppendField(out, (entry.Flags & RemoteFlag) ? 1 : 0);
+    if (view == TAnsicht::Protokoll) {
+        AppendField(out, entry.Time);
+        out.append(";;;");
+    } else if (entry.IntervalCount > 0) {
+        out.append(';');
+        AppendField(out, entry.IntervalSum / entry.IntervalCount);
+        out.append(";;");
+    } else {
+        out.append(";;0");
+    }
+    out.append("\r\n");
+}
+
+bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
+                const std::function<const TCanMessage&(size_t)>& entryAt)
+{
+    constexpr qsizetype BlockSize = 1 << 20;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(CanLogHeader);
+    block.reserve(BlockSize + 256);
+    for (size_t index = 0; index < count; ++index) {
+        AppendCanLogLine(block, entryAt(index), view);
+        if (block.size() >= BlockSize) {
+            if (file.write(block) != block.size())
+                return false;   // the unfinished file is dropped with `file`
+            block.resize(0);
+        }
+    }
+    return file.write(block) == block.size() && file.commit();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/CanMessage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// The two views of a receive list.
+enum class TAnsicht { IdListe, Protokoll };
+
+// The receive log ("CAN-Log"): semicolon-separated, CR LF, all numbers unsigned decimal.
+extern const char CanLogHeader[];
+
+// Appends the line of one entry as the view writes it, CR LF included.
+void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view);
+
+// Writes the header and one line per entry, replacing the file. False when the file could
+// not be written; an existing file is then left as it was.
+bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
+                const std::function<const TCanMessage&(size_t)>& entryAt);

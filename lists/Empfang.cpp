@@ -1,0 +1,267 @@
+#include "lists/Empfang.h"
+
+#include "app/Hauptfenster.h"
+#include "app/Prompts.h"
+#include "lists/AsciiText.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace {
+
+constexpr int BaseColumns = 12;
+constexpr int DefaultColWidth = 53;
+constexpr int DesignRefreshMs = 1000;
+// Frames are brought onto the grid at most once per refresh of a 60 Hz screen: a burst
+// costs one update and one paint, however many frames it holds.
+constexpr int ScreenFrameMs = 16;
+
+// The grid's height in pixels must stay within an int; entries beyond are kept and
+// saved but not shown.
+constexpr size_t MaxShownEntries = std::numeric_limits<int>::max() / TMessageGrid::DefaultRowHeight - 2;
+
+enum ButtonGlyph { GlyphListeLeeren = 1, GlyphSpeichern = 4 };
+enum CheckerPicture { PictureEmptyBox = 0, PictureCheck = 1 };
+
+const QString ColumnHeaders[] = {
+    QStringLiteral("ID"), QStringLiteral("DLC"),
+    QStringLiteral("D0"), QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3"),
+    QStringLiteral("D4"), QStringLiteral("D5"), QStringLiteral("D6"), QStringLiteral("D7"),
+    QStringLiteral("Rm"), QStringLiteral("Zeitst."), QStringLiteral("ASCII")};
+
+const QString GridHint = QStringList({
+    QStringLiteral("ID - Idenifier"),
+    QStringLiteral("DLC - Länge der CAN-Nachricht"),
+    QStringLiteral("Dx - Datenbytes"),
+    QStringLiteral("Rm - Remote"),
+    QStringLiteral("Zeitst. - Zeitstempel"),
+    QStringLiteral("ASCII - Daten als Zeichen des ASCII-Codes")}).join(QLatin1Char('\n'));
+
+} // namespace
+
+TEmpfangForm::TEmpfangForm(TMainForm& owner)
+    : TEmpfangPrototypForm(owner)
+    , NachrichtenGrid(new TMessageGrid(BaseColumns, DefaultColWidth, this))
+    , RefreshTimer(new QTimer(this))
+    , GridUpdateTimer(new QTimer(this))
+{
+    setWindowTitle(QStringLiteral("Empfang"));
+    CreateKopfPanel();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(KopfPanel);
+    layout->addWidget(NachrichtenGrid);
+
+    AsciiFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (NachrichtenGrid->font().pointSizeF() > 0)
+        AsciiFont.setPointSizeF(NachrichtenGrid->font().pointSizeF());
+    NachrichtenGrid->SetDrawCell([this](QPainter& painter, const TMessageGrid::TCell& cell) {
+        NachrichtenGridDrawCell(painter, cell);
+    });
+    ASCIISpalteAnpassen();
+    NachrichtenGrid->SetColWidth(IdCol, 80);
+    NachrichtenGrid->SetColWidth(DlcCol, 27);
+    DatenSpaltenAnpassen();
+    NachrichtenGrid->SetColWidth(RemoteCol, 30);
+    NachrichtenGrid->SetColWidth(ZeitCol, 80);
+    NachrichtenGrid->SetHint(GridHint);
+
+    RefreshTimer->setInterval(DesignRefreshMs);
+    connect(RefreshTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
+    RefreshTimer->start();
+    GridUpdateTimer->setSingleShot(true);
+    GridUpdateTimer->setInterval(ScreenFrameMs);
+    connect(GridUpdateTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
+
+    AddToWindowMenu();
+}
+
+void TEmpfangForm::CreateKopfPanel()
+{
+    KopfPanel = new QFrame(this);
+    KopfPanel->setFixedHeight(51);
+
+    AnsichtGroup = new QGroupBox(QStringLiteral("Ansicht"), KopfPanel);
+    IDListRadio = new QRadioButton(QStringLiteral("ID Liste"), AnsichtGroup);
+    IDListRadio->setToolTip(QStringLiteral("Zeigt jede ID einmalig in der Liste an."));
+    IDListRadio->setChecked(true);
+    ProtokollRadio = new QRadioButton(QStringLiteral("Protokoll"), AnsichtGroup);
+    ProtokollRadio->setToolTip(QStringLiteral("Zeigt alle eingehenden Nachrichten chronologisch an."));
+    auto* groupLayout = new QHBoxLayout(AnsichtGroup);
+    groupLayout->setContentsMargins(8, 0, 8, 2);
+    groupLayout->setSpacing(12);
+    groupLayout->addWidget(IDListRadio);
+    groupLayout->addWidget(ProtokollRadio);
+    connect(IDListRadio, &QRadioButton::toggled, this, &TEmpfangForm::AnsichtClick);
+    connect(ProtokollRadio, &QRadioButton::toggled, this, &TEmpfangForm::AnsichtClick);
+
+    const TImageList& glyphs = Owner().ButtonImages();
+    ListeLeerenBtn = new QPushButton(glyphs.Icon(GlyphListeLeeren), QStringLiteral("Liste leeren"), KopfPanel);
+    SpeichernBtn = new QPushButton(glyphs.Icon(GlyphSpeichern), QStringLiteral("Speichern"), KopfPanel);
+    for (QPushButton* button : {ListeLeerenBtn, SpeichernBtn}) {
+        button->setIconSize(glyphs.Size());
+        button->setAutoDefault(false);
+    }
+    connect(ListeLeerenBtn, &QPushButton::clicked, this, &TEmpfangForm::ListeLeeren);
+    connect(SpeichernBtn, &QPushButton::clicked, this, &TEmpfangForm::SpeichernBtnClick);
+
+    auto* kopfLayout = new QHBoxLayout(KopfPanel);
+    kopfLayout->setContentsMargins(4, 2, 4, 4);
+    kopfLayout->setSpacing(6);
+    kopfLayout->addWidget(AnsichtGroup);
+    kopfLayout->addSpacing(6);
+    kopfLayout->addWidget(ListeLeerenBtn, 0, Qt::AlignBottom);
+    kopfLayout->addWidget(SpeichernBtn, 0, Qt::AlignBottom);
+    kopfLayout->addStretch();
+}
+
+void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
+{
+    if (View == TAnsicht::Protokoll) {
+        if (!Trace.Append(message))
+            return;   // out of memory: the frame is not taken, the list stays as it was
+        FreeIt = false;
+    } else {
+        switch (Ids.Receive(message)) {
+        case TIdList::TResult::Dropped:
+            return;
+        case TIdList::TResult::Inserted:
+            FreeIt = false;
+            break;
+        case TIdList::TResult::Updated:
+            break;
+        }
+    }
+    if (Owner().Settings().RxRefresh <= 0)
+        ScheduleGridUpdate();
+}
+
+void TEmpfangForm::ScheduleGridUpdate()
+{
+    if (!GridUpdateTimer->isActive())
+        GridUpdateTimer->start();
+}
+
+void TEmpfangForm::RefreshTimerTimer()
+{
+    NachrichtenGrid->SetRowCount(int(std::min(EntryCount(), MaxShownEntries)) + 1);
+    NachrichtenGrid->Repaint();
+}
+
+void TEmpfangForm::RefreshTimerEinstellen(int32_t rxRefresh)
+{
+    RefreshTimer->setInterval(std::max(rxRefresh, 0));
+    if (rxRefresh > 0)
+        RefreshTimer->start();
+    else
+        RefreshTimer->stop();
+}
+
+void TEmpfangForm::AnsichtClick(bool checked)
+{
+    if (!checked)
+        return;
+    View = ProtokollRadio->isChecked() ? TAnsicht::Protokoll : TAnsicht::IdListe;
+    ListeLeeren();
+}
+
+void TEmpfangForm::ListeLeeren()
+{
+    Ids.Clear();
+    Trace.Clear();
+    NachrichtenGrid->SetRowCount(2);
+    NachrichtenGrid->Repaint();
+}
+
+void TEmpfangForm::ASCIISpalteAnpassen()
+{
+    const bool shown = Owner().Settings().RxASCIIAnzeige;
+    if (shown && NachrichtenGrid->ColCount() == BaseColumns) {
+        NachrichtenGrid->SetColCount(BaseColumns + 1);
+        NachrichtenGrid->SetColWidth(AsciiCol, 80);
+    } else if (!shown && NachrichtenGrid->ColCount() != BaseColumns) {
+        NachrichtenGrid->SetColCount(BaseColumns);
+    }
+}
+
+void TEmpfangForm::DatenSpaltenAnpassen()
+{
+    const int width = NachrichtenGrid->DataColumnWidth(Owner().Display().DataRadix);
+    if (width != NachrichtenGrid->ColWidth(FirstDataCol)) {
+        for (int col = FirstDataCol; col < FirstDataCol + 8; ++col)
+            NachrichtenGrid->SetColWidth(col, width);
+    }
+    NachrichtenGrid->Repaint();   // the identifier radix may have changed too
+}
+
+QString TEmpfangForm::CellText(int col, int gridRow) const
+{
+    if (gridRow == 0)
+        return ColumnHeaders[col];
+    if (gridRow < 0 || size_t(gridRow) > EntryCount())
+        return QString();
+    const TCanMessage& entry = Entry(size_t(gridRow) - 1);
+    switch (col) {
+    case IdCol:
+        return Owner().FormatId(entry.Id);
+    case DlcCol:
+        return QString::number(entry.Dlc);
+    case RemoteCol:
+        return QString();
+    case ZeitCol:
+        if (View == TAnsicht::Protokoll)
+            return QString::number(entry.Time);
+        return entry.IntervalCount > 0 ? QString::number(entry.IntervalSum / entry.IntervalCount) : QStringLiteral("-");
+    case AsciiCol:
+        return AsciiText(entry);
+    default: {
+        const int index = col - FirstDataCol;
+        return index < entry.Dlc ? Owner().FormatDataByte(entry.Data[index]) : QString();
+    }
+    }
+}
+
+void TEmpfangForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell)
+{
+    NachrichtenGrid->FillCell(painter, cell);
+    if (cell.Focused)
+        NachrichtenGrid->DrawFocusFrame(painter, cell);
+    if (cell.Row > 0 && cell.Col == RemoteCol) {
+        if (size_t(cell.Row) <= EntryCount()) {
+            const bool remote = Entry(size_t(cell.Row) - 1).Flags & RemoteFlag;
+            NachrichtenGrid->DrawPictureCentred(painter, cell, Owner().CheckerImages(),
+                                                remote ? PictureCheck : PictureEmptyBox);
+        }
+        return;
+    }
+    if (cell.Row > 0 && cell.Col == AsciiCol)
+        painter.setFont(AsciiFont);
+    NachrichtenGrid->DrawText(painter, cell, CellText(cell.Col, cell.Row));
+}
+
+void TEmpfangForm::SpeichernBtnClick()
+{
+    TMainForm& owner = Owner();
+    if (EntryCount() == 0) {
+        owner.Prompts().ErrorBox(this, QStringLiteral("Keine Daten zum Speichern!"));
+        return;
+    }
+    const QString fileName = owner.Prompts().SaveFileName(
+        this, {QStringLiteral("CAN-Log speichern"), QStringLiteral("csv"), owner.LastReceiveLogFile,
+               QStringLiteral("CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*")});
+    if (fileName.isEmpty())
+        return;
+    owner.LastReceiveLogFile = fileName;
+    // A file that cannot be written is passed over silently.
+    SaveCanLog(fileName, View, EntryCount(), [this](size_t index) -> const TCanMessage& { return Entry(index); });
+}

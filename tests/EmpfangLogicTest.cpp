@@ -1,0 +1,269 @@
+#include "lists/AsciiText.h"
+#include "lists/CanLog.h"
+#include "lists/EntryStore.h"
+#include "lists/IdList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstring>
+#include <random>
+#include <sys/resource.h>
+
+namespace {
+
+TCanMessage Message(uint32_t id, uint32_t time, std::initializer_list<uint8_t> data = {}, uint8_t flags = 0)
+{
+    TCanMessage message;
+    message.Id = id;
+    message.Time = time;
+    message.Flags = flags;
+    message.Dlc = static_cast<uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), message.Data);
+    return message;
+}
+
+// Fails every chunk after the first `chunks`.
+class TShortOfMemoryStore : public TEntryStore {
+public:
+    explicit TShortOfMemoryStore(int chunks) : ChunksLeft(chunks) {}
+
+protected:
+    TChunk AllocateChunk() override
+    {
+        if (ChunksLeft-- <= 0)
+            throw std::bad_alloc();
+        return TEntryStore::AllocateChunk();
+    }
+
+private:
+    int ChunksLeft;
+};
+
+// The identifier list as a linear walk over the entries, from the first.
+void LinearReceive(std::vector<TCanMessage>& entries, const TCanMessage& message)
+{
+    size_t place = 0;
+    for (; place < entries.size(); ++place) {
+        TCanMessage& entry = entries[place];
+        if (entry.Id == message.Id) {
+            const TCanMessage old = entry;
+            entry = message;
+            if (old.Time < message.Time) {
+                entry.IntervalSum = old.IntervalSum + (message.Time - old.Time);
+                entry.IntervalCount = old.IntervalCount + 1;
+            } else {
+                entry.IntervalSum = old.IntervalCount > 0 ? old.IntervalSum / old.IntervalCount : 0;
+                entry.IntervalCount = 1;
+            }
+            return;
+        }
+        if (entry.Id > message.Id)
+            break;
+    }
+    TCanMessage inserted = message;
+    inserted.IntervalCount = 0;
+    inserted.IntervalSum = 0;
+    entries.insert(entries.begin() + std::ptrdiff_t(place), inserted);
+}
+
+QByteArray Line(const TCanMessage& entry, TAnsicht view)
+{
+    QByteArray line;
+    AppendCanLogLine(line, entry, view);
+    return line;
+}
+
+} // namespace
+
+TEST(EntryStoreTest, KeepsEveryFrameInOrderWithoutMovingStoredRecords)
+{
+    TEntryStore store;
+    const size_t count = 3 * TEntryStore::ChunkEntries + 5;
+    ASSERT_TRUE(store.Append(Message(0, 0)));
+    const TCanMessage* first = &store[0];
+    for (size_t i = 1; i < count; ++i)
+        ASSERT_TRUE(store.Append(Message(uint32_t(i), uint32_t(i * 3), {uint8_t(i)})));
+    EXPECT_EQ(&store[0], first);
+    ASSERT_EQ(store.Count(), count);
+    for (size_t i : {size_t(0), TEntryStore::ChunkEntries - 1, TEntryStore::ChunkEntries, count - 1}) {
+        EXPECT_EQ(store[i].Id, i);
+        EXPECT_EQ(store[i].Time, i * 3);
+    }
+    store.Clear();
+    EXPECT_EQ(store.Count(), 0u);
+    ASSERT_TRUE(store.Append(Message(7, 1)));
+    EXPECT_EQ(store[0].Id, 7u);
+}
+
+TEST(EntryStoreTest, RunningOutOfMemoryDropsTheFrameAndKeepsTheStoreWhole)
+{
+    TShortOfMemoryStore store(1);
+    for (size_t i = 0; i < TEntryStore::ChunkEntries; ++i)
+        ASSERT_TRUE(store.Append(Message(uint32_t(i), 0)));
+    EXPECT_FALSE(store.Append(Message(0xABC, 0)));
+    EXPECT_FALSE(store.Append(Message(0xABD, 0)));
+    ASSERT_EQ(store.Count(), TEntryStore::ChunkEntries);
+    EXPECT_EQ(store[TEntryStore::ChunkEntries - 1].Id, TEntryStore::ChunkEntries - 1);
+}
+
+TEST(IdListTest, GivesTheSameEntriesAsALinearWalk)
+{
+    std::mt19937 random(42);
+    std::uniform_int_distribution<uint32_t> idPick(0, 40);
+    std::uniform_int_distribution<int> step(-30, 60);   // equal and earlier times restart the mean
+    TIdList list;
+    std::vector<TCanMessage> expected;
+    uint32_t time = 1000;
+    for (int i = 0; i < 20000; ++i) {
+        time += uint32_t(step(random));
+        // Identifiers spread over the whole unsigned range, standard and extended alike.
+        const uint32_t id = idPick(random) * 0x06000000u + (i % 2);
+        const TCanMessage message = Message(id, time, {uint8_t(i), uint8_t(i >> 8)}, (i % 3) ? ExtendedFlag : 0);
+        list.Receive(message);
+        LinearReceive(expected, message);
+    }
+    ASSERT_EQ(list.Count(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&list[i], &expected[i], sizeof(TCanMessage)), 0) << "entry " << i;
+    }
+}
+
+TEST(IdListTest, KeysOnTheNumberAloneAndTellsWhetherTheFrameWasKept)
+{
+    TIdList list;
+    EXPECT_EQ(list.Receive(Message(0x200, 0)), TIdList::TResult::Inserted);
+    EXPECT_EQ(list.Receive(Message(0x100, 0)), TIdList::TResult::Inserted);
+    EXPECT_EQ(list.Receive(Message(0x200, 5, {1}, ExtendedFlag)), TIdList::TResult::Updated);
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list[0].Id, 0x100u);
+    EXPECT_EQ(list[1].Flags, ExtendedFlag);
+    EXPECT_EQ(list[1].Dlc, 1);
+}
+
+TEST(IdListTest, IntervalStatistics)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<uint32_t> Times;
+        uint32_t Count;
+        uint32_t Sum;
+    };
+    const TCase cases[] = {
+        {"first frame", {1000}, 0, 0},
+        {"second frame 20 ms later", {1000, 1020}, 1, 20},
+        {"four intervals", {0, 100, 200, 300, 400}, 4, 400},
+        {"same time keeps the mean as one sample", {0, 100, 200, 300, 400, 400}, 1, 100},
+        {"then 50 ms later", {0, 100, 200, 300, 400, 400, 450}, 2, 150},
+        {"earlier time after a restart", {5000, 5100, 5300, 10}, 1, 150},
+        {"equal time on the second frame", {70, 70}, 1, 0},
+    };
+    for (const TCase& test : cases) {
+        TIdList list;
+        for (uint32_t time : test.Times)
+            list.Receive(Message(0x7FF, time));
+        ASSERT_EQ(list.Count(), 1u) << test.Name;
+        EXPECT_EQ(list[0].IntervalCount, test.Count) << test.Name;
+        EXPECT_EQ(list[0].IntervalSum, test.Sum) << test.Name;
+        EXPECT_EQ(list[0].Time, test.Times.back()) << test.Name;
+    }
+}
+
+TEST(CanLogTest, LinesOfBothViews)
+{
+    TCanMessage entry = Message(0x123, 5000, {0x11, 0x22});
+    EXPECT_EQ(Line(entry, TAnsicht::Protokoll), "291;2;17;34;0;0;0;0;0;0;0;5000;;;\r\n");
+    EXPECT_EQ(Line(entry, TAnsicht::IdListe), "291;2;17;34;0;0;0;0;0;0;0;;0\r\n");
+    entry.IntervalCount = 3;
+    entry.IntervalSum = 301;
+    EXPECT_EQ(Line(entry, TAnsicht::IdListe), "291;2;17;34;0;0;0;0;0;0;0;;100;;\r\n");
+
+    // Numbers are decimal at their full range; every data byte is written.
+    TCanMessage wide = Message(0x1FFFFFFF, 0xFFFFFFFF, {255, 0, 1, 2, 3, 4, 5, 128}, ExtendedFlag | RemoteFlag);
+    wide.Dlc = 15;
+    EXPECT_EQ(Line(wide, TAnsicht::Protokoll), "536870911;15;255;0;1;2;3;4;5;128;1;4294967295;;;\r\n");
+    EXPECT_EQ(QByteArray(CanLogHeader), "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n");
+}
+
+TEST(CanLogTest, SavesHeaderAndEveryEntryAndReplacesTheFile)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("log.csv");
+    {
+        QFile old(fileName);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content that is longer than the new file will be ......................\r\n");
+    }
+    // More lines than one write block holds.
+    std::vector<TCanMessage> entries;
+    for (uint32_t i = 0; i < 40000; ++i)
+        entries.push_back(Message(i, i * 10, {uint8_t(i)}));
+    ASSERT_TRUE(SaveCanLog(fileName, TAnsicht::Protokoll, entries.size(),
+                           [&](size_t index) -> const TCanMessage& { return entries[index]; }));
+    QFile saved(fileName);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 40002);   // header, entries, nothing after the last CR LF
+    EXPECT_EQ(lines[0], "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r");
+    EXPECT_EQ(lines[1], "0;1;0;0;0;0;0;0;0;0;0;0;;;\r");
+    EXPECT_EQ(lines[40000], "39999;1;63;0;0;0;0;0;0;0;0;399990;;;\r");
+    EXPECT_EQ(lines[40001], "");
+}
+
+TEST(CanLogTest, AFailedSaveLeavesTheOldFileWhole)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("log.csv");
+    const QByteArray oldContent = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n1;0;0;0;0;0;0;0;0;0;0;;0\r\n";
+    {
+        QFile old(fileName);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(oldContent);
+    }
+    std::vector<TCanMessage> entries(5000, Message(0x555, 1, {1, 2, 3, 4, 5, 6, 7, 8}));
+    const auto entryAt = [&](size_t index) -> const TCanMessage& { return entries[index]; };
+
+    // A disk that fills up: writes beyond 4 KiB fail.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = SaveCanLog(fileName, TAnsicht::Protokoll, entries.size(), entryAt);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+
+    EXPECT_FALSE(SaveCanLog(folder.filePath("missing/log.csv"), TAnsicht::Protokoll, entries.size(), entryAt));
+
+    QFile old(fileName);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), oldContent);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"log.csv"}));
+}
+
+TEST(AsciiTextTest, ShowsBytesAsCodePage437UpToTheDlc)
+{
+    struct TCase {
+        std::vector<uint8_t> Data;
+        int Dlc;
+        QString Text;
+    };
+    const TCase cases[] = {
+        {{0x41, 0x0A, 0x7F}, 3, QString::fromUtf16(u"A.⌂     ")},
+        {{}, 0, QStringLiteral("        ")},
+        {{0x00, 0x1F, 0x20, 0x7E, 0x80, 0xB3, 0xE1, 0xFF}, 8, QString::fromUtf16(u".. ~Ç│ß\u00A0")},
+        {{0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37}, 12, QStringLiteral("01234567")},
+    };
+    for (const TCase& test : cases) {
+        TCanMessage message;
+        std::copy(test.Data.begin(), test.Data.end(), message.Data);
+        message.Dlc = uint8_t(test.Dlc);
+        EXPECT_EQ(AsciiText(message), test.Text) << test.Text.toStdString();
+    }
+    EXPECT_EQ(Cp437Char(0xDB), QChar(u'█'));
+    EXPECT_EQ(Cp437Char(0xF8), QChar(u'°'));
+}

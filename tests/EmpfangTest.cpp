@@ -1,0 +1,370 @@
+#include "lists/Empfang.h"
+#include "tests/MainFormFixture.h"
+#include "tests/RecordingForm.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+TCanMsg Frame(uint32_t id, uint32_t timeMs, std::initializer_list<uint8_t> data = {}, uint32_t driverFlags = 0)
+{
+    TCanMsg frame;
+    frame.Id = id;
+    frame.Flags = uint32_t(data.size()) | driverFlags;
+    std::copy(data.begin(), data.end(), frame.Data);
+    frame.TimeSec = timeMs / 1000;
+    frame.TimeUSec = (timeMs % 1000) * 1000;
+    return frame;
+}
+
+const char* const Header = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
+
+} // namespace
+
+class EmpfangTest : public MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        CreateMainForm();
+        Press(QKeySequence(Qt::Key_F2));
+        ASSERT_TRUE(Main->Connected);
+    }
+
+    TEmpfangForm* NewList()
+    {
+        Press(QKeySequence(Qt::CTRL | Qt::Key_E));
+        return qobject_cast<TEmpfangForm*>(Main->ChildWindows().value(0));
+    }
+
+    void Deliver(const std::vector<TCanMsg>& frames)
+    {
+        emit Backend->LastDevice->FramesReceived(frames.data(), int(frames.size()));
+    }
+
+    static QStringList Row(const TEmpfangForm& list, int gridRow)
+    {
+        QStringList cells;
+        for (int col = 0; col < list.NachrichtenGrid->ColCount(); ++col)
+            cells << list.CellText(col, gridRow);
+        return cells;
+    }
+
+    // Waits for the grid update that received frames asked for.
+    static bool Shown(const TEmpfangForm& list, int gridRows)
+    {
+        return QTest::qWaitFor([&] { return list.NachrichtenGrid->RowCount() == gridRows; }, 10000);
+    }
+
+    static void Click(QWidget* widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
+        QCoreApplication::processEvents();
+    }
+
+    QByteArray Save(TEmpfangForm& list)
+    {
+        const QString fileName = Folder.filePath(QStringLiteral("log%1.csv").arg(++Saves));
+        Prompts->FileNames.push_back(fileName);
+        QTest::mouseClick(list.SpeichernBtn, Qt::LeftButton);
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+    }
+
+    int Saves = 0;
+};
+
+TEST_F(EmpfangTest, OpensWithLayoutColumnsAndHint)
+{
+    EXPECT_TRUE(Main->actEmpfangsFenster->isEnabled());
+    TEmpfangForm* list = NewList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), "Empfang");
+    EXPECT_EQ(list->SubWindow()->size(), QSize(651, 193));
+    EXPECT_EQ(list->SubWindow()->minimumSize(), QSize(476, 160));
+    EXPECT_EQ(list->KopfPanel->height(), 51);
+    EXPECT_TRUE(list->IDListRadio->isChecked());
+    EXPECT_EQ(list->IDListRadio->toolTip(), "Zeigt jede ID einmalig in der Liste an.");
+    EXPECT_EQ(list->ProtokollRadio->toolTip(), "Zeigt alle eingehenden Nachrichten chronologisch an.");
+    EXPECT_EQ(list->ListeLeerenBtn->text(), "Liste leeren");
+    EXPECT_EQ(list->SpeichernBtn->text(), "Speichern");
+    EXPECT_FALSE(list->ListeLeerenBtn->icon().isNull());
+    EXPECT_FALSE(list->SpeichernBtn->icon().isNull());
+
+    const TMessageGrid& grid = *list->NachrichtenGrid;
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(Row(*list, 0), QStringList({"ID", "DLC", "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Rm", "Zeitst."}));
+    EXPECT_EQ(Row(*list, 1), QStringList(12, QString()));
+    const int data = grid.DataColumnWidth(TDataRadix::Hexadecimal);
+    const QList<int> widths = {80, 27, data, data, data, data, data, data, data, data, 30, 80};
+    for (int col = 0; col < 12; ++col)
+        EXPECT_EQ(grid.ColWidth(col), widths[col]) << col;
+    EXPECT_EQ(grid.model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+              "ID - Idenifier\nDLC - Länge der CAN-Nachricht\nDx - Datenbytes\nRm - Remote\n"
+              "Zeitst. - Zeitstempel\nASCII - Daten als Zeichen des ASCII-Codes");
+
+    // Every command opens another list.
+    NewList();
+    int lists = 0;
+    for (TChildForm* window : Main->ChildWindows())
+        lists += qobject_cast<TEmpfangForm*>(window) != nullptr;
+    EXPECT_EQ(lists, 2);
+}
+
+TEST_F(EmpfangTest, IdListeOrdersByIdentifierAndOverwritesInPlace)
+{
+    TEmpfangForm* list = NewList();
+    Deliver({Frame(0x200, 1000, {0xA1}), Frame(0x100, 1000, {0xB1, 0xB2, 0xB3}), Frame(0x200, 1040, {0xC1, 0xC2}, DriverFlags::Remote)});
+    ASSERT_TRUE(Shown(*list, 3));
+    EXPECT_EQ(Row(*list, 1), QStringList({"$100", "3", "$B1", "$B2", "$B3", "", "", "", "", "", "", "-"}));
+    EXPECT_EQ(Row(*list, 2), QStringList({"$200", "2", "$C1", "$C2", "", "", "", "", "", "", "", "40"}));
+    EXPECT_TRUE(list->Entry(1).Flags & RemoteFlag);
+
+    // Standard and extended frames with the same number share one row, showing the last.
+    Deliver({Frame(0x100, 1100, {0xD1}, DriverFlags::Extended)});
+    EXPECT_TRUE(list->GridUpdateTimer->isActive());   // the row is repainted
+    EXPECT_EQ(list->Entry(0).Flags, ExtendedFlag);
+    EXPECT_EQ(Row(*list, 1).mid(0, 4), QStringList({"$100", "1", "$D1", ""}));
+    Deliver({Frame(0x100, 1100, {0xE1, 0xE2})});
+    EXPECT_EQ(list->Entry(0).Flags, 0);
+    EXPECT_EQ(list->EntryCount(), 2u);
+}
+
+TEST_F(EmpfangTest, IdListeShowsTheMeanIntervalAndRestartsOnEqualTime)
+{
+    TEmpfangForm* list = NewList();
+    const auto shown = [&] { return list->CellText(TEmpfangForm::ZeitCol, 1); };
+    Deliver({Frame(0x7FF, 1000)});
+    EXPECT_EQ(shown(), "-");
+    Deliver({Frame(0x7FF, 1020)});
+    EXPECT_EQ(shown(), "20");
+    Deliver({Frame(0x7FF, 1120), Frame(0x7FF, 1220), Frame(0x7FF, 1400)});
+    EXPECT_EQ(list->Entry(0).IntervalCount, 4u);
+    EXPECT_EQ(shown(), "100");
+    Deliver({Frame(0x7FF, 1400)});
+    EXPECT_EQ(list->Entry(0).IntervalCount, 1u);
+    EXPECT_EQ(shown(), "100");
+    Deliver({Frame(0x7FF, 1450)});
+    EXPECT_EQ(shown(), "75");
+}
+
+TEST_F(EmpfangTest, EveryListKeepsItsOwnCopyAndTheIdListeLeavesUpdatesToTheMainWindow)
+{
+    QStringList journal;
+    auto* recorder = new TRecordingForm(*Main, "R", journal);
+    Main->MdiArea()->addSubWindow(recorder)->show();
+    TEmpfangForm* protokollA = NewList();
+    Click(protokollA->ProtokollRadio);
+    TEmpfangForm* protokollB = NewList();
+    Click(protokollB->ProtokollRadio);
+    TEmpfangForm* ids = NewList();
+
+    Deliver({Frame(0x10, 0, {1}), Frame(0x10, 5, {2}), Frame(0x20, 9, {3})});
+    // Order of offers: ids, protokollB, protokollA, recorder. Both trace lists keep a frame
+    // the other already kept, so the recorder always sees FreeIt cleared.
+    EXPECT_EQ(journal, QStringList({"R 10 0 RxMsg: 0", "R 10 0 RxMsg: 0", "R 20 0 RxMsg: 0"}));
+    for (TEmpfangForm* trace : {protokollA, protokollB}) {
+        ASSERT_EQ(trace->EntryCount(), 3u);
+        EXPECT_EQ(trace->Entry(1).Data[0], 2);
+    }
+    EXPECT_NE(&protokollA->Entry(0), &protokollB->Entry(0));
+
+    // Without trace lists, an update of a known identifier leaves FreeIt set.
+    protokollA->SubWindow()->close();
+    protokollB->SubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Main->ChildWindows().size(), 2);
+    journal.clear();
+    Deliver({Frame(0x10, 20, {4}), Frame(0x30, 25)});
+    EXPECT_EQ(journal, QStringList({"R 10 1 RxMsg: 3", "R 30 0 RxMsg: 3"}));
+    EXPECT_EQ(ids->EntryCount(), 3u);
+}
+
+TEST_F(EmpfangTest, SavesTheCanLogOfEachView)
+{
+    TEmpfangForm* list = NewList();
+    Deliver({Frame(0x123, 4900, {0x11, 0x22})});
+    EXPECT_EQ(Save(*list), QByteArray(Header) + "291;2;17;34;0;0;0;0;0;0;0;;0\r\n");
+    ASSERT_EQ(Prompts->FileDialogs.size(), 1);
+    const TFileDialogSetup& setup = Prompts->FileDialogs[0];
+    EXPECT_EQ(setup.Title, "CAN-Log speichern");
+    EXPECT_EQ(setup.DefaultExt, "csv");
+    EXPECT_EQ(setup.FileName, "");
+    EXPECT_EQ(setup.Filter, "CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*");
+    EXPECT_EQ(Main->LastReceiveLogFile, Folder.filePath("log1.csv"));
+
+    Deliver({Frame(0x123, 5000, {0x11, 0x22}), Frame(0x7FF, 5000, {}, DriverFlags::Remote)});
+    EXPECT_EQ(Save(*list), QByteArray(Header) + "291;2;17;34;0;0;0;0;0;0;0;;100;;\r\n"
+                                                "2047;0;0;0;0;0;0;0;0;0;1;;0\r\n");
+
+    // Every receive list proposes the name chosen last.
+    TEmpfangForm* trace = NewList();
+    Click(trace->ProtokollRadio);
+    Deliver({Frame(0x123, 5000, {0x11, 0x22}), Frame(0x100, 5001, {1, 2, 3, 4, 5, 6, 7, 8}, DriverFlags::Extended)});
+    EXPECT_EQ(Save(*trace), QByteArray(Header) + "291;2;17;34;0;0;0;0;0;0;0;5000;;;\r\n"
+                                                 "256;8;1;2;3;4;5;6;7;8;0;5001;;;\r\n");
+    EXPECT_EQ(Prompts->FileDialogs.last().FileName, Folder.filePath("log2.csv"));
+    EXPECT_TRUE(Prompts->Errors.isEmpty());
+}
+
+TEST_F(EmpfangTest, SavingAnEmptyListCancellingAndFailingTellNothingButTheEmptyList)
+{
+    TEmpfangForm* list = NewList();
+    QTest::mouseClick(list->SpeichernBtn, Qt::LeftButton);
+    EXPECT_EQ(Prompts->Errors, QStringList({"Keine Daten zum Speichern!"}));
+    EXPECT_TRUE(Prompts->FileDialogs.isEmpty());
+
+    Deliver({Frame(0x123, 0, {1})});
+    QTest::mouseClick(list->SpeichernBtn, Qt::LeftButton);   // cancelled
+    EXPECT_EQ(Prompts->FileDialogs.size(), 1);
+    EXPECT_TRUE(Main->LastReceiveLogFile.isEmpty());
+
+    const QString unwritable = Folder.filePath("fehlt/log.csv");
+    Prompts->FileNames.push_back(unwritable);
+    QTest::mouseClick(list->SpeichernBtn, Qt::LeftButton);
+    EXPECT_EQ(Prompts->Errors.size(), 1);
+    EXPECT_FALSE(QFile::exists(unwritable));
+    EXPECT_EQ(Main->LastReceiveLogFile, unwritable);
+    EXPECT_EQ(list->EntryCount(), 1u);
+}
+
+TEST_F(EmpfangTest, DataAndAsciiColumnsFollowTheDlc)
+{
+    Main->Settings().RxASCIIAnzeige = true;
+    TEmpfangForm* list = NewList();
+    Click(list->ProtokollRadio);
+    ASSERT_EQ(list->NachrichtenGrid->ColCount(), 13);
+    EXPECT_EQ(list->NachrichtenGrid->ColWidth(TEmpfangForm::AsciiCol), 80);
+    EXPECT_EQ(list->CellText(TEmpfangForm::AsciiCol, 0), "ASCII");
+    Deliver({Frame(0x1, 7, {0x41, 0x0A, 0x7F}), Frame(0x2, 8), Frame(0x3, 9, {0x48, 0x61, 0x6C, 0x6C, 0x6F, 0x21, 0xDB, 0xF8})});
+    EXPECT_EQ(Row(*list, 1), QStringList({"$001", "3", "$41", "$0A", "$7F", "", "", "", "", "", "", "7",
+                                         QString::fromUtf16(u"A.⌂     ")}));
+    EXPECT_EQ(Row(*list, 2), QStringList({"$002", "0", "", "", "", "", "", "", "", "", "", "8", "        "}));
+    EXPECT_EQ(Row(*list, 3).last(), QString::fromUtf16(u"Hallo!█°"));
+
+    Main->actDezDaten->trigger();
+    EXPECT_EQ(Row(*list, 1).mid(2, 3), QStringList({"65", "10", "127"}));
+}
+
+TEST_F(EmpfangTest, SwitchingTheViewOrLeerenEmptiesTheList)
+{
+    TEmpfangForm* list = NewList();
+    Deliver({Frame(0x1, 0), Frame(0x2, 0)});
+    ASSERT_TRUE(Shown(*list, 3));
+
+    Click(list->ProtokollRadio);
+    EXPECT_EQ(list->Ansicht(), TAnsicht::Protokoll);
+    EXPECT_EQ(list->EntryCount(), 0u);
+    EXPECT_EQ(list->NachrichtenGrid->RowCount(), 2);
+    Deliver({Frame(0x1, 0), Frame(0x1, 0), Frame(0x1, 0)});
+    EXPECT_EQ(list->EntryCount(), 3u);
+
+    Click(list->ProtokollRadio);   // already chosen: nothing happens
+    EXPECT_EQ(list->EntryCount(), 3u);
+
+    Click(list->IDListRadio);
+    EXPECT_EQ(list->Ansicht(), TAnsicht::IdListe);
+    EXPECT_EQ(list->EntryCount(), 0u);
+    Deliver({Frame(0x1, 0), Frame(0x1, 0)});
+    EXPECT_EQ(list->EntryCount(), 1u);
+
+    QTest::mouseClick(list->ListeLeerenBtn, Qt::LeftButton);
+    EXPECT_EQ(list->EntryCount(), 0u);
+    EXPECT_EQ(list->NachrichtenGrid->RowCount(), 2);
+    EXPECT_EQ(Row(*list, 1), QStringList(12, QString()));
+}
+
+TEST_F(EmpfangTest, WithoutRefreshPeriodABatchReachesTheGridAsOneInsertion)
+{
+    TEmpfangForm* list = NewList();
+    EXPECT_FALSE(list->RefreshTimer->isActive());
+    Click(list->ProtokollRadio);
+    QList<int> inserted;
+    QObject::connect(list->NachrichtenGrid->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted << last - first + 1; });
+    std::vector<TCanMsg> batch;
+    for (uint32_t i = 0; i < 100; ++i)
+        batch.push_back(Frame(i, i));
+    Deliver(batch);
+    Deliver(batch);
+    EXPECT_TRUE(inserted.isEmpty());   // not one change per frame
+    EXPECT_TRUE(list->GridUpdateTimer->isActive());
+    ASSERT_TRUE(Shown(*list, 201));
+    EXPECT_EQ(inserted, QList<int>({199}));   // one blank row was there already
+
+    // The row the user stands on stays where it is.
+    list->NachrichtenGrid->SetCurrentCell(3, 50);
+    Deliver(batch);
+    ASSERT_TRUE(Shown(*list, 301));
+    EXPECT_EQ(list->NachrichtenGrid->CurrentRow(), 50);
+    EXPECT_EQ(list->NachrichtenGrid->CurrentCol(), 3);
+}
+
+TEST_F(EmpfangTest, WithARefreshPeriodNewRowsComeWithTheTimer)
+{
+    Main->Settings().RxRefresh = 250;
+    TEmpfangForm* list = NewList();
+    EXPECT_TRUE(list->RefreshTimer->isActive());
+    EXPECT_EQ(list->RefreshTimer->interval(), 250);
+    Deliver({Frame(0x300, 0), Frame(0x100, 0)});
+    EXPECT_EQ(list->EntryCount(), 2u);
+    EXPECT_FALSE(list->GridUpdateTimer->isActive());   // frames alone change nothing on the grid
+    EXPECT_EQ(list->NachrichtenGrid->RowCount(), 2);
+    EXPECT_TRUE(Shown(*list, 3));
+    EXPECT_EQ(list->CellText(0, 1), "$100");
+}
+
+TEST_F(EmpfangTest, ARestoredListKeepsItsOwnSecondUntilTheSettingsAreConfirmed)
+{
+    for (int32_t refresh : {0, 250}) {
+        Main->Settings().RxRefresh = refresh;
+        auto* restored = qobject_cast<TEmpfangForm*>(Main->OpenChildWindow("TEmpfangForm"));
+        ASSERT_NE(restored, nullptr);
+        EXPECT_TRUE(restored->RefreshTimer->isActive()) << refresh;
+        EXPECT_EQ(restored->RefreshTimer->interval(), 1000) << refresh;
+        Deliver({Frame(0x5, 0), Frame(0x6, 0)});
+        // With no refresh period frames are shown at once as well.
+        EXPECT_EQ(restored->GridUpdateTimer->isActive(), refresh == 0) << refresh;
+    }
+    Prompts->OnModal = [](QDialog&) { return int(QDialog::Accepted); };
+    Main->actEinstellungen->trigger();
+    for (TChildForm* window : Main->ChildWindows()) {
+        auto* list = qobject_cast<TEmpfangForm*>(window);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->RefreshTimer->isActive());
+        EXPECT_EQ(list->RefreshTimer->interval(), 250);
+    }
+}
+
+TEST_F(EmpfangTest, DataColumnsFollowTheDataRadix)
+{
+    TEmpfangForm* list = NewList();
+    const TMessageGrid& grid = *list->NachrichtenGrid;
+    Main->actBinDaten->trigger();
+    EXPECT_EQ(grid.ColWidth(TEmpfangForm::FirstDataCol), grid.DataColumnWidth(TDataRadix::Binary));
+    EXPECT_EQ(grid.ColWidth(9), grid.DataColumnWidth(TDataRadix::Binary));
+    EXPECT_GT(grid.DataColumnWidth(TDataRadix::Binary), grid.DataColumnWidth(TDataRadix::Hexadecimal));
+    EXPECT_EQ(grid.ColWidth(TEmpfangForm::RemoteCol), 30);
+    Main->actHexDaten->trigger();
+    EXPECT_EQ(grid.ColWidth(TEmpfangForm::FirstDataCol), grid.DataColumnWidth(TDataRadix::Hexadecimal));
+    EXPECT_EQ(grid.ColWidth(9), grid.DataColumnWidth(TDataRadix::Hexadecimal));
+}
+
+TEST_F(EmpfangTest, TheRemoteColumnShowsACheckForRemoteFrames)
+{
+    TEmpfangForm* list = NewList();
+    Click(list->ProtokollRadio);
+    Deliver({Frame(0x1, 0), Frame(0x1, 1, {}, DriverFlags::Remote), Frame(0x1, 2)});
+    ASSERT_TRUE(Shown(*list, 4));
+    const QImage picture = list->NachrichtenGrid->viewport()->grab().toImage();
+    const auto cell = [&](int gridRow) {
+        return picture.copy(list->NachrichtenGrid->CellRect(TEmpfangForm::RemoteCol, gridRow));
+    };
+    EXPECT_EQ(cell(1), cell(3));
+    EXPECT_NE(cell(1), cell(2));
+}
