@@ -277,13 +277,12 @@ void TMainForm::CreateStatusBar()
     const int widths[] = {std::max(80, connectionWidth), 110, 110, 150, 50};
     for (int panel = 0; panel < 5; ++panel) {
         if (panel > 0)
-            StatusPanels[panel] = new QLabel(bar);
-        QLabel* label = StatusPanels[panel];
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setMinimumWidth(widths[panel]);
+            StatusPanels[panel] = new TStatusPanel(bar);
+        TStatusPanel* statusPanel = StatusPanels[panel];
+        statusPanel->setMinimumWidth(widths[panel]);
         if (panel < 4)
-            label->setFixedWidth(widths[panel]);
-        bar->addWidget(label, panel == 4 ? 1 : 0);
+            statusPanel->setFixedWidth(widths[panel]);
+        bar->addWidget(statusPanel, panel == 4 ? 1 : 0);
     }
 }
 

@@ -12,7 +12,6 @@
 
 class QAction;
 class QActionGroup;
-class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolButton;
@@ -20,6 +19,7 @@ class TChildForm;
 class TEmpfangPrototypForm;
 class TPrompts;
 class TStatusConnectionPanel;
+class TStatusPanel;
 
 // What the main window is built from; the program's entry and the tests fill it.
 struct TMainFormContext {
@@ -98,7 +98,7 @@ public:
     QMenu* DongleListPopup;
     QMenu* FensterMnu;
     QToolButton* VerindenToolBtn;
-    QLabel* StatusPanels[5] = {};
+    TStatusPanel* StatusPanels[5] = {};
 
     void UpdateIdModeActions();
     void UpdateStatusTexts();

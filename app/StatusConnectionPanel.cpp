@@ -12,7 +12,7 @@ TStatusConnectionPanel::TStatusConnectionPanel(TMainForm& owner)
 
 void TStatusConnectionPanel::paintEvent(QPaintEvent* event)
 {
-    QLabel::paintEvent(event);
+    QFrame::paintEvent(event);
     QPainter painter(this);
     const TImageList& pictures = MainForm.USBImages();
     const QRect area = contentsRect();

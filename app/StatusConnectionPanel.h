@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QLabel>
+#include "app/StatusPanel.h"
 
 class TMainForm;
 
 // Status panel 0: the connection picture and the chosen bit rate.
-class TStatusConnectionPanel : public QLabel {
+class TStatusConnectionPanel : public TStatusPanel {
     Q_OBJECT
 public:
     explicit TStatusConnectionPanel(TMainForm& owner);

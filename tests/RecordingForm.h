@@ -3,7 +3,7 @@
 #include "app/Hauptfenster.h"
 #include "instruments/EmpfangPrototyp.h"
 
-#include <QLabel>
+#include "app/StatusPanel.h"
 
 // A receiving window that records every offer as "name id FreeIt rx-panel-text".
 class TRecordingForm : public TEmpfangPrototypForm {

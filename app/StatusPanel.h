@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+// One status bar panel. Unlike a label, a new text only schedules a repaint of the
+// panel itself, never a new layout of the bar: the receive count changes per batch.
+class TStatusPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TStatusPanel(QWidget* parent = nullptr);
+
+    QString text() const { return Text; }
+    void setText(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString Text;
+};
