@@ -43,7 +43,7 @@ void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view)
 }
 
 bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
-                const std::function<const TCanMessage&(size_t)>& entryAt)
+                const std::function<TCanMessage(size_t)>& entryAt)
 {
     constexpr qsizetype BlockSize = 1 << 20;
     QSaveFile file(fileName);

@@ -18,4 +18,4 @@ void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view);
 // Writes the header and one line per entry, replacing the file. False when the file could
 // not be written; an existing file is then left as it was.
 bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
-                const std::function<const TCanMessage&(size_t)>& entryAt);
+                const std::function<TCanMessage(size_t)>& entryAt);

@@ -210,7 +210,7 @@ QString TEmpfangForm::CellText(int col, int gridRow) const
         return ColumnHeaders[col];
     if (gridRow < 0 || size_t(gridRow) > EntryCount())
         return QString();
-    const TCanMessage& entry = Entry(size_t(gridRow) - 1);
+    const TCanMessage entry = Entry(size_t(gridRow) - 1);
     switch (col) {
     case IdCol:
         return Owner().FormatId(entry.Id);
@@ -263,5 +263,5 @@ void TEmpfangForm::SpeichernBtnClick()
         return;
     owner.LastReceiveLogFile = fileName;
     // A file that cannot be written is passed over silently.
-    SaveCanLog(fileName, View, EntryCount(), [this](size_t index) -> const TCanMessage& { return Entry(index); });
+    SaveCanLog(fileName, View, EntryCount(), [this](size_t index) { return Entry(index); });
 }

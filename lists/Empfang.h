@@ -35,7 +35,7 @@ public:
 
     TAnsicht Ansicht() const { return View; }
     size_t EntryCount() const { return View == TAnsicht::Protokoll ? Trace.Count() : Ids.Count(); }
-    const TCanMessage& Entry(size_t index) const { return View == TAnsicht::Protokoll ? Trace[index] : Ids[index]; }
+    TCanMessage Entry(size_t index) const { return View == TAnsicht::Protokoll ? Trace[index] : Ids[index]; }
     // The text of a cell as it is painted; the remote column shows a picture instead.
     QString CellText(int col, int gridRow) const;
 

@@ -11,7 +11,7 @@ void TEntryStore::Clear()
 
 TEntryStore::TChunk TEntryStore::AllocateChunk()
 {
-    return std::make_unique_for_overwrite<TCanMessage[]>(ChunkEntries);
+    return std::make_unique_for_overwrite<TStoredFrame[]>(ChunkEntries);
 }
 
 bool TEntryStore::AddChunk()

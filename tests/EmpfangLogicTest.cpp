@@ -78,19 +78,19 @@ QByteArray Line(const TCanMessage& entry, TAnsicht view)
 
 } // namespace
 
-TEST(EntryStoreTest, KeepsEveryFrameInOrderWithoutMovingStoredRecords)
+TEST(EntryStoreTest, KeepsEveryFrameInOrderAcrossChunks)
 {
     TEntryStore store;
     const size_t count = 3 * TEntryStore::ChunkEntries + 5;
-    ASSERT_TRUE(store.Append(Message(0, 0)));
-    const TCanMessage* first = &store[0];
-    for (size_t i = 1; i < count; ++i)
-        ASSERT_TRUE(store.Append(Message(uint32_t(i), uint32_t(i * 3), {uint8_t(i)})));
-    EXPECT_EQ(&store[0], first);
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_TRUE(store.Append(Message(uint32_t(i), uint32_t(i * 3), {uint8_t(i), 0, 0, 0, 0, 0, 0, uint8_t(~i)})));
     ASSERT_EQ(store.Count(), count);
     for (size_t i : {size_t(0), TEntryStore::ChunkEntries - 1, TEntryStore::ChunkEntries, count - 1}) {
-        EXPECT_EQ(store[i].Id, i);
-        EXPECT_EQ(store[i].Time, i * 3);
+        const TCanMessage stored = store[i];
+        EXPECT_EQ(stored.Id, i);
+        EXPECT_EQ(stored.Time, i * 3);
+        EXPECT_EQ(stored.Data[0], uint8_t(i));
+        EXPECT_EQ(stored.Data[7], uint8_t(~i));
     }
     store.Clear();
     EXPECT_EQ(store.Count(), 0u);

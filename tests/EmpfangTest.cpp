@@ -172,7 +172,9 @@ TEST_F(EmpfangTest, EveryListKeepsItsOwnCopyAndTheIdListeLeavesUpdatesToTheMainW
         ASSERT_EQ(trace->EntryCount(), 3u);
         EXPECT_EQ(trace->Entry(1).Data[0], 2);
     }
-    EXPECT_NE(&protokollA->Entry(0), &protokollB->Entry(0));
+    protokollA->ListeLeeren();   // each list holds its own copies
+    EXPECT_EQ(protokollB->EntryCount(), 3u);
+    EXPECT_EQ(protokollB->Entry(2).Data[0], 3);
 
     // Without trace lists, an update of a known identifier leaves FreeIt set.
     protokollA->SubWindow()->close();
