@@ -238,5 +238,10 @@ void TMessageGrid::DrawFocusFrame(QPainter& painter, const TCell& cell) const
 int TMessageGrid::DataColumnWidth(TDataRadix radix) const
 {
     const QString sample = radix == TDataRadix::Binary ? QStringLiteral("000000000") : QStringLiteral("$@@");
+    return ColumnWidthFor(sample);
+}
+
+int TMessageGrid::ColumnWidthFor(const QString& sample) const
+{
     return fontMetrics().horizontalAdvance(sample) + 6;
 }

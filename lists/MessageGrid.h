@@ -61,6 +61,8 @@ public:
     void DrawFocusFrame(QPainter& painter, const TCell& cell) const;
     // Width of a data column for the radix: wide enough for "000000000" in binary, else "$@@".
     int DataColumnWidth(TDataRadix radix) const;
+    // Width of a column that shows `sample` whole.
+    int ColumnWidthFor(const QString& sample) const;
 
 private:
     class TModel;

@@ -1,8 +1,7 @@
 #include "lists/SendListFile.h"
 
+#include "app/TextDecoding.h"
 #include "core/ValueFormat.h"
-
-#include <QStringDecoder>
 
 namespace {
 
@@ -10,24 +9,6 @@ constexpr int MaxFields = 15;
 
 // Field positions, counted from 1.
 enum Field { FieldId = 1, FieldDlc = 2, FieldD0 = 3, FieldD7 = 10, FieldInterval = 13, FieldFlags = 14 };
-
-QString Decode8BitText(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    // Windows-1252: Latin-1 except for 0x80..0x9F.
-    static constexpr char16_t High[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    text.resize(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        text[i] = QChar(byte >= 0x80 && byte < 0xA0 ? High[byte - 0x80] : char16_t(byte));
-    }
-    return text;
-}
 
 // Plain decimal beyond the signed range, so that every value written reads back.
 bool ReadUnsignedDecimal(QStringView text, uint32_t& value)
@@ -112,7 +93,7 @@ QByteArray WriteSendList(const std::vector<TSendRow>& rows)
 TSendListContent ReadSendList(const QByteArray& file)
 {
     TSendListContent content;
-    const QString text = Decode8BitText(file);
+    const QString text = DecodeEightBitText(file);
     QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
     if (lines.last().isEmpty())   // the line end of the last line starts no new one
         lines.removeLast();

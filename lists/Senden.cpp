@@ -8,11 +8,14 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,7 +54,8 @@ TSendenForm::TSendenForm(TMainForm& owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(CreateKopfPanel());
+    KopfPanel = CreateKopfPanel();
+    layout->addWidget(KopfPanel);
     layout->addWidget(NachrichtenGrid);
 
     NachrichtenGrid->SetDrawCell([this](QPainter& painter, const TMessageGrid::TCell& cell) {
@@ -65,13 +69,13 @@ TSendenForm::TSendenForm(TMainForm& owner)
     NachrichtenGrid->viewport()->installEventFilter(this);
 
     HinzufuegenBtnClick();
-    NachrichtenGrid->SetColWidth(ColId, 80);
-    NachrichtenGrid->SetColWidth(ColDlc, 27);
+    SetColWidth(ColId, 80);
+    SetColWidth(ColDlc, 27);
     DatenSpaltenAnpassen();
-    NachrichtenGrid->SetColWidth(ColRem, 30);
-    NachrichtenGrid->SetColWidth(ColAuto, 30);
-    NachrichtenGrid->SetColWidth(ColInterval, 56);
-    NachrichtenGrid->SetColWidth(ColSenden, 56);
+    SetColWidth(ColRem, 30);
+    SetColWidth(ColAuto, 30);
+    SetColWidth(ColInterval, 56);
+    SetColWidth(ColSenden, 56);
     NachrichtenGrid->SetHint(QStringList({QStringLiteral("ID - Idenifier"), QStringLiteral("DLC - Länge der CAN-Nachricht"),
                                           QStringLiteral("Dx - Daten der Nachricht"), QStringLiteral("Rem - Remote"),
                                           QStringLiteral("Auto - Schaltet das automatische Senden der Nachricht ein bzw. aus"),
@@ -86,6 +90,17 @@ TSendenForm::~TSendenForm()
 {
     // Ticks must stop before the rows they walk go away.
     TimerThread.reset();
+}
+
+QSize TSendenForm::DesignedSize() const
+{
+    // The designed width, or more where the system font needs it to show every column
+    // and the whole panel.
+    const int columns = NachrichtenGrid->horizontalHeader()->length() + 2 * NachrichtenGrid->frameWidth()
+                        + NachrichtenGrid->verticalScrollBar()->sizeHint().width();
+    const int content = std::max(columns, KopfPanel->minimumSizeHint().width());
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    return QSize(std::max(579, content + frame), 167);
 }
 
 QWidget* TSendenForm::CreateKopfPanel()
@@ -116,6 +131,12 @@ QWidget* TSendenForm::CreateKopfPanel()
     layout->addWidget(GeneralChecker);
     layout->addStretch(1);
     return panel;
+}
+
+// The designed width, or wider where the system font needs it for the header text.
+void TSendenForm::SetColWidth(int col, int width)
+{
+    NachrichtenGrid->SetColWidth(col, std::max(width, NachrichtenGrid->ColumnWidthFor(QLatin1String(HeaderTexts[col]))));
 }
 
 TSendRow* TSendenForm::RowAt(int gridRow)

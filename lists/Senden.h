@@ -24,7 +24,7 @@ public:
     explicit TSendenForm(TMainForm& owner);
     ~TSendenForm() override;
 
-    QSize DesignedSize() const override { return QSize(579, 167); }
+    QSize DesignedSize() const override;
     QSize MinimumFormSize() const override { return QSize(570, 160); }
     void DatenSpaltenAnpassen() override;
 
@@ -54,6 +54,8 @@ protected:
 
 private:
     QWidget* CreateKopfPanel();
+    QWidget* KopfPanel;
+    void SetColWidth(int col, int width);
     TSendRow* RowAt(int gridRow);   // null for the blank row of an empty list
     void ShowRowCount();
 

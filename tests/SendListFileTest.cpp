@@ -63,6 +63,8 @@ struct ReadCase {
     std::optional<QString> BadValue;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.Name; }
+
 class SendListReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(SendListReadTest, FieldsLandByPosition)

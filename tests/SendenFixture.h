@@ -4,6 +4,7 @@
 #include "tests/MainFormFixture.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 // A main window with its send list open, driven through keys and clicks on the grid.
 class SendenFixture : public MainFormFixture {
@@ -22,12 +23,23 @@ protected:
         Grid->setFocus();
     }
 
+    void TearDown() override
+    {
+        // A closed device is deleted later; it must go while the backend that made it exists.
+        if (Main && Main->Connected)
+            Main->actVerbinden->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MainFormFixture::TearDown();
+    }
+
     QPoint CellCentre(int col, int gridRow) const { return Grid->CellRect(col, gridRow).center(); }
 
     void Click(int col, int gridRow)
     {
         QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, CellCentre(col, gridRow));
     }
+
+    void ClickButton(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // As a user double-clicks: a click, then the second press.
     void DoubleClick(int col, int gridRow)
@@ -53,6 +65,10 @@ protected:
         ASSERT_NE(Editor(), nullptr) << "no editor in column " << col;
         QTest::keyClicks(Editor(), text.mid(1));
         QTest::keyClick(Editor(), Qt::Key_Return);
+        // Return closes the editor one event later; only that event is let through, so
+        // that no tick of the send list is handled behind the test's back.
+        QCoreApplication::sendPostedEvents(Grid->itemDelegate(), QEvent::MetaCall);
+        ASSERT_EQ(Editor(), nullptr);
     }
 
     void Space(int col, int gridRow)

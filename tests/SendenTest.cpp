@@ -52,8 +52,6 @@ protected:
         return qobject_cast<TProtokollForm*>(Main->LogWindow.data());
     }
 
-    void ClickButton(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
     void Load(const QString& path)
     {
         Prompts->FileNames.push_back(path);
@@ -75,7 +73,9 @@ TEST_F(SendenTest, OpensOnceWithItsColumnsAndOneZeroRow)
     OpenSendList();
     EXPECT_TRUE(Main->actSendeFenster->isEnabled());
     EXPECT_EQ(Senden->windowTitle(), "Senden");
-    EXPECT_EQ(Senden->SubWindow()->size(), QSize(579, 167));
+    EXPECT_EQ(Senden->SubWindow()->size(), Senden->DesignedSize());
+    EXPECT_GE(Senden->DesignedSize().width(), 579);   // more where the font needs it
+    EXPECT_EQ(Senden->DesignedSize().height(), 167);
     EXPECT_EQ(Senden->SubWindow()->minimumSize(), QSize(570, 160));
     Main->actProtokoll->trigger();
     Press(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -85,8 +85,10 @@ TEST_F(SendenTest, OpensOnceWithItsColumnsAndOneZeroRow)
     EXPECT_TRUE(Main->FensterMnu->actions().contains(Senden->WindowMenuItem));
 
     const int dataWidth = Grid->DataColumnWidth(TDataRadix::Hexadecimal);
-    const std::vector<int> widths = {80, 27, dataWidth, dataWidth, dataWidth, dataWidth, dataWidth, dataWidth,
-                                     dataWidth, dataWidth, 30, 30, 56, 56};
+    // Designed widths, wider only where the font needs it for the header.
+    const auto fitting = [&](int width, const char* header) { return std::max(width, Grid->ColumnWidthFor(header)); };
+    const std::vector<int> widths = {80, fitting(27, "DLC"), dataWidth, dataWidth, dataWidth, dataWidth, dataWidth,
+                                     dataWidth, dataWidth, dataWidth, fitting(30, "Rem"), fitting(30, "Auto"), 56, 56};
     ASSERT_EQ(Grid->ColCount(), 14);
     for (int col = 0; col < 14; ++col)
         EXPECT_EQ(Grid->ColWidth(col), widths[col]) << col;
