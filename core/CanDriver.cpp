@@ -24,7 +24,11 @@ TCanDriver::TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, QObje
 
 TCanDriver::~TCanDriver()
 {
-    ReleaseDevice();
+    // The backends go with the driver, so the device must not outlive it.
+    if (Device) {
+        Device->disconnect(this);
+        Device->Close();
+    }
 }
 
 bool TCanDriver::DeviceCount(int& count)

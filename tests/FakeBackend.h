@@ -2,6 +2,7 @@
 
 #include "core/CanDriver.h"
 
+#include <QPointer>
 #include <QVector>
 
 // A device that only records what it is told; tests drive its signals directly.
@@ -32,7 +33,7 @@ public:
     QVector<TAdapterInfo> Adapters;
     bool ListingFails = false;
     bool OpenFails = false;
-    TFakeDevice* LastDevice = nullptr;   // owned by the driver while open
+    QPointer<TFakeDevice> LastDevice;    // owned by the driver while open
 
     explicit TFakeBackend(QVector<TAdapterInfo> adapters = {}) : Adapters(std::move(adapters)) {}
 
@@ -50,10 +51,6 @@ public:
                 auto device = std::make_unique<TFakeDevice>();
                 device->OpenResult = !OpenFails;
                 LastDevice = device.get();
-                QObject::connect(device.get(), &QObject::destroyed, [this, raw = device.get()] {
-                    if (LastDevice == raw)
-                        LastDevice = nullptr;
-                });
                 return device;
             }
         }
