@@ -1,12 +1,13 @@
 // Frames per second through the main window's receive event.
 #include "app/Hauptfenster.h"
-#include "app/Prompts.h"
 #include "instruments/EmpfangPrototyp.h"
 #include "tests/FakeBackend.h"
+#include "tests/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -31,7 +32,10 @@ std::unique_ptr<TMainForm> MakeMainForm()
     backends.push_back(std::make_unique<TFakeBackend>());
     TMainFormContext context;
     context.Driver = std::make_unique<TCanDriver>(std::move(backends));
-    context.Prompts = std::make_unique<TQtPrompts>();
+    context.Prompts = std::make_unique<TScriptedPrompts>();   // answers the start-up Info dialog
+    static QTemporaryDir folder;
+    context.SettingsPath = folder.filePath(QStringLiteral("Telvarin.ini"));
+    context.ProgramDir = folder.path();
     return std::make_unique<TMainForm>(std::move(context));
 }
 
@@ -58,13 +62,3 @@ void BM_Dispatch(benchmark::State& state)
 BENCHMARK(BM_Dispatch)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

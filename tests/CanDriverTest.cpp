@@ -1,6 +1,7 @@
 #include "core/CanDriver.h"
 #include "core/SimulatorBackend.h"
 #include "tests/CanEventLog.h"
+#include "tests/DriverFrames.h"
 #include "tests/FakeBackend.h"
 
 #include <QCoreApplication>
@@ -21,14 +22,6 @@ void DeleteDiscardedObjects()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TCanMsg Frame(uint32_t id, uint32_t flags, std::initializer_list<uint8_t> data = {})
-{
-    TCanMsg frame;
-    frame.Id = id;
-    frame.Flags = flags;
-    std::copy(data.begin(), data.end(), frame.Data);
-    return frame;
-}
 
 bool SameFrame(const TCanMsg& a, const TCanMsg& b)
 {

@@ -1,5 +1,6 @@
 #include "core/SerialBusBackend.h"
 #include "tests/CanEventLog.h"
+#include "tests/DriverFrames.h"
 
 #include <QCanBus>
 #include <QCoreApplication>
@@ -21,14 +22,6 @@ namespace {
 constexpr int WaitMs = 5000;
 const QString CanBusUtil = QStringLiteral("/usr/lib/qt6/bin/canbusutil");
 
-TCanMsg Frame(uint32_t id, uint32_t flags, std::initializer_list<uint8_t> data = {})
-{
-    TCanMsg frame;
-    frame.Id = id;
-    frame.Flags = flags;
-    std::copy(data.begin(), data.end(), frame.Data);
-    return frame;
-}
 
 QByteArray Bytes(std::initializer_list<uint8_t> data)
 {
