@@ -16,6 +16,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -284,6 +285,23 @@ void TMainForm::CreateStatusBar()
             statusPanel->setFixedWidth(widths[panel]);
         bar->addWidget(statusPanel, panel == 4 ? 1 : 0);
     }
+}
+
+uint32_t TMainForm::ControlTag(const QWidget* control)
+{
+    return control->property("Tag").toUInt();
+}
+
+void TMainForm::ShowIdInControl(QLineEdit* control) const
+{
+    control->setText(FormatId(ControlTag(control)));
+}
+
+void TMainForm::ParseControlTag(QLineEdit* control, uint32_t limit)
+{
+    uint32_t value = ControlTag(control);
+    ParseNumber(control->text(), value, limit);
+    control->setProperty("Tag", value);
 }
 
 TChildForm* TMainForm::OpenChildWindow(const QString& className)

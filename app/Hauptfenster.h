@@ -12,6 +12,7 @@
 
 class QAction;
 class QActionGroup;
+class QLineEdit;
 class QMdiArea;
 class QMenu;
 class QToolButton;
@@ -50,6 +51,10 @@ public:
 
     QString FormatId(uint32_t id) const { return ::FormatId(id, DisplaySettings); }
     QString FormatDataByte(uint8_t value) const { return ::FormatDataByte(value, DisplaySettings.DataRadix); }
+    // Identifier edit boxes keep the identifier's value in their "Tag" property.
+    static uint32_t ControlTag(const QWidget* control);
+    void ShowIdInControl(QLineEdit* control) const;
+    static void ParseControlTag(QLineEdit* control, uint32_t limit);
 
     TChildForm* OpenChildWindow(const QString& className);
     QAction* AddWindowMenuItem(TChildForm* window);

@@ -4,6 +4,7 @@
 #include "tests/MainFormFixture.h"
 #include "tests/RecordingForm.h"
 
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -98,12 +99,31 @@ TEST_F(MainFormTest, RadixAndModeActionsFormCheckGroups)
     EXPECT_EQ(Main->FormatId(0x50B), "$0000050B");
 }
 
+TEST_F(MainFormTest, IdentifierEditBoxesKeepTheirValueInTheTag)
+{
+    CreateMainForm();
+    QLineEdit edit;
+    edit.setText("$7ff");
+    TMainForm::ParseControlTag(&edit, Main->Display().IdMax);
+    EXPECT_EQ(TMainForm::ControlTag(&edit), 2047u);
+    edit.setText("abc");   // not a number: the tag keeps its value
+    TMainForm::ParseControlTag(&edit, Main->Display().IdMax);
+    EXPECT_EQ(TMainForm::ControlTag(&edit), 2047u);
+    Main->ShowIdInControl(&edit);
+    EXPECT_EQ(edit.text(), "$7FF");
+    Main->actDezID->trigger();
+    Main->ShowIdInControl(&edit);
+    EXPECT_EQ(edit.text(), "2047");
+}
+
 TEST_F(MainFormTest, RegistryFindsClassesIgnoringCaseAndKnowsWhichAreAlwaysNew)
 {
     CreateMainForm();
     const TWindowRegistry::TEntry* log = Main->Registry().Find("tprotokollFORM");
     ASSERT_NE(log, nullptr);
     EXPECT_FALSE(log->AlwaysNew);
+    EXPECT_TRUE(Main->Registry().Find("TEmpfangForm")->AlwaysNew);
+    EXPECT_FALSE(Main->Registry().Find("TSendenForm")->AlwaysNew);
     EXPECT_EQ(Main->Registry().Find("TUnbekanntForm"), nullptr);
     EXPECT_EQ(Main->Registry().Find(""), nullptr);
     EXPECT_EQ(Main->OpenChildWindow("TUnbekanntForm"), nullptr);
