@@ -69,6 +69,7 @@ TEmpfangForm::TEmpfangForm(TMainForm& owner)
         NachrichtenGridDrawCell(painter, cell);
     });
     ASCIISpalteAnpassen();
+    NachrichtenGrid->SetHeaderTexts(QStringList(std::begin(ColumnHeaders), std::end(ColumnHeaders)));
     NachrichtenGrid->SetColWidth(IdCol, 80);
     NachrichtenGrid->SetColWidth(DlcCol, 27);
     DatenSpaltenAnpassen();

@@ -241,6 +241,12 @@ int TMessageGrid::DataColumnWidth(TDataRadix radix) const
     return ColumnWidthFor(sample);
 }
 
+void TMessageGrid::SetColWidth(int col, int width)
+{
+    const int headerWidth = col < Headers.size() ? ColumnWidthFor(Headers[col]) : 0;
+    setColumnWidth(col, std::max(width, headerWidth));
+}
+
 int TMessageGrid::ColumnWidthFor(const QString& sample) const
 {
     return fontMetrics().horizontalAdvance(sample) + 6;

@@ -2,6 +2,7 @@
 
 #include "core/ValueFormat.h"
 
+#include <QStringList>
 #include <QTableView>
 #include <functional>
 
@@ -43,7 +44,9 @@ public:
     int ColCount() const;
     void SetColCount(int columns);
     int ColWidth(int col) const { return columnWidth(col); }
-    void SetColWidth(int col, int width) { setColumnWidth(col, width); }
+    // Header texts widen their columns where the font needs more than the designed width.
+    void SetHeaderTexts(QStringList headers) { Headers = std::move(headers); }
+    void SetColWidth(int col, int width);
     int CurrentCol() const;
     int CurrentRow() const;               // grid row, at least 1
     void SetCurrentCell(int col, int gridRow);
@@ -72,6 +75,7 @@ private:
     friend class THeader;
 
     TModel* Model;
+    QStringList Headers;
     TDrawCell DrawCell;
     TGetEditText GetEditText;
     TSetEditText SetEditText;

@@ -69,13 +69,17 @@ TSendenForm::TSendenForm(TMainForm& owner)
     NachrichtenGrid->viewport()->installEventFilter(this);
 
     HinzufuegenBtnClick();
-    SetColWidth(ColId, 80);
-    SetColWidth(ColDlc, 27);
+    QStringList headers;
+    for (const char* header : HeaderTexts)
+        headers << QLatin1String(header);
+    NachrichtenGrid->SetHeaderTexts(headers);
+    NachrichtenGrid->SetColWidth(ColId, 80);
+    NachrichtenGrid->SetColWidth(ColDlc, 27);
     DatenSpaltenAnpassen();
-    SetColWidth(ColRem, 30);
-    SetColWidth(ColAuto, 30);
-    SetColWidth(ColInterval, 56);
-    SetColWidth(ColSenden, 56);
+    NachrichtenGrid->SetColWidth(ColRem, 30);
+    NachrichtenGrid->SetColWidth(ColAuto, 30);
+    NachrichtenGrid->SetColWidth(ColInterval, 56);
+    NachrichtenGrid->SetColWidth(ColSenden, 56);
     NachrichtenGrid->SetHint(QStringList({QStringLiteral("ID - Idenifier"), QStringLiteral("DLC - Länge der CAN-Nachricht"),
                                           QStringLiteral("Dx - Daten der Nachricht"), QStringLiteral("Rem - Remote"),
                                           QStringLiteral("Auto - Schaltet das automatische Senden der Nachricht ein bzw. aus"),
@@ -134,11 +138,6 @@ QWidget* TSendenForm::CreateKopfPanel()
 }
 
 // The designed width, or wider where the system font needs it for the header text.
-void TSendenForm::SetColWidth(int col, int width)
-{
-    NachrichtenGrid->SetColWidth(col, std::max(width, NachrichtenGrid->ColumnWidthFor(QLatin1String(HeaderTexts[col]))));
-}
-
 TSendRow* TSendenForm::RowAt(int gridRow)
 {
     return gridRow >= 1 && gridRow <= int(SendRows.size()) ? &SendRows[gridRow - 1] : nullptr;

@@ -55,7 +55,6 @@ protected:
 private:
     QWidget* CreateKopfPanel();
     QWidget* KopfPanel;
-    void SetColWidth(int col, int width);
     TSendRow* RowAt(int gridRow);   // null for the blank row of an empty list
     void ShowRowCount();
 

@@ -101,7 +101,9 @@ TEST_F(EmpfangTest, OpensWithLayoutColumnsAndHint)
     EXPECT_EQ(Row(*list, 0), QStringList({"ID", "DLC", "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Rm", "Zeitst."}));
     EXPECT_EQ(Row(*list, 1), QStringList(12, QString()));
     const int data = grid.DataColumnWidth(TDataRadix::Hexadecimal);
-    const QList<int> widths = {80, 27, data, data, data, data, data, data, data, data, 30, 80};
+    // Designed widths, wider only where the font needs it for the header.
+    const auto fitting = [&](int width, const char* header) { return std::max(width, grid.ColumnWidthFor(header)); };
+    const QList<int> widths = {80, fitting(27, "DLC"), data, data, data, data, data, data, data, data, fitting(30, "Rm"), 80};
     for (int col = 0; col < 12; ++col)
         EXPECT_EQ(grid.ColWidth(col), widths[col]) << col;
     EXPECT_EQ(grid.model()->index(0, 0).data(Qt::ToolTipRole).toString(),
