@@ -10,11 +10,23 @@ int BitRateKbit(int speedIndex)
     return speedIndex >= 0 && speedIndex < int(std::size(Kbit)) ? Kbit[speedIndex] : 0;
 }
 
-void TCanDevice::RefuseInListenOnly()
+void TCanDevice::MarkStarted(bool listenOnly)
 {
+    Started = true;
+    ListenOnly = listenOnly;
+    ListenOnlyNoticeDue = true;
+}
+
+bool TCanDevice::MayTransmit()
+{
+    if (!Started)
+        return false;
+    if (!ListenOnly)
+        return true;
     if (ListenOnlyNoticeDue)
         emit Diagnostic(QStringLiteral("Lauschmodus: Senden nicht möglich"));
     ListenOnlyNoticeDue = false;
+    return false;
 }
 
 TCanDriver::TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, QObject* parent)

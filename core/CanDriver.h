@@ -53,11 +53,16 @@ signals:
     void Diagnostic(const QString& line);   // for the log window
 
 protected:
-    // Listen-only mode sends nothing; the first frame refused after a start says so.
-    void RefuseInListenOnly();
-    void RearmListenOnlyNotice() { ListenOnlyNoticeDue = true; }
+    void MarkStarted(bool listenOnly);
+    void MarkStopped() { Started = false; }
+    // True when a frame may go onto the bus: started, and not listen-only. The first
+    // frame refused in listen-only mode after a start says so in the log.
+    bool MayTransmit();
+
+    bool Started = false;
 
 private:
+    bool ListenOnly = false;
     bool ListenOnlyNoticeDue = true;
 };
 

@@ -200,9 +200,7 @@ void TSerialBusDevice::Start(bool listenOnly)
 {
     if (!Opened || Lost)
         return;
-    Started = true;
-    ListenOnly = listenOnly;
-    RearmListenOnlyNotice();
+    MarkStarted(listenOnly);
     WaitingToSend.clear();
     if (listenOnly) {
         Note(Plugin == SocketCan
@@ -231,12 +229,8 @@ void TSerialBusDevice::Reset()
 
 void TSerialBusDevice::Transmit(const TCanMsg& frame)
 {
-    if (!Started)
+    if (!MayTransmit())
         return;
-    if (ListenOnly) {
-        RefuseInListenOnly();
-        return;
-    }
     if (IsConnected())
         Write(frame);
     else
@@ -249,7 +243,7 @@ void TSerialBusDevice::Close()
     CheckTimer.stop();
     WaitingToSend.clear();
     Opened = false;
-    Started = false;
+    MarkStopped();
     if (Bus)
         DropBus();
 }
@@ -390,7 +384,7 @@ void TSerialBusDevice::ReportLoss(const QString& reason)
     if (Lost)
         return;
     Lost = true;
-    Started = false;
+    MarkStopped();
     ConnectTimer.stop();
     CheckTimer.stop();
     WaitingToSend.clear();

@@ -67,8 +67,6 @@ private:
     uint8_t Controller = DeviceStatus::Ok;
     int BitRate = 0;                     // bit/s
     bool Opened = false;
-    bool Started = false;
-    bool ListenOnly = false;
     bool DrainScheduled = false;
     bool WatchPresence = false;
     bool Lost = false;

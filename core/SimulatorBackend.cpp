@@ -126,9 +126,7 @@ void TSimulatorDevice::Start(bool listenOnly)
 {
     if (!Opened)
         return;
-    Started = true;
-    ListenOnly = listenOnly;
-    RearmListenOnlyNotice();
+    MarkStarted(listenOnly);
     ClearLoopBack();
     const int64_t now = NowUs();
     for (size_t i = 0; i < UnitCount; ++i)
@@ -146,12 +144,8 @@ void TSimulatorDevice::Reset()
 
 void TSimulatorDevice::Transmit(const TCanMsg& frame)
 {
-    if (!Started)
+    if (!MayTransmit())
         return;
-    if (ListenOnly) {
-        RefuseInListenOnly();
-        return;
-    }
     ++TransmitCount;
     Recent.push_back(frame);
     if (Recent.size() > RecentLimit)
@@ -165,7 +159,7 @@ void TSimulatorDevice::Close()
 {
     GenerateTimer.stop();
     Opened = false;
-    Started = false;
+    MarkStopped();
     ClearLoopBack();
 }
 

@@ -49,8 +49,6 @@ private:
     std::deque<TCanMsg> Recent;
     int TransmitCount = 0;
     bool Opened = false;
-    bool Started = false;
-    bool ListenOnly = false;
     bool TrafficEnabled = true;
 };
 
