@@ -101,10 +101,29 @@ QAction* TMainForm::MakeAction(const QString& caption, const QKeySequence& short
     return action;
 }
 
-void TMainForm::ConnectWindowAction(QAction* action, const QString& className)
+QAction* TMainForm::MakeWindowAction(const QString& caption, const QKeySequence& shortcut, const QIcon& icon,
+                                     const QString& className, std::function<void(TChildForm*)> opened)
 {
+    QAction* action = MakeAction(caption, shortcut);
+    action->setIcon(icon);
+    // Kinds of window that do not exist yet stay greyed.
     action->setEnabled(WindowRegistry.Find(className) != nullptr);
-    connect(action, &QAction::triggered, this, [this, className] { OpenChildWindow(className); });
+    connect(action, &QAction::triggered, this, [this, className, opened = std::move(opened)] {
+        TChildForm* window = OpenChildWindow(className);
+        if (window && opened)
+            opened(window);
+    });
+    return action;
+}
+
+QAction* TMainForm::MakeDisplayAction(const QString& caption, std::function<void(TDisplaySettings&)> apply)
+{
+    QAction* action = MakeAction(caption);
+    connect(action, &QAction::triggered, this, [this, apply = std::move(apply)] {
+        apply(DisplaySettings);
+        RefreshMessageWindows();
+    });
+    return action;
 }
 
 void TMainForm::CreateActions()
@@ -133,53 +152,38 @@ void TMainForm::CreateActions()
             group->addAction(action);
         }
     };
-    actDezID = MakeAction(QStringLiteral("Dezimale ID Anzeige"));
-    actHexID = MakeAction(QStringLiteral("Hexadezimale ID Anzeige"));
+    actDezID = MakeDisplayAction(QStringLiteral("Dezimale ID Anzeige"), [](TDisplaySettings& d) { d.IdRadix = TIdRadix::Decimal; });
+    actHexID = MakeDisplayAction(QStringLiteral("Hexadezimale ID Anzeige"), [](TDisplaySettings& d) { d.IdRadix = TIdRadix::Hexadecimal; });
     makeGroup({actDezID, actHexID});
-    connect(actDezID, &QAction::triggered, this, [this] { DisplaySettings.IdRadix = TIdRadix::Decimal; RefreshMessageWindows(); });
-    connect(actHexID, &QAction::triggered, this, [this] { DisplaySettings.IdRadix = TIdRadix::Hexadecimal; RefreshMessageWindows(); });
 
-    actDezDaten = MakeAction(QStringLiteral("Dezimale Daten Anzeige"));
-    actHexDaten = MakeAction(QStringLiteral("Hexadezimale Daten Anzeige"));
-    actBinDaten = MakeAction(QStringLiteral("Binäre Daten Anzeige"));
+    actDezDaten = MakeDisplayAction(QStringLiteral("Dezimale Daten Anzeige"), [](TDisplaySettings& d) { d.DataRadix = TDataRadix::Decimal; });
+    actHexDaten = MakeDisplayAction(QStringLiteral("Hexadezimale Daten Anzeige"), [](TDisplaySettings& d) { d.DataRadix = TDataRadix::Hexadecimal; });
+    actBinDaten = MakeDisplayAction(QStringLiteral("Binäre Daten Anzeige"), [](TDisplaySettings& d) { d.DataRadix = TDataRadix::Binary; });
     makeGroup({actDezDaten, actHexDaten, actBinDaten});
     actHexDaten->setChecked(true);
-    connect(actDezDaten, &QAction::triggered, this, [this] { DisplaySettings.DataRadix = TDataRadix::Decimal; RefreshMessageWindows(); });
-    connect(actHexDaten, &QAction::triggered, this, [this] { DisplaySettings.DataRadix = TDataRadix::Hexadecimal; RefreshMessageWindows(); });
-    connect(actBinDaten, &QAction::triggered, this, [this] { DisplaySettings.DataRadix = TDataRadix::Binary; RefreshMessageWindows(); });
 
-    actSendeFenster = MakeAction(QStringLiteral("Sendeliste"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    actSendeFenster->setIcon(ToolImages.Icon(ToolSend));
-    ConnectWindowAction(actSendeFenster, QStringLiteral("TSendenForm"));
-    actEmpfangsFenster = MakeAction(QStringLiteral("Empfangsliste"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    actEmpfangsFenster->setIcon(ToolImages.Icon(ToolReceive));
-    actEmpfangsFenster->setEnabled(WindowRegistry.Find(QStringLiteral("TEmpfangForm")) != nullptr);
-    connect(actEmpfangsFenster, &QAction::triggered, this, [this] {
-        if (auto* list = qobject_cast<TEmpfangForm*>(OpenChildWindow(QStringLiteral("TEmpfangForm"))))
-            list->RefreshTimerEinstellen(ProgramSettings.RxRefresh);
-    });
-    actAnalogInstrumentFenster = MakeAction(QStringLiteral("Analog Instrument"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    actSendeFenster = MakeWindowAction(QStringLiteral("Sendeliste"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                                       ToolImages.Icon(ToolSend), QStringLiteral("TSendenForm"));
+    actEmpfangsFenster = MakeWindowAction(QStringLiteral("Empfangsliste"), QKeySequence(Qt::CTRL | Qt::Key_E),
+                                          ToolImages.Icon(ToolReceive), QStringLiteral("TEmpfangForm"), [this](TChildForm* window) {
+                                              if (auto* list = qobject_cast<TEmpfangForm*>(window))
+                                                  list->RefreshTimerEinstellen(ProgramSettings.RxRefresh);
+                                          });
+    actAnalogInstrumentFenster = MakeWindowAction(QStringLiteral("Analog Instrument"), QKeySequence(Qt::CTRL | Qt::Key_A),
+                                                  ToolImages.Icon(ToolGauge), QStringLiteral("TAnalogInstrumentForm"));
     actAnalogInstrumentFenster->setIconText(QStringLiteral("Analog Inst."));
-    actAnalogInstrumentFenster->setIcon(ToolImages.Icon(ToolGauge));
-    ConnectWindowAction(actAnalogInstrumentFenster, QStringLiteral("TAnalogInstrumentForm"));
-    actOszillogrammFenster = MakeAction(QStringLiteral("Oszillogramm"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    actOszillogrammFenster->setIcon(ToolImages.Icon(ToolOscillogram));
-    ConnectWindowAction(actOszillogrammFenster, QStringLiteral("TOszillogrammForm"));
-    actWertAnzeigeFenster = MakeAction(QStringLiteral("Wert Anzeige"), QKeySequence(Qt::CTRL | Qt::Key_W));
-    actWertAnzeigeFenster->setIcon(ToolImages.Icon(ToolValue));
-    ConnectWindowAction(actWertAnzeigeFenster, QStringLiteral("TWertAnzeigeForm"));
-    actBitIndikatorFenster = MakeAction(QStringLiteral("Bit Indikator"), QKeySequence(Qt::CTRL | Qt::Key_B));
-    actBitIndikatorFenster->setIcon(ToolImages.Icon(ToolBits));
-    ConnectWindowAction(actBitIndikatorFenster, QStringLiteral("TBitIndikatorForm"));
-    actProtokoll = MakeAction(QStringLiteral("Protokoll"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    actProtokoll->setIcon(ButtonGlyphs.Icon(GlyphLog));
-    connect(actProtokoll, &QAction::triggered, this, [this] { LogWindow = OpenChildWindow(QStringLiteral("TProtokollForm")); });
+    actOszillogrammFenster = MakeWindowAction(QStringLiteral("Oszillogramm"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                                              ToolImages.Icon(ToolOscillogram), QStringLiteral("TOszillogrammForm"));
+    actWertAnzeigeFenster = MakeWindowAction(QStringLiteral("Wert Anzeige"), QKeySequence(Qt::CTRL | Qt::Key_W),
+                                             ToolImages.Icon(ToolValue), QStringLiteral("TWertAnzeigeForm"));
+    actBitIndikatorFenster = MakeWindowAction(QStringLiteral("Bit Indikator"), QKeySequence(Qt::CTRL | Qt::Key_B),
+                                              ToolImages.Icon(ToolBits), QStringLiteral("TBitIndikatorForm"));
+    actProtokoll = MakeWindowAction(QStringLiteral("Protokoll"), QKeySequence(Qt::CTRL | Qt::Key_P), ButtonGlyphs.Icon(GlyphLog),
+                                    QStringLiteral("TProtokollForm"), [this](TChildForm* window) { LogWindow = window; });
 
-    actStandardID = MakeAction(QStringLiteral("Standard ID"));
-    actErweiterteID = MakeAction(QStringLiteral("Erweiterte ID"));
+    actStandardID = MakeDisplayAction(QStringLiteral("Standard ID"), [](TDisplaySettings& d) { d.SetStandardIds(); });
+    actErweiterteID = MakeDisplayAction(QStringLiteral("Erweiterte ID"), [](TDisplaySettings& d) { d.SetExtendedIds(); });
     makeGroup({actStandardID, actErweiterteID});
-    connect(actStandardID, &QAction::triggered, this, [this] { DisplaySettings.SetStandardIds(); RefreshMessageWindows(); });
-    connect(actErweiterteID, &QAction::triggered, this, [this] { DisplaySettings.SetExtendedIds(); RefreshMessageWindows(); });
 
     actZaehlerReset = MakeAction(QStringLiteral("Zähler zurücksetzen"));
     const QString resetHint = QStringLiteral("Zähler für Empfangene und Gesendete Nachrichten zurücksetzen");

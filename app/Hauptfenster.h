@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -130,7 +131,11 @@ private:
     void CreateStatusBar();
     void RegisterWindowClasses();
     QAction* MakeAction(const QString& caption, const QKeySequence& shortcut = {});
-    void ConnectWindowAction(QAction* action, const QString& className);
+    // Opens (or brings forward) a window of the class; `opened` runs on the window afterwards.
+    QAction* MakeWindowAction(const QString& caption, const QKeySequence& shortcut, const QIcon& icon,
+                              const QString& className, std::function<void(TChildForm*)> opened = {});
+    // Changes the display settings and refreshes the message windows.
+    QAction* MakeDisplayAction(const QString& caption, std::function<void(TDisplaySettings&)> apply);
     void actVerbindenExecute();
     void actInfoExecute();
     void ReadSettingsFile();
