@@ -197,12 +197,7 @@ void TEmpfangForm::ASCIISpalteAnpassen()
 
 void TEmpfangForm::DatenSpaltenAnpassen()
 {
-    const int width = NachrichtenGrid->DataColumnWidth(Owner().Display().DataRadix);
-    if (width != NachrichtenGrid->ColWidth(FirstDataCol)) {
-        for (int col = FirstDataCol; col < FirstDataCol + 8; ++col)
-            NachrichtenGrid->SetColWidth(col, width);
-    }
-    NachrichtenGrid->Repaint();   // the identifier radix may have changed too
+    NachrichtenGrid->FitDataColumns(FirstDataCol, Owner().Display().DataRadix);
 }
 
 QString TEmpfangForm::CellText(int col, int gridRow) const

@@ -241,6 +241,16 @@ int TMessageGrid::DataColumnWidth(TDataRadix radix) const
     return ColumnWidthFor(sample);
 }
 
+void TMessageGrid::FitDataColumns(int firstCol, TDataRadix radix)
+{
+    const int width = DataColumnWidth(radix);
+    if (width != ColWidth(firstCol)) {
+        for (int col = firstCol; col < firstCol + 8; ++col)
+            SetColWidth(col, width);
+    }
+    Repaint();
+}
+
 void TMessageGrid::SetColWidth(int col, int width)
 {
     const int headerWidth = col < Headers.size() ? ColumnWidthFor(Headers[col]) : 0;

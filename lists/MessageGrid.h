@@ -64,6 +64,9 @@ public:
     void DrawFocusFrame(QPainter& painter, const TCell& cell) const;
     // Width of a data column for the radix: wide enough for "000000000" in binary, else "$@@".
     int DataColumnWidth(TDataRadix radix) const;
+    // Gives the eight data columns from `firstCol` on the width for the radix and repaints
+    // (the identifier radix may have changed too).
+    void FitDataColumns(int firstCol, TDataRadix radix);
     // Width of a column that shows `sample` whole.
     int ColumnWidthFor(const QString& sample) const;
 

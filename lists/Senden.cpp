@@ -243,13 +243,7 @@ void TSendenForm::customEvent(QEvent* event)
 
 void TSendenForm::DatenSpaltenAnpassen()
 {
-    const int width = NachrichtenGrid->DataColumnWidth(Owner().Display().DataRadix);
-    if (width == NachrichtenGrid->ColWidth(ColD0)) {
-        NachrichtenGrid->Repaint();
-        return;
-    }
-    for (int col = ColD0; col <= ColD7; ++col)
-        NachrichtenGrid->SetColWidth(col, width);
+    NachrichtenGrid->FitDataColumns(ColD0, Owner().Display().DataRadix);
 }
 
 void TSendenForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell)
