@@ -61,8 +61,8 @@ TMainForm::TMainForm(TMainFormContext context)
     CreateToolBar();
     CreateStatusBar();
 
-    connect(CanDriver.get(), &TCanDriver::CanRxDEvent, this, &TMainForm::TinyCANCanRxDEvent);
-    connect(CanDriver.get(), &TCanDriver::CanStatusEvent, this, &TMainForm::TinyCANCanStatusEvent);
+    connect(CanDriver.get(), &TCanDriver::CanRxDEvent, this, &TMainForm::CanDriverCanRxDEvent);
+    connect(CanDriver.get(), &TCanDriver::CanStatusEvent, this, &TMainForm::CanDriverCanStatusEvent);
     connect(CanDriver.get(), &TCanDriver::Diagnostic, this, &TMainForm::ProtokollAddLine);
 
     UpdateStatusTexts();
@@ -395,7 +395,7 @@ void TMainForm::ProtokollAddLine(const QString& text)
 
 // ---- Reception -------------------------------------------------------------
 
-void TMainForm::TinyCANCanRxDEvent(int, const TCanMsg* frames, int count)
+void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
 {
     // Child order is taken once per batch. A window may close while a frame is offered
     // (an instrument's error box runs an event loop), hence the guarded pointers.
@@ -557,7 +557,7 @@ void TMainForm::ResetController()
     UpdateStatusTexts();
 }
 
-void TMainForm::TinyCANCanStatusEvent(int, uint32_t deviceStatus)
+void TMainForm::CanDriverCanStatusEvent(int, uint32_t deviceStatus)
 {
     const auto driver = static_cast<uint8_t>(deviceStatus & 0xFF);
     const auto controller = static_cast<uint8_t>((deviceStatus >> 8) & 0xFF);

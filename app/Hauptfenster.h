@@ -116,8 +116,8 @@ public:
     void DongleListPopupPopup();
     void OnPopupMenuItemClick(int devicePosition);
 
-    void TinyCANCanRxDEvent(int index, const TCanMsg* frames, int count);
-    void TinyCANCanStatusEvent(int index, uint32_t deviceStatus);
+    void CanDriverCanRxDEvent(int index, const TCanMsg* frames, int count);
+    void CanDriverCanStatusEvent(int index, uint32_t deviceStatus);
 
 protected:
     // The first show restores the child windows of the settings file; closing writes it.

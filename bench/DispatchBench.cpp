@@ -55,7 +55,7 @@ void BM_Dispatch(benchmark::State& state)
             batch[i].Data[b] = static_cast<uint8_t>(i + b);
     }
     for (auto _ : state)
-        main->TinyCANCanRxDEvent(0, batch.data(), BatchSize);
+        main->CanDriverCanRxDEvent(0, batch.data(), BatchSize);
     state.SetItemsProcessed(state.iterations() * BatchSize);
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * BatchSize, benchmark::Counter::kIsRate);
 }

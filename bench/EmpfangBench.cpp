@@ -84,7 +84,7 @@ void BM_ProtokollFrames(benchmark::State& state)
         batches.push_back(MakeBatch(0x100, 64, seed));
     size_t next = 0;
     for (auto _ : state) {
-        bench.Main->TinyCANCanRxDEvent(0, batches[next++ % batches.size()].data(), BatchSize);
+        bench.Main->CanDriverCanRxDEvent(0, batches[next++ % batches.size()].data(), BatchSize);
         if (gridUpdates)
             QCoreApplication::processEvents();
         if (bench.List->EntryCount() >= TraceLength) {
@@ -109,7 +109,7 @@ void BM_IdListeFrames(benchmark::State& state)
         frame.Flags = 8;
         all.push_back(frame);
     }
-    bench.Main->TinyCANCanRxDEvent(0, all.data(), int(all.size()));
+    bench.Main->CanDriverCanRxDEvent(0, all.data(), int(all.size()));
     std::vector<std::vector<TCanMsg>> batches;
     std::mt19937 random(1);
     for (int b = 0; b < 16; ++b) {
@@ -122,7 +122,7 @@ void BM_IdListeFrames(benchmark::State& state)
     }
     size_t next = 0;
     for (auto _ : state) {
-        bench.Main->TinyCANCanRxDEvent(0, batches[next++ % batches.size()].data(), BatchSize);
+        bench.Main->CanDriverCanRxDEvent(0, batches[next++ % batches.size()].data(), BatchSize);
         if (gridUpdates)
             QCoreApplication::processEvents();
     }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+// Replaces a file only when its new content reached the disk whole; on any failure the
+// old file stays as it was. QSaveFile alone is not enough: Qt 6.4's commit() reports
+// success when only the last write of its buffer failed (a full disk), so the buffer is
+// flushed and checked before the rename.
+class TFileSave {
+public:
+    explicit TFileSave(const QString& path);
+
+    bool Open();
+    bool Write(const char* data, qint64 size);
+    bool Write(const QByteArray& data) { return Write(data.constData(), data.size()); }
+    bool Commit();
+
+    // The system's reason for the last failure, empty while nothing failed.
+    QString ErrorText() const { return Error; }
+
+private:
+    bool Fail();
+
+    QSaveFile File;
+    QString Error;
+    bool Failed = false;
+};
+
+// Writes `content` as the whole new file at `path`; false leaves the old file whole.
+bool SaveFileWhole(const QString& path, const QByteArray& content, QString* errorText = nullptr);
