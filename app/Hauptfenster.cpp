@@ -404,6 +404,8 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
     TCanMessage message;
     for (int i = 0; i < count; ++i) {
         BuildCanMessage(frames[i], message);
+        // A window that keeps the record copies it and clears FreeIt; the record itself
+        // is this one buffer, reused for the next frame.
         bool FreeIt = true;
         ++RxCount;
         for (const QPointer<TEmpfangPrototypForm>& receiver : receivers)

@@ -44,19 +44,19 @@ QPixmap RenderSvg(const QString& path, QSize size, qreal devicePixelRatio)
 } // namespace
 
 TImageList::TImageList(QSize size, QStringList paths)
-    : FSize(size), FPaths(std::move(paths))
+    : PictureSize(size), Paths(std::move(paths))
 {
     InitImageResources();
 }
 
 int TImageList::Count() const
 {
-    return int(FPaths.size());
+    return int(Paths.size());
 }
 
 QSize TImageList::Size() const
 {
-    return FSize;
+    return PictureSize;
 }
 
 bool TImageList::Contains(int index) const
@@ -79,9 +79,9 @@ QPixmap TImageList::Pixmap(int index, qreal devicePixelRatio) const
     if (!Contains(index) || devicePixelRatio <= 0)
         return {};
     const auto key = std::make_pair(index, devicePixelRatio);
-    auto found = FCache.find(key);
-    if (found == FCache.end())
-        found = FCache.emplace(key, RenderSvg(FPaths[index], FSize, devicePixelRatio)).first;
+    auto found = Cache.find(key);
+    if (found == Cache.end())
+        found = Cache.emplace(key, RenderSvg(Paths[index], PictureSize, devicePixelRatio)).first;
     return found->second;
 }
 

@@ -29,9 +29,9 @@ public:
 private:
     bool Contains(int index) const;
 
-    QSize FSize;
-    QStringList FPaths;
-    mutable std::map<std::pair<int, qreal>, QPixmap> FCache;
+    QSize PictureSize;
+    QStringList Paths;
+    mutable std::map<std::pair<int, qreal>, QPixmap> Cache;
 };
 
 // The main window's shared picture lists.
