@@ -73,12 +73,12 @@ run_once() {
   fi
   local floor=0
   if [ $simulator = 0 ]; then
-    "$build/bench/bus/busbench" count $(( (seconds + 5) * 1000 )) >"$dir/floor.txt" & floor=$!; pids+=($floor)
+    "$build/bench/bus/busbench" count $(( (seconds + 5) * 1000 )) >"$dir/floor.txt" 2>"$dir/floor.err" & floor=$!; pids+=($floor)
   fi
   sleep 1
   local t0 a0 b0 x0; t0=$(now_ms); a0=$(ticks $telvarin); b0=$([ $floor = 0 ] && echo 0 || ticks $floor); x0=$(ticks $xvfb)
   if [ $simulator = 0 ] && [ "$rate" -gt 0 ]; then
-    "$build/bench/bus/busbench" send "$rate" "$dlc" $((seconds * 1000)) >"$dir/sender.txt"
+    "$build/bench/bus/busbench" send "$rate" "$dlc" $((seconds * 1000)) >"$dir/sender.txt" 2>"$dir/sender.err"
     sleep 1
   else
     sleep $((seconds + 1))
@@ -110,7 +110,7 @@ run_once() {
 }
 
 # Where the right list's "Protokoll" button lies in the main window.
-PROTOKOLL_X=${PROTOKOLL_X:-770} PROTOKOLL_Y=${PROTOKOLL_Y:-110}
+PROTOKOLL_X=${PROTOKOLL_X:-779} PROTOKOLL_Y=${PROTOKOLL_Y:-140}
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; reports in $out"
 printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s\n' \
   run case "Telv%" "floor%" "Xvfb%" ratio sent "Telv rx" "floor rx" "lagT" "lagF" "stall" "gridp/s"
