@@ -53,7 +53,7 @@ run_once() {
   cp "$build/Telvarin" "$dir/Telvarin"
   sed "s/^DongleSerienNr=.*/DongleSerienNr=$([ $simulator = 1 ] && echo SIM00001 || echo VCCAN0)/" \
     "$root/bench/bus/layout-$layout.ini" >"$dir/Telvarin.ini"
-  local life_ms=$(( (seconds + 9) * 1000 ))
+  local life_ms=$(( (seconds + 20) * 1000 ))   # room for a backlog to drain
   pids=()
   if [ $simulator = 0 ]; then
     "$build/bench/bus/busbench" server $((life_ms + 2000)) 2>"$dir/server.err" & pids+=($!)
@@ -73,7 +73,7 @@ run_once() {
   fi
   local floor=0
   if [ $simulator = 0 ]; then
-    "$build/bench/bus/busbench" count $(( (seconds + 5) * 1000 )) >"$dir/floor.txt" 2>"$dir/floor.err" & floor=$!; pids+=($floor)
+    "$build/bench/bus/busbench" count $(( (seconds + 16) * 1000 )) >"$dir/floor.txt" 2>"$dir/floor.err" & floor=$!; pids+=($floor)
   fi
   sleep 1
   local t0 a0 b0 x0; t0=$(now_ms); a0=$(ticks $telvarin); b0=$([ $floor = 0 ] && echo 0 || ticks $floor); x0=$(ticks $xvfb)
@@ -106,7 +106,7 @@ run_once() {
     "$([ $floor = 0 ] || [ $((b1 - b0)) = 0 ] && echo - || awk -v a=$((a1 - a0)) -v b=$((b1 - b0)) 'BEGIN{printf "%.2f", a/b}')" \
     "${sent:--}" "${tf:--}" "${ff:--}" "$tlag" "$flag" \
     "$(value max_late_ms "$dir/telvarin.txt")" \
-    "$(awk -v p="$(value grid_paints "$dir/telvarin.txt")" -v s="$((seconds + 9))" 'BEGIN{printf "%.1f", p/s}')"
+    "$(awk -v p="$(value grid_paints "$dir/telvarin.txt")" -v s="$((seconds + 20))" 'BEGIN{printf "%.1f", p/s}')"
 }
 
 # Where the right list's "Protokoll" button lies in the main window.
