@@ -44,7 +44,7 @@ ticks() { # utime + stime of a process, 0 when it is gone
   awk '{print $12 + $13}' <<<"$stat"
 }
 now_ms() { date +%s%3N; }
-value() { sed -n "s/^$1=//p" "$2" 2>/dev/null | head -1; }
+value() { [ -f "$2" ] && sed -n "s/^$1=//p" "$2" | head -1 || true; }
 percent() { awk -v t="$1" -v hz="$hz" -v ms="$2" 'BEGIN { printf "%.1f", 100 * t / hz / (ms / 1000) }'; }
 
 run_once() {
