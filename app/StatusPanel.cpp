@@ -2,10 +2,17 @@
 
 #include <QPainter>
 
+namespace {
+constexpr int RepaintPauseMs = 40;
+}
+
 TStatusPanel::TStatusPanel(QWidget* parent)
     : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    RepaintPause.setSingleShot(true);
+    RepaintPause.setInterval(RepaintPauseMs);
+    connect(&RepaintPause, &QTimer::timeout, this, &TStatusPanel::PauseEnded);
 }
 
 void TStatusPanel::setText(const QString& text)
@@ -13,7 +20,21 @@ void TStatusPanel::setText(const QString& text)
     if (text == Text)
         return;
     Text = text;
+    if (RepaintPause.isActive()) {
+        RepaintPending = true;
+        return;
+    }
     update();
+    RepaintPause.start();
+}
+
+void TStatusPanel::PauseEnded()
+{
+    if (!RepaintPending)
+        return;
+    RepaintPending = false;
+    update();
+    RepaintPause.start();
 }
 
 void TStatusPanel::paintEvent(QPaintEvent* event)

@@ -2,9 +2,11 @@
 
 #include <QFrame>
 #include <QString>
+#include <QTimer>
 
 // One status bar panel. Unlike a label, a new text only schedules a repaint of the
-// panel itself, never a new layout of the bar: the receive count changes per batch.
+// panel itself, never a new layout of the bar, and at most 25 times a second: the
+// receive count changes per batch.
 class TStatusPanel : public QFrame {
     Q_OBJECT
 public:
@@ -17,5 +19,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void PauseEnded();
+
     QString Text;
+    QTimer RepaintPause;        // runs for a while after each repaint request
+    bool RepaintPending = false;
 };

@@ -1,3 +1,4 @@
+#include "app/BenchProbe.h"
 #include "app/Hauptfenster.h"
 #include "app/Prompts.h"
 #include "core/SettingsFile.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     context.ProgramDir = program.absolutePath();
 
     TMainForm mainForm(std::move(context));
+    TBenchProbe::StartFromEnvironment(mainForm.Driver(), &mainForm);
     mainForm.show();
     return app.exec();
 }

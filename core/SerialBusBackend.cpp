@@ -14,6 +14,12 @@ namespace {
 
 constexpr int ConnectTimeoutMs = 3000;
 constexpr int CheckIntervalMs = 1000;
+// virtualcan signals every single frame. Frames that keep coming are gathered for a
+// millisecond, so a batch carries more than one frame, and handed on at most
+// MaxBatchFrames at a time, one batch per event-loop turn, so input and painting get
+// their turn in between; the rest waits in the device's queue.
+constexpr int GatherMs = 1;
+constexpr int MaxBatchFrames = 1024;
 const QString SocketCan = QStringLiteral("socketcan");
 
 struct TPluginName {
@@ -163,6 +169,9 @@ TSerialBusDevice::TSerialBusDevice(const QString& plugin, const QString& interfa
             [this] { ReportLoss(QStringLiteral("keine Verbindung zum Bus (Zeitüberschreitung)")); });
     CheckTimer.setInterval(CheckIntervalMs);
     connect(&CheckTimer, &QTimer::timeout, this, &TSerialBusDevice::CheckDevice);
+    DrainTimer.setSingleShot(true);
+    DrainTimer.setTimerType(Qt::PreciseTimer);
+    connect(&DrainTimer, &QTimer::timeout, this, &TSerialBusDevice::Drain);
 }
 
 TSerialBusDevice::~TSerialBusDevice()
@@ -241,6 +250,7 @@ void TSerialBusDevice::Close()
 {
     ConnectTimer.stop();
     CheckTimer.stop();
+    DrainTimer.stop();
     WaitingToSend.clear();
     Opened = false;
     MarkStopped();
@@ -299,31 +309,28 @@ void TSerialBusDevice::OnError(QCanBusDevice::CanBusError error)
         Note(Bus->errorString());
 }
 
-// virtualcan signals every single frame: read them all one event-loop turn later.
 void TSerialBusDevice::ScheduleDrain()
 {
-    if (DrainScheduled)
-        return;
-    DrainScheduled = true;
-    QMetaObject::invokeMethod(this, &TSerialBusDevice::Drain, Qt::QueuedConnection);
+    if (!DrainTimer.isActive())
+        DrainTimer.start(GatherMs);
 }
 
 void TSerialBusDevice::Drain()
 {
-    DrainScheduled = false;
     if (!Bus)
         return;
     Received.clear();
     uint8_t controller = Controller;
-    while (Bus && Bus->framesAvailable() > 0) {   // a diagnostic's receiver may close the device
-        const QList<QCanBusFrame> frames = Bus->readAllFrames();
-        for (const QCanBusFrame& frame : frames)
-            Accept(frame, controller);
-    }
+    // A diagnostic's receiver may close the device.
+    for (int read = 0; read < MaxBatchFrames && Bus && Bus->framesAvailable() > 0; ++read)
+        Accept(Bus->readFrame(), controller);
     if (!Received.empty())
         emit FramesReceived(Received.data(), int(Received.size()));
-    if (Bus)
-        SetControllerStatus(controller);
+    if (!Bus)
+        return;
+    SetControllerStatus(controller);
+    if (Bus && Bus->framesAvailable() > 0 && !DrainTimer.isActive())
+        DrainTimer.start(0);
 }
 
 void TSerialBusDevice::Accept(const QCanBusFrame& frame, uint8_t& controller)

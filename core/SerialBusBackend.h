@@ -62,12 +62,12 @@ private:
     std::unique_ptr<QCanBusDevice, TDeleteLater> Bus;
     QTimer ConnectTimer;                 // a client that never gets through counts as lost
     QTimer CheckTimer;                   // presence and bus state, where the plugin can tell
+    QTimer DrainTimer;                   // gathers frames before they are handed on
     std::vector<TCanMsg> Received;       // reused for every batch
     std::vector<TCanMsg> WaitingToSend;  // transmitted before the connection stood
     uint8_t Controller = DeviceStatus::Ok;
     int BitRate = 0;                     // bit/s
     bool Opened = false;
-    bool DrainScheduled = false;
     bool WatchPresence = false;
     bool Lost = false;
     bool FdReported = false;

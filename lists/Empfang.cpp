@@ -21,9 +21,10 @@ namespace {
 constexpr int BaseColumns = 12;
 constexpr int DefaultColWidth = 53;
 constexpr int DesignRefreshMs = 1000;
-// Frames are brought onto the grid at most once per refresh of a 60 Hz screen: a burst
-// costs one update and one paint, however many frames it holds.
-constexpr int ScreenFrameMs = 16;
+// Frames are brought onto the grid at most 25 times a second, which a reader sees as
+// immediate: a burst costs one update and one paint of what changed, however many
+// frames it holds.
+constexpr int GridUpdateMs = 40;
 
 // The grid's height in pixels must stay within an int; entries beyond are kept and
 // saved but not shown.
@@ -82,7 +83,7 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     connect(RefreshTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
     RefreshTimer->start();
     GridUpdateTimer->setSingleShot(true);
-    GridUpdateTimer->setInterval(ScreenFrameMs);
+    GridUpdateTimer->setInterval(GridUpdateMs);
     connect(GridUpdateTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
 
     AddToWindowMenu();
@@ -133,14 +134,18 @@ void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
         if (!Trace.Append(message))
             return;   // out of memory: the frame is not taken, the list stays as it was
         FreeIt = false;
+        MarkChanged(Trace.Count() - 1, Trace.Count() - 1);   // the first may fill the blank row
     } else {
-        switch (Ids.Receive(message)) {
+        size_t index = 0;
+        switch (Ids.Receive(message, &index)) {
         case TIdList::TResult::Dropped:
             return;
         case TIdList::TResult::Inserted:
             FreeIt = false;
+            MarkChanged(index, SIZE_MAX);   // the rows below moved down by one
             break;
         case TIdList::TResult::Updated:
+            MarkChanged(index, index);
             break;
         }
     }
@@ -154,10 +159,23 @@ void TEmpfangForm::ScheduleGridUpdate()
         GridUpdateTimer->start();
 }
 
+void TEmpfangForm::MarkChanged(size_t first, size_t last)
+{
+    ChangedFirst = std::min(ChangedFirst, first);
+    ChangedLast = std::max(ChangedLast, last);
+}
+
+// Shows what arrived since the last time: new rows of the trace, changed rows of the
+// identifier list. Rows that cannot be seen cost nothing.
 void TEmpfangForm::RefreshTimerTimer()
 {
-    NachrichtenGrid->SetRowCount(int(std::min(EntryCount(), MaxShownEntries)) + 1);
-    NachrichtenGrid->Repaint();
+    NachrichtenGrid->AppendRows(int(std::min(EntryCount(), MaxShownEntries)) + 1);
+    if (ChangedFirst <= ChangedLast) {
+        const auto gridRow = [](size_t entry) { return int(std::min(entry, MaxShownEntries)) + 1; };
+        NachrichtenGrid->RepaintRows(gridRow(ChangedFirst), gridRow(ChangedLast));
+        ChangedFirst = SIZE_MAX;
+        ChangedLast = 0;
+    }
 }
 
 void TEmpfangForm::RefreshTimerEinstellen(int32_t rxRefresh)
@@ -174,6 +192,7 @@ void TEmpfangForm::AnsichtClick(bool checked)
     if (!checked)
         return;
     View = ProtokollRadio->isChecked() ? TAnsicht::Protokoll : TAnsicht::IdListe;
+    NachrichtenGrid->SetFollowEnd(View == TAnsicht::Protokoll);
     ListeLeeren();
 }
 
@@ -181,6 +200,8 @@ void TEmpfangForm::ListeLeeren()
 {
     Ids.Clear();
     Trace.Clear();
+    ChangedFirst = SIZE_MAX;
+    ChangedLast = 0;
     NachrichtenGrid->SetRowCount(2);
     NachrichtenGrid->Repaint();
 }

@@ -47,7 +47,7 @@ public:
     QPushButton* SpeichernBtn;
     TMessageGrid* NachrichtenGrid;
     QTimer* RefreshTimer;
-    QTimer* GridUpdateTimer;   // brings received frames onto the grid at the next screen refresh
+    QTimer* GridUpdateTimer;   // brings received frames onto the grid, at most 25 times a second
 
 private:
     void CreateKopfPanel();
@@ -56,9 +56,13 @@ private:
     void RefreshTimerTimer();
     void NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell);
     void ScheduleGridUpdate();
+    void MarkChanged(size_t first, size_t last);
 
     TAnsicht View = TAnsicht::IdListe;
     TIdList Ids;
     TEntryStore Trace;
     QFont AsciiFont;
+    // Entries changed since the grid last showed them; First > Last when none.
+    size_t ChangedFirst = SIZE_MAX;
+    size_t ChangedLast = 0;
 };

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <new>
 
-TIdList::TResult TIdList::Receive(const TCanMessage& message)
+TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index)
 {
     auto entry = std::lower_bound(Entries.begin(), Entries.end(), message.Id,
                                   [](const TCanMessage& stored, uint32_t id) { return stored.Id < id; });
+    if (index)
+        *index = size_t(entry - Entries.begin());
     if (entry != Entries.end() && entry->Id == message.Id) {
         const uint32_t oldTime = entry->Time;
         const uint32_t oldCount = entry->IntervalCount;

@@ -16,7 +16,8 @@ public:
         Dropped     // no memory for a new entry; the list is unchanged
     };
 
-    TResult Receive(const TCanMessage& message);
+    // `index`, where given, becomes the place of the identifier's entry.
+    TResult Receive(const TCanMessage& message, size_t* index = nullptr);
 
     size_t Count() const { return Entries.size(); }
     const TCanMessage& operator[](size_t index) const { return Entries[index]; }

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 // Only counts rows and columns; the cells come from the owner's draw function.
@@ -139,6 +140,10 @@ TMessageGrid::TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Qt lays out and repaints the whole view on every change of the row count; appended
+    // rows need far less (AppendRows).
+    disconnect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TMessageGrid::rowCountChanged);
+    connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TMessageGrid::RowCountChanged);
     SetColCount(columns);
 }
 
@@ -157,6 +162,28 @@ int TMessageGrid::RowCount() const { return Model->Rows + 1; }
 void TMessageGrid::SetRowCount(int gridRows)
 {
     Model->SetRows(std::max(gridRows, 2) - 1);
+}
+
+void TMessageGrid::AppendRows(int gridRows)
+{
+    Appending = true;
+    SetRowCount(gridRows);
+    Appending = false;
+}
+
+void TMessageGrid::RowCountChanged(int oldRows, int newRows)
+{
+    if (!Appending || newRows < oldRows) {
+        rowCountChanged(oldRows, newRows);
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    updateGeometries();
+    if (FollowEnd && atEnd)
+        bar->setValue(bar->maximum());
+    // Model row oldRows - 1 may have been the blank row of an empty list.
+    RepaintRows(oldRows, newRows);
 }
 
 int TMessageGrid::ColCount() const { return Model->Cols; }
@@ -191,6 +218,17 @@ void TMessageGrid::Repaint()
 {
     viewport()->update();
     horizontalHeader()->viewport()->update();
+}
+
+void TMessageGrid::RepaintRows(int firstGridRow, int lastGridRow)
+{
+    const QModelIndex first = Model->index(firstGridRow - 1, 0);
+    const QModelIndex last = Model->index(lastGridRow - 1, 0);
+    const int top = first.isValid() ? rowViewportPosition(first.row()) : 0;
+    const int bottom = last.isValid() ? rowViewportPosition(last.row()) + rowHeight(last.row()) : viewport()->height();
+    const QRect rows = QRect(0, top, viewport()->width(), bottom - top).intersected(viewport()->rect());
+    if (!rows.isEmpty())
+        viewport()->update(rows);
 }
 
 void TMessageGrid::RepaintCell(int col, int gridRow)

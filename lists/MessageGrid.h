@@ -41,6 +41,11 @@ public:
 
     int RowCount() const;                 // grid rows, header included
     void SetRowCount(int gridRows);
+    // For rows added at the end: lays out the scroll bar and repaints only the new rows
+    // (and the former blank row) where they can be seen. A grid that follows the end and
+    // was scrolled to it moves along by the new rows; Qt scrolls the pixels.
+    void AppendRows(int gridRows);
+    void SetFollowEnd(bool follow) { FollowEnd = follow; }
     int ColCount() const;
     void SetColCount(int columns);
     int ColWidth(int col) const { return columnWidth(col); }
@@ -55,6 +60,8 @@ public:
     bool MouseToCell(QPoint pos, int& col, int& gridRow) const;
     void Repaint();
     void RepaintCell(int col, int gridRow);
+    // Repaints the rows from `firstGridRow` to `lastGridRow` where they can be seen.
+    void RepaintRows(int firstGridRow, int lastGridRow);
 
     // Shared painting rules of the message lists.
     void FillCell(QPainter& painter, const TCell& cell) const;
@@ -77,7 +84,11 @@ private:
     friend class TDelegate;
     friend class THeader;
 
+    void RowCountChanged(int oldRows, int newRows);
+
     TModel* Model;
+    bool Appending = false;
+    bool FollowEnd = false;
     QStringList Headers;
     TDrawCell DrawCell;
     TGetEditText GetEditText;

@@ -8,6 +8,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -59,6 +61,36 @@ protected:
     static bool Shown(const TEmpfangForm& list, int gridRows)
     {
         return QTest::qWaitFor([&] { return list.NachrichtenGrid->RowCount() == gridRows; }, 10000);
+    }
+
+    // Waits until received frames are on the grid and the window has painted them.
+    static bool ShownAndPainted(const TEmpfangForm& list, int gridRows)
+    {
+        const bool shown = QTest::qWaitFor([&] {
+            return list.NachrichtenGrid->RowCount() == gridRows && !list.GridUpdateTimer->isActive();
+        }, 10000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return shown;
+    }
+
+    // The grid's cells as the window shows them now, and as a full repaint draws them.
+    QImage OnScreen(const TMessageGrid& grid) const
+    {
+        const QWidget* viewport = grid.viewport();
+        const QPoint at = viewport->mapTo(Main.get(), QPoint(0, 0));
+        return Main->screen()->grabWindow(Main->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    static QImage FullRepaint(const TMessageGrid& grid)
+    {
+        return grid.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    static bool ShowsGridRow(const TMessageGrid& grid, int gridRow)
+    {
+        const QRect cell = grid.CellRect(0, gridRow);
+        return !cell.isEmpty() && grid.viewport()->rect().contains(cell);
     }
 
     static void Click(QWidget* widget)
@@ -307,6 +339,90 @@ TEST_F(EmpfangTest, WithoutRefreshPeriodABatchReachesTheGridAsOneInsertion)
     ASSERT_TRUE(Shown(*list, 301));
     EXPECT_EQ(list->NachrichtenGrid->CurrentRow(), 50);
     EXPECT_EQ(list->NachrichtenGrid->CurrentCol(), 3);
+}
+
+TEST_F(EmpfangTest, TheTraceFollowsItsNewestFrameUntilTheUserScrollsAway)
+{
+    TEmpfangForm* list = NewList();
+    list->SubWindow()->resize(651, 400);
+    Click(list->ProtokollRadio);
+    const TMessageGrid& grid = *list->NachrichtenGrid;
+    QScrollBar& bar = *grid.verticalScrollBar();
+    uint32_t time = 0;
+    const auto deliver = [&](int count) {
+        std::vector<TCanMsg> batch;
+        for (int i = 0; i < count; ++i, ++time)
+            batch.push_back(Frame(0x100 + time % 7, time, {uint8_t(time)}));
+        Deliver(batch);
+    };
+
+    // Within one refresh the newest frame is in sight.
+    deliver(300);
+    ASSERT_TRUE(ShownAndPainted(*list, 301));
+    EXPECT_TRUE(ShowsGridRow(grid, 300));
+    EXPECT_EQ(bar.value(), bar.maximum());
+
+    // Scrolled away, the view stays where the user put it.
+    bar.setValue(20);
+    deliver(50);
+    ASSERT_TRUE(ShownAndPainted(*list, 351));
+    EXPECT_EQ(bar.value(), 20);
+    EXPECT_FALSE(ShowsGridRow(grid, 350));
+
+    // Back at the end it follows again.
+    bar.setValue(bar.maximum());
+    deliver(50);
+    ASSERT_TRUE(ShownAndPainted(*list, 401));
+    EXPECT_TRUE(ShowsGridRow(grid, 400));
+
+    // The identifier list keeps its order in sight instead.
+    Click(list->IDListRadio);
+    deliver(7);
+    Deliver({Frame(0x50, time)});
+    ASSERT_TRUE(ShownAndPainted(*list, 9));
+    EXPECT_EQ(bar.value(), 0);
+}
+
+// What is repainted piecemeal (new rows scrolled in, changed rows of the identifier
+// list) must look exactly like the whole grid painted afresh.
+TEST_F(EmpfangTest, PartlyRepaintedGridLooksLikeAFullRepaint)
+{
+    TEmpfangForm* list = NewList();
+    list->SubWindow()->resize(651, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    const TMessageGrid& grid = *list->NachrichtenGrid;
+    uint32_t time = 0;
+    const auto frame = [&](uint32_t id) { ++time; return Frame(id, time, {uint8_t(time), uint8_t(id)}); };
+
+    struct TStep {
+        std::vector<uint32_t> Ids;
+        int GridRows;
+    };
+    // Identifier list: new identifiers above, between and below, then changes in place.
+    const TStep idSteps[] = {{{0x300, 0x100}, 3}, {{0x200, 0x050, 0x400}, 6}, {{0x200}, 6},
+                             {{0x100, 0x400, 0x250}, 7}, {{0x050}, 7}};
+    for (const TStep& step : idSteps) {
+        std::vector<TCanMsg> batch;
+        for (uint32_t id : step.Ids)
+            batch.push_back(frame(id));
+        Deliver(batch);
+        ASSERT_TRUE(ShownAndPainted(*list, step.GridRows));
+        EXPECT_TRUE(OnScreen(grid) == FullRepaint(grid)) << "ID Liste, " << step.GridRows << " rows";
+    }
+
+    // Trace: a few rows, then more than fit, in batches smaller and larger than a page.
+    Click(list->ProtokollRadio);
+    ASSERT_TRUE(ShownAndPainted(*list, 2));
+    int rows = 1;
+    for (int count : {1, 3, 9, 5, 40, 2, 1, 17}) {
+        std::vector<TCanMsg> batch;
+        for (int i = 0; i < count; ++i)
+            batch.push_back(frame(0x700 + uint32_t(i)));
+        Deliver(batch);
+        rows += count;
+        ASSERT_TRUE(ShownAndPainted(*list, rows));
+        EXPECT_TRUE(OnScreen(grid) == FullRepaint(grid)) << "Protokoll, " << rows << " rows";
+    }
 }
 
 TEST_F(EmpfangTest, WithARefreshPeriodNewRowsComeWithTheTimer)

@@ -371,6 +371,24 @@ TEST_F(VirtualBus, FramesTravelBothWaysWithTheirFlags)
     EXPECT_EQ(PeerReceived.last().payload().size(), 8);
 }
 
+// A flood is handed on in bounded batches, one per event-loop turn, so the window gets
+// its turn in between; nothing is lost or reordered on the way.
+TEST_F(VirtualBus, AFloodArrivesWholeInOrderInBoundedBatches)
+{
+    OpenPeer();
+    OpenDevice(PrivateBus());
+    ASSERT_NO_FATAL_FAILURE(Handshake());
+    constexpr uint32_t count = 5000;
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_TRUE(Peer->writeFrame(BusFrame(i % 0x700, Bytes({uint8_t(i), uint8_t(i >> 8)}))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedWithoutProbes().size() >= count; }, 4 * WaitMs));
+    const std::vector<TCanMsg> received = ReceivedWithoutProbes();
+    ASSERT_EQ(received.size(), size_t(count));
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_EQ(received[i].Data[0] | received[i].Data[1] << 8, int(i & 0xFFFF)) << i;
+    EXPECT_LE(*std::max_element(Log->BatchSizes.begin(), Log->BatchSizes.end()), 1024);
+}
+
 TEST_F(VirtualBus, ListenOnlySendsNothingAndSaysSo)
 {
     OpenPeer();

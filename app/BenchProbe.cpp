@@ -1,0 +1,84 @@
+#include "app/BenchProbe.h"
+
+#include "core/CanDriver.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QFile>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+constexpr int TickMs = 10;
+}
+
+TBenchProbe* TBenchProbe::StartFromEnvironment(TCanDriver& driver, QObject* parent)
+{
+    const QString path = qEnvironmentVariable("TELVARIN_BENCH");
+    if (path.isEmpty())
+        return nullptr;
+    auto* probe = new TBenchProbe(path, driver, parent);
+    bool ok = false;
+    const int quitMs = qEnvironmentVariableIntValue("TELVARIN_BENCH_QUIT_MS", &ok);
+    if (ok && quitMs > 0)
+        QTimer::singleShot(quitMs, QCoreApplication::instance(), &QCoreApplication::quit);
+    return probe;
+}
+
+TBenchProbe::TBenchProbe(const QString& reportPath, TCanDriver& driver, QObject* parent)
+    : QObject(parent), ReportPath(reportPath)
+{
+    connect(&driver, &TCanDriver::CanRxDEvent, this, [this](int, const TCanMsg*, int count) { OnBatch(count); });
+    Tick.setTimerType(Qt::PreciseTimer);
+    Tick.setInterval(TickMs);
+    connect(&Tick, &QTimer::timeout, this, &TBenchProbe::OnTick);
+    QCoreApplication::instance()->installEventFilter(this);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TBenchProbe::WriteReport);
+}
+
+TBenchProbe::~TBenchProbe()
+{
+    WriteReport();
+}
+
+bool TBenchProbe::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        ++Paints;
+        // The cells of a message grid are painted on the viewport of a TMessageGrid.
+        const QObject* owner = watched->parent();
+        if (owner && owner->inherits("TMessageGrid"))
+            ++GridPaints;
+    }
+    return false;
+}
+
+void TBenchProbe::OnBatch(int count)
+{
+    Frames += count;
+    ++Batches;
+    LastBatchWallMs = QDateTime::currentMSecsSinceEpoch();
+    if (!Tick.isActive()) {
+        Tick.start();
+        SinceTick.start();
+    }
+}
+
+void TBenchProbe::OnTick()
+{
+    MaxLateMs = std::max<int64_t>(MaxLateMs, SinceTick.restart() - TickMs);
+}
+
+void TBenchProbe::WriteReport()
+{
+    if (Reported)
+        return;
+    Reported = true;
+    QFile file(ReportPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(QStringLiteral("frames=%1\nbatches=%2\nlast_batch_ms=%3\ngrid_paints=%4\npaints=%5\nmax_late_ms=%6\n")
+                   .arg(Frames).arg(Batches).arg(LastBatchWallMs).arg(GridPaints).arg(Paints).arg(MaxLateMs)
+                   .toUtf8());
+}

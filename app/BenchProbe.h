@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+
+class TCanDriver;
+
+// Counters for the bus bench (bench/bus/), switched on by the environment variable
+// TELVARIN_BENCH naming a report file; TELVARIN_BENCH_QUIT_MS ends the program after
+// that many milliseconds. Counts received frames and batches, paints of the message
+// grids and of all widgets, and how late a 10 ms timer fired once frames had started
+// to arrive: the longest time the window could not have reacted to input.
+class TBenchProbe : public QObject {
+    Q_OBJECT
+public:
+    // Nothing when the variable is not set.
+    static TBenchProbe* StartFromEnvironment(TCanDriver& driver, QObject* parent);
+
+    TBenchProbe(const QString& reportPath, TCanDriver& driver, QObject* parent);
+    ~TBenchProbe() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnBatch(int count);
+    void OnTick();
+    void WriteReport();
+
+    QString ReportPath;
+    QTimer Tick;
+    QElapsedTimer SinceTick;
+    int64_t Frames = 0;
+    int64_t Batches = 0;
+    int64_t LastBatchWallMs = 0;
+    int64_t GridPaints = 0;
+    int64_t Paints = 0;
+    int64_t MaxLateMs = 0;
+    bool Reported = false;
+};

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The whole program on a real virtualcan bus, next to a bare counting receiver (the floor).
+#
+#   bench/bus/run.sh [--rate N] [--dlc N] [--seconds S] [--layout two-lists|none]
+#                    [--simulator] [--runs N] [--build DIR] [--out DIR]
+#
+# Starts a virtualcan server, Telvarin on a virtual display with the layout's settings
+# file (connected with F2; in "two-lists" the right list is switched to "Protokoll"), the
+# floor receiver and a sender of N frames/s with N data bytes for S seconds (--rate 0:
+# nobody sends, the idle case). --simulator connects Telvarin to its built-in simulator
+# instead (no bus, no floor). CPU is process time from /proc over the sending period plus
+# 1.5 s; frames and the window's longest stall come from Telvarin's own counters
+# (TELVARIN_BENCH). The virtualcan port 35468 must be free.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${TELVARIN_BUILD_DIR:-$root/build}"
+rate=8771 dlc=8 seconds=10 layout=two-lists simulator=0 runs=1 out=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rate) rate="$2"; shift 2 ;;
+    --dlc) dlc="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    --layout) layout="$2"; shift 2 ;;
+    --simulator) simulator=1; shift ;;
+    --runs) runs="$2"; shift 2 ;;
+    --build) build="$2"; shift 2 ;;
+    --out) out="$2"; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ -x "$build/Telvarin" ] && [ -x "$build/bench/bus/busbench" ] \
+  || { echo "build first: cmake --build $build --target telvarin busbench" >&2; exit 2; }
+out="${out:-$(mktemp -d /tmp/telvarin-busbench.XXXXXX)}"
+mkdir -p "$out"
+hz=$(getconf CLK_TCK)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+ticks() { # utime + stime of a process, 0 when it is gone
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
+  stat="${stat##*) }"
+  awk '{print $12 + $13}' <<<"$stat"
+}
+now_ms() { date +%s%3N; }
+value() { [ -f "$2" ] && sed -n "s/^$1=//p" "$2" | head -1 || true; }
+percent() { awk -v t="$1" -v hz="$hz" -v ms="$2" 'BEGIN { printf "%.1f", 100 * t / hz / (ms / 1000) }'; }
+
+run_once() {
+  local n="$1" dir="$out/run$1"
+  mkdir -p "$dir"
+  cp "$build/Telvarin" "$dir/Telvarin"
+  sed "s/^DongleSerienNr=.*/DongleSerienNr=$([ $simulator = 1 ] && echo SIM00001 || echo VCCAN0)/" \
+    "$root/bench/bus/layout-$layout.ini" >"$dir/Telvarin.ini"
+  local life_ms=$(( (seconds + 20) * 1000 ))   # room for a backlog to drain
+  pids=()
+  if [ $simulator = 0 ]; then
+    "$build/bench/bus/busbench" server $((life_ms + 2000)) 2>"$dir/server.err" & pids+=($!)
+    sleep 0.5
+  fi
+  Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$dir/display" 2>/dev/null & local xvfb=$!; pids+=($xvfb)
+  for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$dir/display")"
+  TELVARIN_BENCH="$dir/telvarin.txt" TELVARIN_BENCH_QUIT_MS=$life_ms "$dir/Telvarin" 2>"$dir/telvarin.err" &
+  local telvarin=$!; pids+=($telvarin)
+  local wid; wid=$(xdotool search --sync --onlyvisible --name '^Telvarin$' | head -1)
+  sleep 1.5
+  xdotool windowfocus --sync "$wid" key F2
+  if [ "$layout" = two-lists ]; then
+    # The "Protokoll" button of the right list (window at 670,0 in the MDI area).
+    xdotool mousemove --window "$wid" $PROTOKOLL_X $PROTOKOLL_Y click 1
+  fi
+  local floor=0
+  if [ $simulator = 0 ]; then
+    "$build/bench/bus/busbench" count $(( (seconds + 16) * 1000 )) >"$dir/floor.txt" 2>"$dir/floor.err" & floor=$!; pids+=($floor)
+  fi
+  sleep 1
+  local t0 a0 b0 x0; t0=$(now_ms); a0=$(ticks $telvarin); b0=$([ $floor = 0 ] && echo 0 || ticks $floor); x0=$(ticks $xvfb)
+  if [ $simulator = 0 ] && [ "$rate" -gt 0 ]; then
+    "$build/bench/bus/busbench" send "$rate" "$dlc" $((seconds * 1000)) >"$dir/sender.txt" 2>"$dir/sender.err"
+    sleep 1
+  else
+    sleep $((seconds + 1))
+  fi
+  local a1 b1 x1 t1; a1=$(ticks $telvarin); b1=$([ $floor = 0 ] && echo 0 || ticks $floor); x1=$(ticks $xvfb); t1=$(now_ms)
+  import -display "$DISPLAY" -window root "$dir/screen.png" 2>/dev/null || true
+  wait $telvarin || true
+  [ $floor = 0 ] || wait $floor || true
+  kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true
+  [ $simulator = 1 ] || { kill "${pids[0]}" 2>/dev/null || true; wait "${pids[0]}" 2>/dev/null || true; }
+  pids=()
+
+  local span=$((t1 - t0)) stop sent tf ff tlag flag
+  stop=$(value stop_ms "$dir/sender.txt"); sent=$(value sent "$dir/sender.txt")
+  tf=$(value frames "$dir/telvarin.txt"); ff=$(value frames "$dir/floor.txt")
+  tlag=-; flag=-
+  if [ -n "$stop" ] && [ "${sent:-0}" -gt 0 ]; then
+    tlag=$(( $(value last_batch_ms "$dir/telvarin.txt") - stop ))
+    flag=$(( $(value last_ms "$dir/floor.txt") - stop ))
+  fi
+  printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s\n' \
+    "$n" "$([ $simulator = 1 ] && echo simulator || echo "$rate/s dlc $dlc") $layout" \
+    "$(percent $((a1 - a0)) $span)" "$([ $floor = 0 ] && echo - || percent $((b1 - b0)) $span)" \
+    "$(percent $((x1 - x0)) $span)" \
+    "$([ $floor = 0 ] || [ $((b1 - b0)) = 0 ] && echo - || awk -v a=$((a1 - a0)) -v b=$((b1 - b0)) 'BEGIN{printf "%.2f", a/b}')" \
+    "${sent:--}" "${tf:--}" "${ff:--}" "$tlag" "$flag" \
+    "$(value max_late_ms "$dir/telvarin.txt")" \
+    "$(awk -v p="$(value grid_paints "$dir/telvarin.txt")" -v s="$((seconds + 20))" 'BEGIN{printf "%.1f", p/s}')"
+}
+
+# Where the right list's "Protokoll" button lies in the main window.
+PROTOKOLL_X=${PROTOKOLL_X:-779} PROTOKOLL_Y=${PROTOKOLL_Y:-140}
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; reports in $out"
+printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s\n' \
+  run case "Telv%" "floor%" "Xvfb%" ratio sent "Telv rx" "floor rx" "lagT" "lagF" "stall" "gridp/s"
+for n in $(seq "$runs"); do run_once "$n"; done
