@@ -1,6 +1,6 @@
 #include "instruments/InstrumentForm.h"
 
-#include "app/Hauptfenster.h"
+#include "app/ChildOwner.h"
 #include "app/Prompts.h"
 
 #include <QContextMenuEvent>
@@ -12,7 +12,7 @@ namespace {
 constexpr int RefreshMs = 16;
 }
 
-TInstrumentForm::TInstrumentForm(TMainForm& owner)
+TInstrumentForm::TInstrumentForm(TChildOwner& owner)
     : TEmpfangPrototypForm(owner)
 {
     RefreshTimer.setSingleShot(true);

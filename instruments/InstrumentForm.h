@@ -15,7 +15,7 @@ class QMenu;
 class TInstrumentForm : public TEmpfangPrototypForm {
     Q_OBJECT
 public:
-    explicit TInstrumentForm(TMainForm& owner);
+    explicit TInstrumentForm(TChildOwner& owner);
 
     void ReceiveMessage(const TCanMessage& message, bool& FreeIt) final;
     void PrepareFrame(QMdiSubWindow& frame) override;

@@ -24,7 +24,7 @@ const TSizeLook SizeLooks[] = {
 
 } // namespace
 
-TWertAnzeigeForm::TWertAnzeigeForm(TMainForm& owner)
+TWertAnzeigeForm::TWertAnzeigeForm(TChildOwner& owner)
     : TInstrumentForm(owner)
     , LEDDisplay(new TSevenSegmentDisplay(this))
     , EinheitLabel(new QLabel(this))

@@ -10,7 +10,7 @@ class TSevenSegmentDisplay;
 class TWertAnzeigeForm : public TInstrumentForm {
     Q_OBJECT
 public:
-    explicit TWertAnzeigeForm(TMainForm& owner);
+    explicit TWertAnzeigeForm(TChildOwner& owner);
 
     QSize DesignedSize() const override;
     QSize sizeHint() const override { return ClientSize; }
