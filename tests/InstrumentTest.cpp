@@ -31,7 +31,7 @@ protected:
         if (!Main)
             CreateMainForm();
         Press(QKeySequence(Qt::Key_F2));
-        ASSERT_TRUE(Main->Connected);
+        ASSERT_TRUE(Main->Connection().Connected());
     }
 
     void Deliver(std::vector<TCanMsg> frames)
