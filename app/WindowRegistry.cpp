@@ -12,6 +12,8 @@ const TWindowRegistry::TEntry* TWindowRegistry::Find(const QString& className) c
 
 bool TWindowRegistry::IsReceivingWindowClass(const QMetaObject* formClass)
 {
-    const QMetaObject* base = formClass->superClass();
-    return base && std::strcmp(base->className(), "TEmpfangPrototypForm") == 0;
+    for (const QMetaObject* base = formClass->superClass(); base; base = base->superClass())
+        if (std::strcmp(base->className(), "TEmpfangPrototypForm") == 0)
+            return true;
+    return false;
 }

@@ -29,7 +29,7 @@ public:
     const TEntry* Find(const QString& className) const;
 
 private:
-    // Direct base TEmpfangPrototypForm, known by name so that the registry needs no window header.
+    // Derived from TEmpfangPrototypForm, known by name so that the registry needs no window header.
     static bool IsReceivingWindowClass(const QMetaObject* formClass);
 
     std::vector<TEntry> Entries;
