@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -24,6 +25,10 @@ public:
     // Brings the window to the front in its normal state.
     void FormShow();
 
+    // Bounds inside the main window's client area in the normal state, also while the
+    // window is minimised or maximised: what the settings file keeps.
+    QRect NormalBounds() const;
+
     // Message lists re-size their data columns after a change of radix or identifier mode.
     virtual void DatenSpaltenAnpassen() {}
 
@@ -33,7 +38,12 @@ protected:
     // Call at the end of the derived constructor, once the caption is set.
     void AddToWindowMenu();
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void AdoptFrame(QMdiSubWindow* frame);
+
     TMainForm& MainForm;
+    QRect NormalFrameBounds;
 };

@@ -5,6 +5,7 @@
 #include "app/SettingsFile.h"
 #include "app/SettingsStore.h"
 #include "app/StatusConnectionPanel.h"
+#include "app/ToolBarFit.h"
 #include "core/ConnectionTexts.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Info.h"
@@ -31,6 +32,8 @@ constexpr int DesignedHeight = 568;
 constexpr int MinimumWidth = 740;
 constexpr int MinimumHeight = 525;
 constexpr int MaxSerialLength = 9;
+constexpr int ToolButtonWidth = 76;
+constexpr int ToolButtonHeight = 52;
 
 enum ToolPicture { ToolConnect, ToolDisconnect, ToolSettings, ToolOpen, ToolReceive, ToolGauge,
                    ToolOscillogram, ToolBits, ToolValue, ToolSend };
@@ -248,14 +251,16 @@ void TMainForm::CreateToolBar()
     DongleListPopup = new QMenu(this);
     connect(DongleListPopup, &QMenu::aboutToShow, this, &TMainForm::DongleListPopupPopup);
 
-    const auto addButton = [bar](QAction* action) {
+    QList<QToolButton*> buttons;
+    const auto addButton = [bar, &buttons](QAction* action) {
         auto* button = new QToolButton(bar);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(bar->iconSize());
         button->setAutoRaise(true);
-        button->setMinimumSize(76, 52);
+        button->setMinimumHeight(ToolButtonHeight);
         bar->addWidget(button);
+        buttons << button;
         return button;
     };
     VerindenToolBtn = addButton(actVerbinden);
@@ -269,6 +274,7 @@ void TMainForm::CreateToolBar()
     for (QAction* action : {actSendeFenster, actEmpfangsFenster, actAnalogInstrumentFenster, actOszillogrammFenster,
                             actBitIndikatorFenster, actWertAnzeigeFenster})
         addButton(action);
+    FitToolButtons(*bar, buttons, ToolButtonWidth, MinimumWidth);
 }
 
 void TMainForm::CreateStatusBar()
@@ -426,6 +432,7 @@ void TMainForm::actEinstellungenExecute()
         return;
     // A changed bit rate or mode takes effect at the next connection.
     dialog.StoreSettings(ProgramSettings, Connected);
+    CanDriver->OfferVirtualBuses(ProgramSettings.VirtuelleBusse);
     for (TChildForm* window : ChildWindows()) {
         if (auto* list = qobject_cast<TEmpfangForm*>(window)) {
             list->ASCIISpalteAnpassen();
@@ -441,6 +448,7 @@ void TMainForm::ReadSettingsFile()
 {
     const TSettingsFile file(SettingsPath);
     ReadProgramSettings(file, ProgramSettings);
+    CanDriver->OfferVirtualBuses(ProgramSettings.VirtuelleBusse);
     const QRect bounds = ReadMainWindowBounds(file, minimumSize());
     move(bounds.topLeft());
     resize(bounds.size());

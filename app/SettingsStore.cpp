@@ -44,6 +44,7 @@ void ReadProgramSettings(const TSettingsFile& file, TSettings& settings)
     settings.ListenOnly = file.ReadBool(Can, QStringLiteral("ListenOnly"), true);
     settings.RxRefresh = file.ReadInteger(Allgemein, QStringLiteral("RxRefresh"), 0);
     settings.RxASCIIAnzeige = file.ReadBool(Allgemein, QStringLiteral("RxASCIIAnzeige"), false);
+    settings.VirtuelleBusse = file.ReadBool(Can, QStringLiteral("VirtuelleBusse"), false);
 }
 
 void WriteProgramSettings(TSettingsFile& file, const TSettings& settings)
@@ -54,6 +55,7 @@ void WriteProgramSettings(TSettingsFile& file, const TSettings& settings)
     file.WriteBool(Can, QStringLiteral("ListenOnly"), settings.ListenOnly);
     file.WriteInteger(Allgemein, QStringLiteral("RxRefresh"), settings.RxRefresh);
     file.WriteBool(Allgemein, QStringLiteral("RxASCIIAnzeige"), settings.RxASCIIAnzeige);
+    file.WriteBool(Can, QStringLiteral("VirtuelleBusse"), settings.VirtuelleBusse);
 }
 
 QRect ReadMainWindowBounds(const TSettingsFile& file, const QSize& minimumSize)
@@ -125,7 +127,7 @@ QList<TChildWindowRecord> ChildWindowRecords(const TMainForm& main)
 {
     QList<TChildWindowRecord> records;
     for (TChildForm* window : main.ChildWindows()) {
-        TChildWindowRecord record{QString::fromLatin1(window->metaObject()->className()), window->SubWindow()->geometry(), {}};
+        TChildWindowRecord record{QString::fromLatin1(window->metaObject()->className()), window->NormalBounds(), {}};
         if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
             receiver->SaveState(record.State);
         records.append(record);

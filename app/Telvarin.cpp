@@ -1,3 +1,4 @@
+#include "app/GermanTexts.h"
 #include "app/Hauptfenster.h"
 #include "app/Prompts.h"
 #include "app/SettingsFile.h"
@@ -12,7 +13,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telvarin"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Telvarin"));
+    // No display name: Qt would append it to every caption (" — Telvarin").
+    InstallGermanQtTexts(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/telvarin.svg")));
 
     std::vector<std::unique_ptr<TCanBackend>> backends;

@@ -5,7 +5,9 @@
 #include "tests/RecordingForm.h"
 
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QMdiArea>
+#include <QSignalSpy>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -189,4 +191,43 @@ TEST_F(MainFormTest, LogKeepsTheLast256Lines)
     ASSERT_EQ(lines.size(), 256);
     EXPECT_EQ(lines.first(), "45");
     EXPECT_EQ(lines.last(), "300");
+}
+
+// Qt's child windows bind Ctrl+W to closing them; the program's commands win wherever
+// the focus is, and a child window is never closed by a key without a word.
+TEST_F(MainFormTest, ApplicationShortcutsWorkWhicheverChildWindowHasTheFocus)
+{
+    CreateMainForm();
+    QPointer<TChildForm> sendList = Main->OpenChildWindow("TSendenForm");
+    ASSERT_NE(sendList, nullptr);
+    QWidget* grid = sendList->findChild<QAbstractItemView*>();
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    QCoreApplication::processEvents();
+    for (const QAction* action : sendList->SubWindow()->systemMenu()->actions())
+        EXPECT_TRUE(action->shortcuts().isEmpty()) << action->text().toStdString();
+
+    const auto pressInGrid = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(grid, key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    QSignalSpy valueDisplays(Main->actWertAnzeigeFenster, &QAction::triggered);
+    pressInGrid(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_NE(sendList, nullptr) << "Ctrl+W closed the send list";
+    EXPECT_EQ(valueDisplays.count(), 0);
+
+    // As once the value display exists: Ctrl+W is its command, and nothing else's.
+    Main->actWertAnzeigeFenster->setEnabled(true);
+    pressInGrid(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_NE(sendList, nullptr);
+    EXPECT_EQ(valueDisplays.count(), 1);
+
+    pressInGrid(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(Main->ChildWindows().size(), 2);
+    EXPECT_EQ(Main->ChildWindows()[0]->metaObject()->className(), QByteArray("TEmpfangForm"));
+    grid->setFocus();
+    QSignalSpy next(Main->actNextMDI, &QAction::triggered);
+    pressInGrid(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(next.count(), 1);
+    EXPECT_NE(sendList, nullptr);
 }
