@@ -1,14 +1,11 @@
 #include "app/ToolBarFit.h"
 
-#include <QFontInfo>
+#include "app/FontFit.h"
+
+#include <QLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
-
-namespace {
-constexpr qreal SmallestPointSize = 6.0;
-constexpr qreal PointStep = 0.5;
-}
 
 void FitToolButtons(QToolBar& bar, const QList<QToolButton*>& buttons, int designedWidth, int barWidth)
 {
@@ -22,26 +19,27 @@ void FitToolButtons(QToolBar& bar, const QList<QToolButton*>& buttons, int desig
         hints += button->sizeHint().width();
     const int overhead = bar.sizeHint().width() - hints;
 
-    QFont font = bar.font();
-    if (font.pointSizeF() <= 0)
-        font.setPointSizeF(QFontInfo(font).pointSizeF());
-    int width = 0;
-    for (;;) {
-        for (QToolButton* button : buttons)
-            button->setFont(font);
-        // A button with a drop-down arrow keeps its arrow besides the common width.
-        int common = 0;
+    // One width for all; a button with a drop-down arrow keeps its arrow besides it.
+    const auto hasArrow = [](const QToolButton* button) { return button->popupMode() == QToolButton::MenuButtonPopup; };
+    const auto commonWidth = [&] {
+        int widest = 0;
         for (const QToolButton* button : buttons)
-            if (button->popupMode() != QToolButton::MenuButtonPopup)
-                common = std::max(common, button->sizeHint().width());
-        width = std::max(common, std::min(designedWidth, (barWidth - overhead) / int(buttons.size())));
+            if (!hasArrow(button))
+                widest = std::max(widest, button->sizeHint().width());
+        return std::max(widest, std::min(designedWidth, (barWidth - overhead) / int(buttons.size())));
+    };
+    const auto widthOf = [&](const QToolButton* button, int common) {
+        return hasArrow(button) ? std::max(common, button->sizeHint().width()) : common;
+    };
+    ShrinkFontToFit(bar, barWidth, [&] {
+        bar.layout()->invalidate();
+        const int common = commonWidth();
         int total = overhead;
         for (const QToolButton* button : buttons)
-            total += button->popupMode() == QToolButton::MenuButtonPopup ? std::max(width, button->sizeHint().width()) : width;
-        if (total <= barWidth || font.pointSizeF() - PointStep < SmallestPointSize)
-            break;
-        font.setPointSizeF(font.pointSizeF() - PointStep);
-    }
+            total += widthOf(button, common);
+        return total;
+    });
+    const int common = commonWidth();
     for (QToolButton* button : buttons)
-        button->setMinimumWidth(std::max(width, button->sizeHint().width()));
+        button->setMinimumWidth(widthOf(button, common));
 }

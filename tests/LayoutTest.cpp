@@ -100,6 +100,7 @@ TEST_F(LayoutTest, WindowsSettingsAndBoundsSurviveARestart)
     EXPECT_EQ(Main->Settings().RxRefresh, 100);
     EXPECT_TRUE(Main->Settings().RxASCIIAnzeige);
     EXPECT_TRUE(Main->Settings().VirtuelleBusse);
+    EXPECT_TRUE(Backend->VirtualBuses);
 }
 
 TEST_F(LayoutTest, MinimisedAndMaximisedWindowsKeepTheirNormalBoundsOverARestart)

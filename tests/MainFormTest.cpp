@@ -82,6 +82,27 @@ TEST_F(MainFormTest, ToolBarShowsTenPicturesWithCaptions)
     EXPECT_EQ(Main->VerindenToolBtn->menu(), Main->DongleListPopup);
 }
 
+// At the first-start size every caption shows whole: no button squeezed, none pushed off the bar.
+TEST_F(MainFormTest, ToolBarCaptionsShowWholeAtTheMinimumSize)
+{
+    CreateMainForm();
+    Main->resize(Main->minimumSize());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Main->width(), 740);
+    QToolBar* bar = Main->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (!button->defaultAction())
+            continue;
+        const std::string caption = button->text().toStdString();
+        EXPECT_TRUE(button->isVisible()) << caption;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << caption;
+        EXPECT_GE(button->width() - 4, button->fontMetrics().horizontalAdvance(button->text())) << caption;
+        EXPECT_GE(button->height(), 52) << caption;
+        EXPECT_LE(button->geometry().right(), bar->width()) << caption;
+    }
+}
+
 TEST_F(MainFormTest, RadixAndModeActionsFormCheckGroups)
 {
     CreateMainForm();
