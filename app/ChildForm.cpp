@@ -1,14 +1,14 @@
 #include "app/ChildForm.h"
 
-#include "app/Hauptfenster.h"
+#include "app/ChildOwner.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 
-TChildForm::TChildForm(TMainForm& owner)
-    : MainForm(owner)
+TChildForm::TChildForm(TChildOwner& owner)
+    : OwnerForm(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -29,13 +29,12 @@ void TChildForm::FormShow()
 
 void TChildForm::AddToWindowMenu()
 {
-    WindowMenuItem = MainForm.AddWindowMenuItem(this);
+    WindowMenuItem = OwnerForm.AddWindowMenuItem(this);
 }
 
 void TChildForm::closeEvent(QCloseEvent* event)
 {
-    MainForm.RemoveWindowMenuItem(WindowMenuItem);
-    WindowMenuItem = nullptr;
+    OwnerForm.ChildWindowClosing(this);
     event->accept();
 }
 

@@ -1,7 +1,7 @@
 #include "app/GermanTexts.h"
 #include "app/Hauptfenster.h"
 #include "app/Prompts.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "core/SerialBusBackend.h"
 #include "core/SimulatorBackend.h"
 
