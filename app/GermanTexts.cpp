@@ -5,6 +5,11 @@
 #include <QLocale>
 #include <QTranslator>
 
+void UseGermanDates()
+{
+    qputenv("LC_TIME", "de_DE.UTF-8");
+}
+
 bool InstallGermanQtTexts(QCoreApplication& app)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

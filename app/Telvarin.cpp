@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    UseGermanDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telvarin"));
     // No display name: Qt would append it to every caption (" — Telvarin").
