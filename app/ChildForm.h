@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -27,6 +28,10 @@ public:
     // Runs once the window has its frame in the MDI area, before the frame is shown.
     virtual void PrepareFrame(QMdiSubWindow&) {}
 
+    // Bounds inside the main window's client area in the normal state, also while the
+    // window is minimised or maximised: what the settings file keeps.
+    QRect NormalBounds() const;
+
     // Message lists re-size their data columns after a change of radix or identifier mode.
     virtual void DatenSpaltenAnpassen() {}
 
@@ -36,7 +41,12 @@ protected:
     // Call at the end of the derived constructor, once the caption is set.
     void AddToWindowMenu();
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void AdoptFrame(QMdiSubWindow* frame);
+
     TChildOwner& OwnerForm;
+    QRect NormalFrameBounds;
 };

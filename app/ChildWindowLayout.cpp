@@ -26,7 +26,7 @@ QList<TChildWindowRecord> ChildWindowRecords(const TMainForm& main)
 {
     QList<TChildWindowRecord> records;
     for (TChildForm* window : main.ChildWindows()) {
-        TChildWindowRecord record{QString::fromLatin1(window->metaObject()->className()), window->SubWindow()->geometry(), {}};
+        TChildWindowRecord record{QString::fromLatin1(window->metaObject()->className()), window->NormalBounds(), {}};
         if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
             receiver->SaveState(record.State);
         records.append(record);

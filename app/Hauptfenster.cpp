@@ -6,6 +6,7 @@
 #include "core/SettingsFile.h"
 #include "app/SettingsStore.h"
 #include "app/StatusConnectionPanel.h"
+#include "app/ToolBarFit.h"
 #include "core/ConnectionTexts.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Info.h"
@@ -34,6 +35,8 @@ constexpr int DesignedWidth = 756;
 constexpr int DesignedHeight = 568;
 constexpr int MinimumWidth = 740;
 constexpr int MinimumHeight = 525;
+constexpr int ToolButtonWidth = 76;
+constexpr int ToolButtonHeight = 52;
 
 enum ToolPicture { ToolConnect, ToolDisconnect, ToolSettings, ToolOpen, ToolReceive, ToolGauge,
                    ToolOscillogram, ToolBits, ToolValue, ToolSend };
@@ -254,14 +257,16 @@ void TMainForm::CreateToolBar()
     DongleListPopup = new QMenu(this);
     connect(DongleListPopup, &QMenu::aboutToShow, this, &TMainForm::DongleListPopupPopup);
 
-    const auto addButton = [bar](QAction* action) {
+    QList<QToolButton*> buttons;
+    const auto addButton = [bar, &buttons](QAction* action) {
         auto* button = new QToolButton(bar);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(bar->iconSize());
         button->setAutoRaise(true);
-        button->setMinimumSize(76, 52);
+        button->setMinimumHeight(ToolButtonHeight);
         bar->addWidget(button);
+        buttons << button;
         return button;
     };
     VerindenToolBtn = addButton(actVerbinden);
@@ -275,6 +280,7 @@ void TMainForm::CreateToolBar()
     for (QAction* action : {actSendeFenster, actEmpfangsFenster, actAnalogInstrumentFenster, actOszillogrammFenster,
                             actBitIndikatorFenster, actWertAnzeigeFenster})
         addButton(action);
+    FitToolButtons(*bar, buttons, ToolButtonWidth, MinimumWidth);
 }
 
 void TMainForm::CreateStatusBar()
@@ -449,6 +455,7 @@ void TMainForm::actEinstellungenExecute()
         return;
     // A changed bit rate or mode takes effect at the next connection.
     dialog.StoreSettings(ProgramSettings, CanConnection.Connected());
+    CanDriver->OfferVirtualBuses(ProgramSettings.VirtuelleBusse);
     for (TChildForm* window : ChildWindows()) {
         if (auto* list = qobject_cast<TEmpfangForm*>(window)) {
             list->ASCIISpalteAnpassen();
@@ -464,6 +471,7 @@ void TMainForm::ReadSettingsFile()
 {
     const TSettingsFile file(SettingsPath);
     ReadProgramSettings(file, ProgramSettings);
+    CanDriver->OfferVirtualBuses(ProgramSettings.VirtuelleBusse);
     const QRect bounds = ReadMainWindowBounds(file, minimumSize());
     move(bounds.topLeft());
     resize(bounds.size());

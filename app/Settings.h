@@ -11,4 +11,5 @@ struct TSettings {
     bool RxASCIIAnzeige = false;
     int32_t BaudIdx = 3;
     bool ListenOnly = true;
+    bool VirtuelleBusse = false;   // list virtual buses even when no server of theirs runs
 };

@@ -39,6 +39,7 @@ void ReadProgramSettings(const TSettingsFile& file, TSettings& settings)
     settings.ListenOnly = file.ReadBool(Can, QStringLiteral("ListenOnly"), true);
     settings.RxRefresh = file.ReadInteger(Allgemein, QStringLiteral("RxRefresh"), 0);
     settings.RxASCIIAnzeige = file.ReadBool(Allgemein, QStringLiteral("RxASCIIAnzeige"), false);
+    settings.VirtuelleBusse = file.ReadBool(Can, QStringLiteral("VirtuelleBusse"), false);
 }
 
 void WriteProgramSettings(TSettingsFile& file, const TSettings& settings)
@@ -49,6 +50,7 @@ void WriteProgramSettings(TSettingsFile& file, const TSettings& settings)
     file.WriteBool(Can, QStringLiteral("ListenOnly"), settings.ListenOnly);
     file.WriteInteger(Allgemein, QStringLiteral("RxRefresh"), settings.RxRefresh);
     file.WriteBool(Allgemein, QStringLiteral("RxASCIIAnzeige"), settings.RxASCIIAnzeige);
+    file.WriteBool(Can, QStringLiteral("VirtuelleBusse"), settings.VirtuelleBusse);
 }
 
 QRect ReadMainWindowBounds(const TSettingsFile& file, const QSize& minimumSize)

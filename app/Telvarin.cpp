@@ -1,4 +1,5 @@
 #include "app/BenchProbe.h"
+#include "app/GermanTexts.h"
 #include "app/Hauptfenster.h"
 #include "app/Prompts.h"
 #include "core/SettingsFile.h"
@@ -7,21 +8,16 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QStandardPaths>
-#include <QTranslator>
 
 int main(int argc, char** argv)
 {
+    UseGermanDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telvarin"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Telvarin"));
+    // No display name: Qt would append it to every caption (" — Telvarin").
+    InstallGermanQtTexts(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/telvarin.svg")));
-    // Qt's own dialogs and window menus (colour dialog, MDI system menu) in German.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
 
     std::vector<std::unique_ptr<TCanBackend>> backends;
     backends.push_back(std::make_unique<TSimulatorBackend>());

@@ -13,7 +13,7 @@ std::vector<TTermVariable> FrameVariables()
 {
     std::vector<TTermVariable> variables;
     for (int i = 0; i < 8; ++i)
-        variables.push_back({"d" + std::to_string(i), 17 * i + 3});
+        variables.push_back({std::string("d").append(std::to_string(i)), 17 * i + 3});
     return variables;
 }
 

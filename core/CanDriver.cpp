@@ -43,6 +43,12 @@ TCanDriver::~TCanDriver()
     }
 }
 
+void TCanDriver::OfferVirtualBuses(bool offer)
+{
+    for (const auto& backend : Backends)
+        backend->OfferVirtualBuses(offer);
+}
+
 bool TCanDriver::DeviceCount(int& count)
 {
     QVector<TAdapterInfo> devices;

@@ -72,6 +72,8 @@ public:
     virtual ~TCanBackend() = default;
     virtual bool ListDevices(QVector<TAdapterInfo>& devices) = 0;   // appends; false: listing failed
     virtual std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber) = 0; // null when not ours
+    // Virtual buses are listed even when no server of theirs answers.
+    virtual void OfferVirtualBuses(bool) {}
 };
 
 // The driver the program talks to: the adapter list over all backends and the
@@ -96,6 +98,7 @@ public:
     void DriverClose();
     void CanTransmit(int index, const TCanMsg* frames, int count);
     bool IsOpen() const { return Device != nullptr; }
+    void OfferVirtualBuses(bool offer);
 
 signals:
     void CanRxDEvent(int index, const TCanMsg* frames, int count);

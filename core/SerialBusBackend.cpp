@@ -58,12 +58,10 @@ QString HashedSerialNumber(const QString& plugin, const QString& interfaceName)
 // Whether the plugin lists the interface; nothing when the plugin cannot list.
 std::optional<bool> IsListed(const QString& plugin, const QString& interfaceName)
 {
-    QString error;
-    const QList<QCanBusDeviceInfo> devices = QCanBus::instance()->availableDevices(plugin, &error);
-    if (!error.isEmpty())
+    const std::optional<QStringList> names = TQtCanBusPlugins().Interfaces(plugin);
+    if (!names)
         return std::nullopt;
-    return std::any_of(devices.begin(), devices.end(),
-                       [&](const QCanBusDeviceInfo& info) { return info.name() == interfaceName; });
+    return names->contains(interfaceName);
 }
 
 std::optional<uint8_t> ControllerStatusOf(QCanBusDevice::CanBusStatus status)
@@ -151,6 +149,19 @@ QString SerialNumberOf(const QString& plugin, const QString& interfaceName)
     return letters.isEmpty() || serial.size() > 9 ? HashedSerialNumber(plugin, interfaceName) : serial;
 }
 
+QString ErrorText(QCanBusDevice::CanBusError error)
+{
+    switch (error) {
+    case QCanBusDevice::ReadError: return QStringLiteral("Fehler beim Lesen vom Bus");
+    case QCanBusDevice::WriteError: return QStringLiteral("Fehler beim Senden auf den Bus");
+    case QCanBusDevice::ConnectionError: return QStringLiteral("Verbindung zum Adapter gestört");
+    case QCanBusDevice::ConfigurationError: return QStringLiteral("Einstellung vom Adapter nicht angenommen");
+    case QCanBusDevice::OperationError: return QStringLiteral("Vorgang im jetzigen Zustand nicht möglich");
+    case QCanBusDevice::TimeoutError: return QStringLiteral("Zeitüberschreitung");
+    default: return QStringLiteral("unbekannter Fehler des Adapters");
+    }
+}
+
 QString DescriptionOf(const QString& plugin, const QString& interfaceName)
 {
     const TPluginName* name = FindPlugin(plugin);
@@ -181,10 +192,9 @@ TSerialBusDevice::~TSerialBusDevice()
 
 bool TSerialBusDevice::Open(int speedIndex)
 {
-    QString error;
-    Bus.reset(QCanBus::instance()->createDevice(Plugin, InterfaceName, &error));
+    Bus.reset(QCanBus::instance()->createDevice(Plugin, InterfaceName));
     if (!Bus) {
-        Note(QStringLiteral("kann nicht geöffnet werden: %1").arg(error));
+        Note(QStringLiteral("kann nicht geöffnet werden (Treiber des Adapters fehlt)"));
         return false;
     }
     connect(Bus.get(), &QCanBusDevice::errorOccurred, this, &TSerialBusDevice::OnError);
@@ -303,10 +313,11 @@ void TSerialBusDevice::OnStateChanged(QCanBusDevice::CanBusDeviceState state)
 
 void TSerialBusDevice::OnError(QCanBusDevice::CanBusError error)
 {
+    // The plugins' own texts are English and have no German translation.
     if (error == QCanBusDevice::ConnectionError && Opened)
-        ReportLoss(Bus->errorString());
+        ReportLoss(SerialBusMapping::ErrorText(error));
     else
-        Note(Bus->errorString());
+        Note(SerialBusMapping::ErrorText(error));
 }
 
 void TSerialBusDevice::ScheduleDrain()
@@ -404,23 +415,31 @@ void TSerialBusDevice::Note(const QString& text)
     emit Diagnostic(Description + QStringLiteral(": ") + text);
 }
 
+TSerialBusBackend::TSerialBusBackend(std::unique_ptr<TCanBusPlugins> plugins)
+    : BusPlugins(std::move(plugins))
+{
+}
+
 std::vector<TSerialBusBackend::TEntry> TSerialBusBackend::Entries()
 {
+    std::erase_if(CreatedDevices, [](const QPointer<TSerialBusDevice>& device) { return device.isNull(); });
+    // An interface Telvarin has open cannot be opened a second time, yet it is there.
+    const auto inUse = [this](const TBusInterface& bus) {
+        return std::any_of(CreatedDevices.begin(), CreatedDevices.end(),
+                           [&](const QPointer<TSerialBusDevice>& device) { return device->IsOpenOn(bus); });
+    };
     std::vector<TEntry> entries;
     const auto taken = [&](const QString& serial) {
         return std::any_of(entries.begin(), entries.end(),
                            [&](const TEntry& entry) { return entry.Info.SerialNumber == serial; });
     };
-    for (const QString& plugin : QCanBus::instance()->plugins()) {
-        // A plugin whose vendor library is missing cannot list: it has no adapters here.
-        for (const QCanBusDeviceInfo& info : QCanBus::instance()->availableDevices(plugin)) {
-            QString serial = SerialBusMapping::SerialNumberOf(plugin, info.name());
-            if (taken(serial))
-                serial = HashedSerialNumber(plugin, info.name());
-            if (taken(serial))
-                continue;
-            entries.push_back({{serial, SerialBusMapping::DescriptionOf(plugin, info.name())}, plugin, info.name()});
-        }
+    for (const TBusInterface& bus : OpenableInterfaces(*BusPlugins, VirtualBuses, inUse)) {
+        QString serial = SerialBusMapping::SerialNumberOf(bus.Plugin, bus.InterfaceName);
+        if (taken(serial))
+            serial = HashedSerialNumber(bus.Plugin, bus.InterfaceName);
+        if (taken(serial))
+            continue;
+        entries.push_back({{serial, SerialBusMapping::DescriptionOf(bus.Plugin, bus.InterfaceName)}, bus.Plugin, bus.InterfaceName});
     }
     return entries;
 }
@@ -434,8 +453,12 @@ bool TSerialBusBackend::ListDevices(QVector<TAdapterInfo>& devices)
 
 std::unique_ptr<TCanDevice> TSerialBusBackend::CreateDevice(const QString& serialNumber)
 {
-    for (const TEntry& entry : Entries())
-        if (entry.Info.SerialNumber == serialNumber)
-            return std::make_unique<TSerialBusDevice>(entry.Plugin, entry.InterfaceName, entry.Info.Description);
+    for (const TEntry& entry : Entries()) {
+        if (entry.Info.SerialNumber == serialNumber) {
+            auto device = std::make_unique<TSerialBusDevice>(entry.Plugin, entry.InterfaceName, entry.Info.Description);
+            CreatedDevices.emplace_back(device.get());
+            return device;
+        }
+    }
     return nullptr;
 }

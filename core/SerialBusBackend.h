@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/CanDriver.h"
+#include "core/SerialBusListing.h"
 
 #include <QCanBusDevice>
 #include <QCanBusFrame>
+#include <QPointer>
 #include <QTimer>
 #include <vector>
 
@@ -20,6 +22,8 @@ uint8_t ControllerStatusAfter(const QCanBusFrame& errorFrame, uint8_t current);
 // Short, stable and readable: a plugin code and the interface name, e.g. "VCCAN0".
 QString SerialNumberOf(const QString& plugin, const QString& interfaceName);
 QString DescriptionOf(const QString& plugin, const QString& interfaceName);
+// German text of a device error; the plugins' own texts are English.
+QString ErrorText(QCanBusDevice::CanBusError error);
 }
 
 // One interface of one Qt CAN bus plugin.
@@ -34,6 +38,7 @@ public:
     void Reset() override;
     void Transmit(const TCanMsg& frame) override;
     void Close() override;
+    bool IsOpenOn(const TBusInterface& bus) const { return Opened && Plugin == bus.Plugin && InterfaceName == bus.InterfaceName; }
 
 private:
     struct TDeleteLater {
@@ -73,11 +78,14 @@ private:
     bool FdReported = false;
 };
 
-// Every interface of every Qt CAN bus plugin that can list its devices.
+// Every interface of the Qt CAN bus plugins that can be opened (OpenableInterfaces).
 class TSerialBusBackend : public TCanBackend {
 public:
+    explicit TSerialBusBackend(std::unique_ptr<TCanBusPlugins> plugins = std::make_unique<TQtCanBusPlugins>());
+
     bool ListDevices(QVector<TAdapterInfo>& devices) override;
     std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber) override;
+    void OfferVirtualBuses(bool offer) override { VirtualBuses = offer; }
 
 private:
     struct TEntry {
@@ -85,5 +93,9 @@ private:
         QString Plugin;
         QString InterfaceName;
     };
-    static std::vector<TEntry> Entries();
+    std::vector<TEntry> Entries();
+
+    std::unique_ptr<TCanBusPlugins> BusPlugins;
+    std::vector<QPointer<TSerialBusDevice>> CreatedDevices;   // owned by the driver
+    bool VirtualBuses = false;
 };

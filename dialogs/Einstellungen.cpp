@@ -25,6 +25,7 @@ TEinstellungenForm::TEinstellungenForm(QWidget* parent, const TImageList& button
     , AnzeigeSheet(new QWidget)
     , CANBaudCombo(new QComboBox(CANBusSheet))
     , ListenOnlyCheck(new QCheckBox(QStringLiteral("Lauschmodus (listen only)"), CANBusSheet))
+    , VirtuelleBusseCheck(new QCheckBox(QStringLiteral("Virtuelle Busse anbieten"), CANBusSheet))
     , ASCIISpalteCheck(new QCheckBox(QStringLiteral("Empfang ASCII anzeigen"), AnzeigeSheet))
     , RxRefreshRateSpin(new QSpinBox(AnzeigeSheet))
     , OKBtn(new QPushButton(QStringLiteral("OK"), this))
@@ -34,11 +35,13 @@ TEinstellungenForm::TEinstellungenForm(QWidget* parent, const TImageList& button
     setFixedSize(247, 202);
 
     ListenOnlyCheck->setToolTip(QStringLiteral("Lauschmodus / Listen only"));
+    VirtuelleBusseCheck->setToolTip(QStringLiteral("Virtuelle CAN-Busse (virtualcan) auch anbieten, wenn noch kein Server läuft"));
     auto* canBus = new QVBoxLayout(CANBusSheet);
     canBus->addWidget(new QLabel(QStringLiteral("CAN-Baudrate"), CANBusSheet));
     canBus->addWidget(CANBaudCombo);
     canBus->addSpacing(8);
     canBus->addWidget(ListenOnlyCheck);
+    canBus->addWidget(VirtuelleBusseCheck);
     canBus->addStretch();
 
     RxRefreshRateSpin->setRange(0, MaxRxRefresh);
@@ -85,6 +88,7 @@ void TEinstellungenForm::LoadSettings(const TSettings& settings, bool connected)
     ListenOnlyCheck->setChecked(settings.ListenOnly);
     RxRefreshRateSpin->setValue(settings.RxRefresh);   // clamped to 0..5000
     ASCIISpalteCheck->setChecked(settings.RxASCIIAnzeige);
+    VirtuelleBusseCheck->setChecked(settings.VirtuelleBusse);
     CANBaudCombo->setEnabled(!connected);
     ListenOnlyCheck->setEnabled(!connected);
 }
@@ -98,5 +102,6 @@ void TEinstellungenForm::StoreSettings(TSettings& settings, bool connected) cons
         settings.ListenOnly = ListenOnlyCheck->isChecked();
     }
     settings.RxASCIIAnzeige = ASCIISpalteCheck->isChecked();
+    settings.VirtuelleBusse = VirtuelleBusseCheck->isChecked();
     settings.RxRefresh = RxRefreshRateSpin->value();
 }

@@ -11,8 +11,8 @@ class QWidget;
 class TImageList;
 struct TSettings;
 
-// The settings dialog: bit rate and listen-only mode of the adapter, ASCII column and
-// refresh period of the receive lists.
+// The settings dialog: bit rate and listen-only mode of the adapter, whether virtual
+// buses are offered, ASCII column and refresh period of the receive lists.
 class TEinstellungenForm : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +30,7 @@ public:
     QWidget* AnzeigeSheet;
     QComboBox* CANBaudCombo;
     QCheckBox* ListenOnlyCheck;
+    QCheckBox* VirtuelleBusseCheck;
     QCheckBox* ASCIISpalteCheck;
     QSpinBox* RxRefreshRateSpin;
     QPushButton* OKBtn;

@@ -1,6 +1,7 @@
 #include "lists/Senden.h"
 
 #include "app/ChildOwner.h"
+#include "app/FontFit.h"
 #include "app/ImageList.h"
 #include "app/Prompts.h"
 #include "lists/SendListFile.h"
@@ -58,6 +59,13 @@ TSendenForm::TSendenForm(TChildOwner& owner)
     KopfPanel = CreateKopfPanel();
     layout->addWidget(KopfPanel);
     layout->addWidget(NachrichtenGrid);
+    // The panel shows whole down to the window's minimum width, in a smaller font where
+    // the system font needs that.
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    ShrinkFontToFit(*KopfPanel, MinimumFormSize().width() - frame, [this] {
+        KopfPanel->layout()->invalidate();
+        return KopfPanel->minimumSizeHint().width();
+    });
 
     NachrichtenGrid->SetDrawCell([this](QPainter& painter, const TMessageGrid::TCell& cell) {
         NachrichtenGridDrawCell(painter, cell);

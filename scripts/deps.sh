@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialbus-dev qt6-svg-dev libqt6serialbus6-bin
+  qt6-translations-l10n
   libsimpleini-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

@@ -2,6 +2,9 @@
 #include "instruments/EmpfangPrototyp.h"
 #include "tests/MainFormFixture.h"
 #include "tests/RecordingForm.h"
+#include "core/SerialBusBackend.h"
+#include "core/SimulatorBackend.h"
+#include "tests/FakePlugins.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -201,4 +204,19 @@ TEST_F(ConnectionTest, ClosingTheMainWindowWhileConnectedDeliversNothingMore)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(device.isNull());   // the driver closed the adapter before the windows went
+}
+
+// A fresh install on a machine without CAN hardware: the simulator is the one adapter.
+TEST_F(ConnectionTest, WithoutHardwareF2ConnectsTheSimulatorAtOnce)
+{
+    std::vector<std::unique_ptr<TCanBackend>> backends;
+    backends.push_back(std::make_unique<TSimulatorBackend>());
+    backends.push_back(std::make_unique<TSerialBusBackend>(std::make_unique<TFakePlugins>(NoHardware())));
+    CreateMainForm({}, std::move(backends));
+    Main->DongleListPopupPopup();
+    EXPECT_EQ(MenuTexts(Main->DongleListPopup), QStringList({"Telvarin Simulator, Ser.Nr.: SIM00001"}));
+    ConnectByF2();
+    EXPECT_TRUE(Prompts->Errors.isEmpty());
+    EXPECT_TRUE(Main->Connected);
+    EXPECT_EQ(Main->Settings().DongleSerienNr, "SIM00001");
 }

@@ -49,12 +49,13 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
-    // Every change the user can make: bit rate one down, listen-only flipped, ASCII column
-    // on, refresh 250 ms.
+    // Every change the user can make: bit rate one down, listen-only flipped, virtual buses
+    // offered, ASCII column on, refresh 250 ms.
     static void ChangeEverything(TEinstellungenForm& form)
     {
         QTest::keyClick(form.CANBaudCombo, Qt::Key_Down);
         ClickCheck(form.ListenOnlyCheck);
+        ClickCheck(form.VirtuelleBusseCheck);
         ShowPage(form, 1);
         ClickCheck(form.ASCIISpalteCheck);
         TypeRefresh(form, "250");
@@ -92,6 +93,9 @@ TEST_F(EinstellungenTest, ShowsTheStoredSettingsOnTwoPages)
         EXPECT_FALSE(form.ListenOnlyCheck->isChecked());
         EXPECT_EQ(form.ListenOnlyCheck->text(), "Lauschmodus (listen only)");
         EXPECT_EQ(form.ListenOnlyCheck->toolTip(), "Lauschmodus / Listen only");
+        EXPECT_FALSE(form.VirtuelleBusseCheck->isChecked());
+        EXPECT_EQ(form.VirtuelleBusseCheck->text(), "Virtuelle Busse anbieten");
+        EXPECT_TRUE(form.VirtuelleBusseCheck->isVisible());
         EXPECT_TRUE(form.ASCIISpalteCheck->isChecked());
         EXPECT_EQ(form.ASCIISpalteCheck->text(), "Empfang ASCII anzeigen");
         EXPECT_EQ(form.RxRefreshRateSpin->minimum(), 0);
@@ -116,6 +120,8 @@ TEST_F(EinstellungenTest, OkTakesEverySettingAndAppliesItToEveryOpenList)
     EXPECT_FALSE(settings.ListenOnly);
     EXPECT_TRUE(settings.RxASCIIAnzeige);
     EXPECT_EQ(settings.RxRefresh, 250);
+    EXPECT_TRUE(settings.VirtuelleBusse);
+    EXPECT_TRUE(Backend->VirtualBuses);   // the adapter list follows at once
     for (TEmpfangForm* list : lists) {
         EXPECT_EQ(list->NachrichtenGrid->ColCount(), 13);
         EXPECT_EQ(list->NachrichtenGrid->ColWidth(TEmpfangForm::AsciiCol), 80);
@@ -163,6 +169,8 @@ TEST_F(EinstellungenTest, AbbrechenChangesNothing)
     EXPECT_TRUE(settings.ListenOnly);
     EXPECT_FALSE(settings.RxASCIIAnzeige);
     EXPECT_EQ(settings.RxRefresh, 0);
+    EXPECT_FALSE(settings.VirtuelleBusse);
+    EXPECT_FALSE(Backend->VirtualBuses);
     EXPECT_EQ(lists[0]->NachrichtenGrid->ColCount(), 12);
     EXPECT_EQ(lists[0]->RefreshTimer->interval(), 1000);
 }

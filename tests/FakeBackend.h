@@ -33,6 +33,7 @@ public:
     QVector<TAdapterInfo> Adapters;
     bool ListingFails = false;
     bool OpenFails = false;
+    bool VirtualBuses = false;           // as the driver was last told
     QPointer<TFakeDevice> LastDevice;    // owned by the driver while open
 
     explicit TFakeBackend(QVector<TAdapterInfo> adapters = {}) : Adapters(std::move(adapters)) {}
@@ -44,6 +45,7 @@ public:
         devices += Adapters;
         return true;
     }
+    void OfferVirtualBuses(bool offer) override { VirtualBuses = offer; }
     std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber) override
     {
         for (const TAdapterInfo& adapter : Adapters) {

@@ -16,7 +16,7 @@ std::vector<TTermVariable> DataBytes(std::vector<int32_t> values)
     values.resize(8);
     std::vector<TTermVariable> variables;
     for (size_t i = 0; i < values.size(); ++i)
-        variables.push_back({"d" + std::to_string(i), values[i]});
+        variables.push_back({std::string("d").append(std::to_string(i)), values[i]});
     return variables;
 }
 

@@ -77,6 +77,7 @@ TEST_F(LayoutTest, WindowsSettingsAndBoundsSurviveARestart)
     Main->Settings().ListenOnly = false;
     Main->Settings().RxRefresh = 100;
     Main->Settings().RxASCIIAnzeige = true;
+    Main->Settings().VirtuelleBusse = true;
     const QList<TWindowLook> before = Windows();
     ASSERT_EQ(before.size(), 4);
     EXPECT_EQ(before[0].Class, "TProtokollForm");
@@ -98,6 +99,37 @@ TEST_F(LayoutTest, WindowsSettingsAndBoundsSurviveARestart)
     EXPECT_FALSE(Main->Settings().ListenOnly);
     EXPECT_EQ(Main->Settings().RxRefresh, 100);
     EXPECT_TRUE(Main->Settings().RxASCIIAnzeige);
+    EXPECT_TRUE(Main->Settings().VirtuelleBusse);
+    EXPECT_TRUE(Backend->VirtualBuses);
+}
+
+TEST_F(LayoutTest, MinimisedAndMaximisedWindowsKeepTheirNormalBoundsOverARestart)
+{
+    CreateMainForm();
+    if (!Registered("TSendenForm") || !Registered("TEmpfangForm"))
+        GTEST_SKIP() << "send and receive lists are not registered yet";
+    Main->resize(1000, 800);
+    Main->actSendeFenster->trigger();
+    TChildForm* sendList = Front();
+    Main->actEmpfangsFenster->trigger();
+    TChildForm* receiveList = Front();
+    sendList->SubWindow()->setGeometry(10, 20, 640, 210);
+    receiveList->SubWindow()->setGeometry(30, 240, 660, 250);
+    sendList->SubWindow()->showMinimized();
+    receiveList->SubWindow()->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_NE(sendList->SubWindow()->geometry(), QRect(10, 20, 640, 210));
+    EXPECT_EQ(sendList->NormalBounds(), QRect(10, 20, 640, 210));
+    EXPECT_EQ(receiveList->NormalBounds(), QRect(30, 240, 660, 250));
+
+    ASSERT_TRUE(Main->close());
+    Restart();
+    // Restored in their normal state, at their normal bounds.
+    const QList<TWindowLook> after = Windows();
+    EXPECT_TRUE(after.contains(TWindowLook{"TSendenForm", QRect(10, 20, 640, 210)}));
+    EXPECT_TRUE(after.contains(TWindowLook{"TEmpfangForm", QRect(30, 240, 660, 250)}));
+    for (TChildForm* window : Main->ChildWindows())
+        EXPECT_FALSE(window->SubWindow()->isMinimized() || window->SubWindow()->isMaximized());
 }
 
 // The hand-edited file: sections in any letter case, unknown and empty classes, two

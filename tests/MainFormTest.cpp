@@ -5,7 +5,9 @@
 #include "tests/RecordingForm.h"
 
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QMdiArea>
+#include <QSignalSpy>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -78,6 +80,27 @@ TEST_F(MainFormTest, ToolBarShowsTenPicturesWithCaptions)
     EXPECT_EQ(captions, QStringList({"Verbinden", "Einstellungen", "Öffnen", "Sendeliste", "Empfangsliste",
                                      "Analog Inst.", "Oszillogramm", "Bit Indikator", "Wert Anzeige"}));
     EXPECT_EQ(Main->VerindenToolBtn->menu(), Main->DongleListPopup);
+}
+
+// At the first-start size every caption shows whole: no button squeezed, none pushed off the bar.
+TEST_F(MainFormTest, ToolBarCaptionsShowWholeAtTheMinimumSize)
+{
+    CreateMainForm();
+    Main->resize(Main->minimumSize());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Main->width(), 740);
+    QToolBar* bar = Main->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (!button->defaultAction())
+            continue;
+        const std::string caption = button->text().toStdString();
+        EXPECT_TRUE(button->isVisible()) << caption;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << caption;
+        EXPECT_GE(button->width() - 4, button->fontMetrics().horizontalAdvance(button->text())) << caption;
+        EXPECT_GE(button->height(), 52) << caption;
+        EXPECT_LE(button->geometry().right(), bar->width()) << caption;
+    }
 }
 
 TEST_F(MainFormTest, RadixAndModeActionsFormCheckGroups)
@@ -189,4 +212,43 @@ TEST_F(MainFormTest, LogKeepsTheLast256Lines)
     ASSERT_EQ(lines.size(), 256);
     EXPECT_EQ(lines.first(), "45");
     EXPECT_EQ(lines.last(), "300");
+}
+
+// Qt's child windows bind Ctrl+W to closing them; the program's commands win wherever
+// the focus is, and a child window is never closed by a key without a word.
+TEST_F(MainFormTest, ApplicationShortcutsWorkWhicheverChildWindowHasTheFocus)
+{
+    CreateMainForm();
+    QPointer<TChildForm> sendList = Main->OpenChildWindow("TSendenForm");
+    ASSERT_NE(sendList, nullptr);
+    QWidget* grid = sendList->findChild<QAbstractItemView*>();
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    QCoreApplication::processEvents();
+    for (const QAction* action : sendList->SubWindow()->systemMenu()->actions())
+        EXPECT_TRUE(action->shortcuts().isEmpty()) << action->text().toStdString();
+
+    const auto pressInGrid = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(grid, key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    QSignalSpy valueDisplays(Main->actWertAnzeigeFenster, &QAction::triggered);
+    pressInGrid(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_NE(sendList, nullptr) << "Ctrl+W closed the send list";
+    EXPECT_EQ(valueDisplays.count(), 0);
+
+    // As once the value display exists: Ctrl+W is its command, and nothing else's.
+    Main->actWertAnzeigeFenster->setEnabled(true);
+    pressInGrid(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_NE(sendList, nullptr);
+    EXPECT_EQ(valueDisplays.count(), 1);
+
+    pressInGrid(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(Main->ChildWindows().size(), 2);
+    EXPECT_EQ(Main->ChildWindows()[0]->metaObject()->className(), QByteArray("TEmpfangForm"));
+    grid->setFocus();
+    QSignalSpy next(Main->actNextMDI, &QAction::triggered);
+    pressInGrid(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(next.count(), 1);
+    EXPECT_NE(sendList, nullptr);
 }

@@ -22,7 +22,7 @@ std::string Describe(const TSendRow& row)
 {
     std::string text = std::to_string(row.Id) + " dlc " + std::to_string(row.Dlc) + " data";
     for (uint8_t byte : row.Data)
-        text += " " + std::to_string(byte);
+        text.append(" ").append(std::to_string(byte));
     return text + " flags " + std::to_string(row.Flags) + " interval " + std::to_string(row.Interval) + " countdown "
            + std::to_string(row.Countdown);
 }

@@ -118,6 +118,21 @@ TEST_F(SendenTest, OpensOnceWithItsColumnsAndOneZeroRow)
     EXPECT_GT(Grid->ColWidth(9), dataWidth);
 }
 
+// Narrowed to its minimum width, the panel's buttons and the check box still show whole.
+TEST_F(SendenTest, HeaderPanelFitsAtTheMinimumWidth)
+{
+    OpenSendList();
+    for (int width : {600, 570}) {
+        Senden->SubWindow()->resize(width, 200);
+        QCoreApplication::processEvents();
+        for (QWidget* control : std::initializer_list<QWidget*>{Senden->HinzufuegenBtn, Senden->EntfernenBtn, Senden->ListeLeerenBtn,
+                                                               Senden->LadenBtn, Senden->SpeichernBtn, Senden->GeneralChecker}) {
+            EXPECT_GE(control->width(), control->sizeHint().width()) << width << " " << control->objectName().toStdString();
+            EXPECT_LE(control->geometry().right(), control->parentWidget()->width()) << width;
+        }
+    }
+}
+
 TEST_F(SendenTest, TypedTextIsTakenAtEveryKeystroke)
 {
     OpenSendList();

@@ -292,6 +292,7 @@ TEST(SerialBusBackend, ListsVirtualCanChannelsWithUniqueShortSerialNumbers)
     if (!HaveVirtualCan())
         GTEST_SKIP() << "the Qt SerialBus plugin virtualcan is not installed";
     TSerialBusBackend backend;
+    backend.OfferVirtualBuses(true);
     QVector<TAdapterInfo> devices;
     ASSERT_TRUE(backend.ListDevices(devices));
     QStringList serials;

@@ -171,8 +171,9 @@ TEST_F(SettingsFileTest, ProgramSettingsHaveTheirDefaultsAndReadBack)
     EXPECT_TRUE(settings.ListenOnly);          // absent: listen-only
     EXPECT_EQ(settings.RxRefresh, 26);
     EXPECT_FALSE(settings.RxASCIIAnzeige);     // no integer: the default
+    EXPECT_FALSE(settings.VirtuelleBusse);     // absent: only buses whose server runs
 
-    const TSettings chosen{false, "SNR12345", 250, true, 7, false};
+    const TSettings chosen{false, "SNR12345", 250, true, 7, false, true};
     {
         TSettingsFile file(Path);
         WriteProgramSettings(file, chosen);
@@ -181,7 +182,7 @@ TEST_F(SettingsFileTest, ProgramSettingsHaveTheirDefaultsAndReadBack)
     const TSettingsFile file(Path);
     EXPECT_EQ(file.ReadSectionValues("Allgemein"),
               QStringList({"RxRefresh=250", "RxASCIIAnzeige=1", "Lizenz=0", "DongleSerienNr=SNR12345"}));
-    EXPECT_EQ(file.ReadSectionValues("CAN"), QStringList({"BaudIdx=7", "ListenOnly=0"}));
+    EXPECT_EQ(file.ReadSectionValues("CAN"), QStringList({"BaudIdx=7", "ListenOnly=0", "VirtuelleBusse=1"}));
     TSettings reread;
     ReadProgramSettings(file, reread);
     EXPECT_EQ(reread.Lizenz, chosen.Lizenz);
@@ -190,6 +191,7 @@ TEST_F(SettingsFileTest, ProgramSettingsHaveTheirDefaultsAndReadBack)
     EXPECT_EQ(reread.RxASCIIAnzeige, chosen.RxASCIIAnzeige);
     EXPECT_EQ(reread.BaudIdx, chosen.BaudIdx);
     EXPECT_EQ(reread.ListenOnly, chosen.ListenOnly);
+    EXPECT_EQ(reread.VirtuelleBusse, chosen.VirtuelleBusse);
 }
 
 TEST_F(SettingsFileTest, MainWindowBoundsAreRaisedToTheMinimumSize)
