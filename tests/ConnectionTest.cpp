@@ -217,6 +217,6 @@ TEST_F(ConnectionTest, WithoutHardwareF2ConnectsTheSimulatorAtOnce)
     EXPECT_EQ(MenuTexts(Main->DongleListPopup), QStringList({"Telvarin Simulator, Ser.Nr.: SIM00001"}));
     ConnectByF2();
     EXPECT_TRUE(Prompts->Errors.isEmpty());
-    EXPECT_TRUE(Main->Connected);
+    EXPECT_TRUE(Main->Connection().Connected());
     EXPECT_EQ(Main->Settings().DongleSerienNr, "SIM00001");
 }

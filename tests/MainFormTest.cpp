@@ -232,19 +232,15 @@ TEST_F(MainFormTest, ApplicationShortcutsWorkWhicheverChildWindowHasTheFocus)
         QTest::keyClick(grid, key, modifiers);
         QCoreApplication::processEvents();
     };
+    // Ctrl+W is the value display's command and nothing else's.
     QSignalSpy valueDisplays(Main->actWertAnzeigeFenster, &QAction::triggered);
     pressInGrid(Qt::Key_W, Qt::ControlModifier);
     EXPECT_NE(sendList, nullptr) << "Ctrl+W closed the send list";
-    EXPECT_EQ(valueDisplays.count(), 0);
-
-    // As once the value display exists: Ctrl+W is its command, and nothing else's.
-    Main->actWertAnzeigeFenster->setEnabled(true);
-    pressInGrid(Qt::Key_W, Qt::ControlModifier);
-    EXPECT_NE(sendList, nullptr);
     EXPECT_EQ(valueDisplays.count(), 1);
 
+    grid->setFocus();
     pressInGrid(Qt::Key_E, Qt::ControlModifier);
-    ASSERT_EQ(Main->ChildWindows().size(), 2);
+    ASSERT_EQ(Main->ChildWindows().size(), 3);
     EXPECT_EQ(Main->ChildWindows()[0]->metaObject()->className(), QByteArray("TEmpfangForm"));
     grid->setFocus();
     QSignalSpy next(Main->actNextMDI, &QAction::triggered);
