@@ -6,6 +6,7 @@
 #include "app/SettingsStore.h"
 #include "app/StatusConnectionPanel.h"
 #include "core/ConnectionTexts.h"
+#include "core/FileSave.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Info.h"
 #include "dialogs/Protokoll.h"
@@ -21,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVarLengthArray>
@@ -41,6 +43,7 @@ TMainForm::TMainForm(TMainFormContext context)
     : PromptsImpl(std::move(context.Prompts))
     , CanDriver(std::move(context.Driver))
     , SettingsPath(std::move(context.SettingsPath))
+    , SettingsReadPath(std::move(context.SettingsReadPath))
     , ProgramDir(std::move(context.ProgramDir))
     , ToolImages(MakeToolImages())
     , ButtonGlyphs(MakeButtonImages())
@@ -439,9 +442,9 @@ void TMainForm::actEinstellungenExecute()
 
 void TMainForm::ReadSettingsFile()
 {
-    const TSettingsFile file(SettingsPath);
+    const TSettingsFile file(SettingsPath, SettingsReadPath);
     ReadProgramSettings(file, ProgramSettings);
-    const QRect bounds = ReadMainWindowBounds(file, minimumSize());
+    const QRect bounds = ReadMainWindowBounds(file, minimumSize(), screen()->availableVirtualGeometry());
     move(bounds.topLeft());
     resize(bounds.size());
 }
@@ -452,23 +455,27 @@ void TMainForm::showEvent(QShowEvent* event)
     if (ChildWindowsRestored)
         return;
     ChildWindowsRestored = true;
-    RestoreChildWindows(*this, ReadChildWindowRecords(TSettingsFile(SettingsPath)));
+    RestoreChildWindows(*this, ReadChildWindowRecords(TSettingsFile(SettingsPath, SettingsReadPath), screen()->availableVirtualGeometry().size()));
 }
 
-bool TMainForm::WriteSettingsFile()
+bool TMainForm::WriteSettingsFile(QString& errorText)
 {
-    TSettingsFile file(SettingsPath);
+    TSettingsFile file(SettingsPath, SettingsReadPath);
     WriteProgramSettings(file, ProgramSettings);
     WriteMainWindowBounds(file, QRect(pos(), size()));
     WriteChildWindowRecords(file, ChildWindowRecords(*this));
-    return file.UpdateFile();
+    if (!file.UpdateFile(&errorText))
+        return false;
+    SettingsReadPath.clear();
+    return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (!WriteSettingsFile()) {
+    QString errorText;
+    if (!WriteSettingsFile(errorText)) {
         // Stays open, so closing can be tried again.
-        PromptsImpl->ErrorBox(this, QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.").arg(SettingsPath));
+        PromptsImpl->ErrorBox(this, SaveErrorMessage(SettingsPath, errorText));
         event->ignore();
         return;
     }

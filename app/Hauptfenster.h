@@ -27,7 +27,8 @@ class TStatusPanel;
 struct TMainFormContext {
     std::unique_ptr<TCanDriver> Driver;
     std::unique_ptr<TPrompts> Prompts;
-    QString SettingsPath;   // the settings file
+    QString SettingsPath;       // the settings file
+    QString SettingsReadPath;   // read instead until the settings file is written; empty: none
     QString ProgramDir;     // where "readme.txt" lies
 };
 
@@ -139,7 +140,7 @@ private:
     void actVerbindenExecute();
     void actInfoExecute();
     void ReadSettingsFile();
-    bool WriteSettingsFile();
+    bool WriteSettingsFile(QString& errorText);
     void actEinstellungenExecute();
     void SetConnectedLook(bool connected);
     void RepaintStatusBar();
@@ -149,6 +150,7 @@ private:
     std::unique_ptr<TPrompts> PromptsImpl;
     std::unique_ptr<TCanDriver> CanDriver;
     QString SettingsPath;
+    QString SettingsReadPath;
     QString ProgramDir;
     TWindowRegistry WindowRegistry;
     TImageList ToolImages;

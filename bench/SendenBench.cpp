@@ -20,7 +20,11 @@ public:
     bool Open(int) override { return true; }
     void Start(bool) override { emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok)); }
     void Reset() override {}
-    void Transmit(const TCanMsg& frame) override { benchmark::DoNotOptimize(frame.Id); }
+    bool Transmit(const TCanMsg& frame) override
+    {
+        benchmark::DoNotOptimize(frame.Id);
+        return true;
+    }
     void Close() override {}
 };
 

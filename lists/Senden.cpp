@@ -2,6 +2,7 @@
 
 #include "app/Hauptfenster.h"
 #include "app/Prompts.h"
+#include "core/FileSave.h"
 #include "lists/SendListFile.h"
 #include "lists/TimerThread.h"
 
@@ -13,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -185,12 +185,9 @@ void TSendenForm::SpeichernBtnClick()
     if (name.isEmpty())
         return;
     Owner().LastSendListFile = name;
-    // A file that cannot be written is passed over; QSaveFile leaves the old one whole.
-    QSaveFile file(name);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(WriteSendList(SendRows));
-        file.commit();
-    }
+    QString errorText;
+    if (!SaveFileWhole(name, WriteSendList(SendRows), &errorText))
+        prompts.ErrorBox(this, SaveErrorMessage(name, errorText));
 }
 
 void TSendenForm::LadenBtnClick()
@@ -211,7 +208,7 @@ void TSendenForm::LadenBtnClick()
     SendRows = std::move(content.Rows);
     ShowRowCount();
     if (content.BadValue)
-        Owner().Prompts().ErrorBox(this, QStringLiteral("'%1' is not a valid integer value").arg(*content.BadValue));
+        Owner().Prompts().ErrorBox(this, BadValueMessage(*content.BadValue));
 }
 
 // ---- Transmission ----------------------------------------------------------
@@ -219,22 +216,30 @@ void TSendenForm::LadenBtnClick()
 void TSendenForm::NachrichtSenden(std::size_t index)
 {
     const TCanMsg frame = TransmitFrame(SendRows[index], Owner().Display().ExtendedIds());
-    Owner().Driver().CanTransmit(0, &frame, 1);
+    // A full transmit buffer is told once when it starts refusing and once, with the
+    // count, when it takes frames again; not per frame, which would flood the log.
+    if (!Owner().Driver().CanTransmit(0, &frame, 1)) {
+        if (RefusedFrames++ == 0)
+            Owner().ProtokollAddLine(QStringLiteral("Sendepuffer voll: Nachrichten werden verworfen"));
+    } else if (RefusedFrames > 0) {
+        Owner().ProtokollAddLine(QStringLiteral("Sendepuffer wieder frei, %1 Nachrichten verworfen").arg(RefusedFrames));
+        RefusedFrames = 0;
+    }
     if (Owner().LogWindow)
         Owner().ProtokollAddLine(QString::asprintf("Senden Nr.: %u", unsigned(index)));
     Owner().CountTransmitted();
 }
 
-void TSendenForm::AutoSendenTick()
+void TSendenForm::AutoSendenTick(uint32_t steps)
 {
     if (GeneralChecker->isChecked())
-        AutoSendTick(SendRows, [this](std::size_t index) { NachrichtSenden(index); });
+        AutoSendTick(SendRows, [this](std::size_t index) { NachrichtSenden(index); }, steps);
 }
 
 void TSendenForm::customEvent(QEvent* event)
 {
     if (event->type() == WM_TIMERTICK)
-        AutoSendenTick();
+        AutoSendenTick(TimerThread->TakeTick());
     else
         TChildForm::customEvent(event);
 }
