@@ -287,9 +287,13 @@ void TMainForm::CreateStatusBar()
         if (panel > 0)
             StatusPanels[panel] = new TStatusPanel(bar);
         TStatusPanel* statusPanel = StatusPanels[panel];
-        statusPanel->setMinimumWidth(widths[panel]);
+        // The counters fit any 32-bit count.
+        const int width = panel == 1 || panel == 2
+            ? std::max(widths[panel], statusPanel->WidthFor((panel == 1 ? QStringLiteral("RxMsg: %1") : QStringLiteral("TxMsg: %1")).arg(INT32_MIN)))
+            : widths[panel];
+        statusPanel->setMinimumWidth(width);
         if (panel < 4)
-            statusPanel->setFixedWidth(widths[panel]);
+            statusPanel->setFixedWidth(width);
         bar->addWidget(statusPanel, panel == 4 ? 1 : 0);
     }
 }

@@ -190,3 +190,19 @@ TEST_F(MainFormTest, LogKeepsTheLast256Lines)
     EXPECT_EQ(lines.first(), "45");
     EXPECT_EQ(lines.last(), "300");
 }
+
+// Counts of eight and more digits were cut off.
+TEST_F(MainFormTest, CounterPanelsShowAnyThirtyTwoBitCountWhole)
+{
+    CreateMainForm();
+    for (const int32_t count : {23241204, INT32_MAX, INT32_MIN}) {
+        Main->RxCount = count;
+        Main->TxCount = count;
+        Main->UpdateStatusTexts();
+        for (int panel : {1, 2}) {
+            const TStatusPanel* shown = Main->StatusPanels[panel];
+            const int room = shown->contentsRect().adjusted(3, 0, -2, 0).width();
+            EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), room) << shown->text().toStdString();
+        }
+    }
+}
