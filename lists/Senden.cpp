@@ -1,6 +1,7 @@
 #include "lists/Senden.h"
 
-#include "app/Hauptfenster.h"
+#include "app/ChildOwner.h"
+#include "app/ImageList.h"
 #include "app/Prompts.h"
 #include "core/FileSave.h"
 #include "lists/SendListFile.h"
@@ -46,7 +47,7 @@ bool IsTextColumn(int col)
 
 } // namespace
 
-TSendenForm::TSendenForm(TMainForm& owner)
+TSendenForm::TSendenForm(TChildOwner& owner)
     : TChildForm(owner)
     , NachrichtenGrid(new TMessageGrid(ColumnCount, 35, this))
 {
@@ -216,18 +217,16 @@ void TSendenForm::LadenBtnClick()
 void TSendenForm::NachrichtSenden(std::size_t index)
 {
     const TCanMsg frame = TransmitFrame(SendRows[index], Owner().Display().ExtendedIds());
+    const bool taken = Owner().TransmitFrame(frame, [index] { return QString::asprintf("Senden Nr.: %u", unsigned(index)); });
     // A full transmit buffer is told once when it starts refusing and once, with the
     // count, when it takes frames again; not per frame, which would flood the log.
-    if (!Owner().Driver().CanTransmit(0, &frame, 1)) {
+    if (!taken) {
         if (RefusedFrames++ == 0)
             Owner().ProtokollAddLine(QStringLiteral("Sendepuffer voll: Nachrichten werden verworfen"));
     } else if (RefusedFrames > 0) {
         Owner().ProtokollAddLine(QStringLiteral("Sendepuffer wieder frei, %1 Nachrichten verworfen").arg(RefusedFrames));
         RefusedFrames = 0;
     }
-    if (Owner().LogWindow)
-        Owner().ProtokollAddLine(QString::asprintf("Senden Nr.: %u", unsigned(index)));
-    Owner().CountTransmitted();
 }
 
 void TSendenForm::AutoSendenTick(uint32_t steps)
@@ -261,7 +260,7 @@ void TSendenForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid:
     const TSendRow* row = RowAt(cell.Row);
     if (!row)
         return;
-    const TMainForm& owner = Owner();
+    const TChildOwner& owner = Owner();
     switch (cell.Col) {
     case ColId:
         NachrichtenGrid->DrawText(painter, cell, owner.FormatId(row->Id));

@@ -648,10 +648,9 @@ TEST_F(SendenTest, AFullTransmitBufferIsLoggedOnceAndCounted)
     Senden->NachrichtSenden(0);
     EXPECT_EQ(Senden->Refused(), 0u);
     EXPECT_EQ(device->Transmitted.size(), 2);
-    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Sendepuffer voll: Nachrichten werden verworfen",
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 0", "Sendepuffer voll: Nachrichten werden verworfen",
                                          "Senden Nr.: 0", "Senden Nr.: 0", "Senden Nr.: 0", "Senden Nr.: 0",
-                                         "Senden Nr.: 0", "Sendepuffer wieder frei, 5 Nachrichten verworfen",
-                                         "Senden Nr.: 0"}));
+                                         "Senden Nr.: 0", "Sendepuffer wieder frei, 5 Nachrichten verworfen"}));
 }
 
 TEST_F(SendenTest, AMegabyteBadFieldGivesAShortMessage)
