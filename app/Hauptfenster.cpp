@@ -20,8 +20,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVarLengthArray>
@@ -287,10 +287,10 @@ void TMainForm::CreateStatusBar()
         if (panel > 0)
             StatusPanels[panel] = new TStatusPanel(bar);
         TStatusPanel* statusPanel = StatusPanels[panel];
-        // The counters fit any 32-bit count.
-        const int width = panel == 1 || panel == 2
-            ? std::max(widths[panel], statusPanel->WidthFor((panel == 1 ? QStringLiteral("RxMsg: %1") : QStringLiteral("TxMsg: %1")).arg(INT32_MIN)))
-            : widths[panel];
+        int width = widths[panel];
+        if (panel == 1 || panel == 2)   // the counters fit any 32-bit count
+            width = std::max(width, statusPanel->WidthFor(QLatin1String(panel == 1 ? "RxMsg: " : "TxMsg: ")
+                                                          + QString::number(INT32_MIN)));
         statusPanel->setMinimumWidth(width);
         if (panel < 4)
             statusPanel->setFixedWidth(width);
@@ -455,7 +455,8 @@ void TMainForm::showEvent(QShowEvent* event)
     if (ChildWindowsRestored)
         return;
     ChildWindowsRestored = true;
-    RestoreChildWindows(*this, ReadChildWindowRecords(TSettingsFile(SettingsPath, SettingsReadPath), screen()->availableVirtualGeometry().size()));
+    const TSettingsFile file(SettingsPath, SettingsReadPath);
+    RestoreChildWindows(*this, ReadChildWindowRecords(file, screen()->availableVirtualGeometry().size()));
 }
 
 bool TMainForm::WriteSettingsFile(QString& errorText)

@@ -83,8 +83,8 @@ QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file, cons
     for (auto section = sections.crbegin(); section != sections.crend(); ++section) {
         if (!IsChildWindowSection(*section))
             continue;
-        records.append({file.ReadString(*section, QStringLiteral("Typ"), QString()), ReadBounds(file, *section, QRect(QPoint(0, 0), screen)),
-                        file.ReadSectionValues(*section)});
+        records.append({file.ReadString(*section, QStringLiteral("Typ"), QString()),
+                        ReadBounds(file, *section, QRect(QPoint(0, 0), screen)), file.ReadSectionValues(*section)});
     }
     return records;
 }
