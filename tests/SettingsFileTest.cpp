@@ -1,6 +1,6 @@
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "app/SettingsStore.h"
-#include "app/TextDecoding.h"
+#include "core/TextDecoding.h"
 #include "tests/SmallDisk.h"
 
 #include <QDir>

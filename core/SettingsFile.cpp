@@ -1,7 +1,7 @@
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 
-#include "app/TextDecoding.h"
 #include "core/FileSave.h"
+#include "core/TextDecoding.h"
 #include "core/ValueFormat.h"
 
 #include <QDir>
