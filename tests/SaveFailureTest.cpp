@@ -68,7 +68,7 @@ TEST_P(SaveFailureTest, OldFilesStayWholeAndEveryFailureIsShown)
 
     OpenSendList();
     Main->actVerbinden->trigger();
-    ASSERT_TRUE(Main->Connected);
+    ASSERT_TRUE(Main->Connection().Connected());
     Press(QKeySequence(Qt::CTRL | Qt::Key_E));
     auto* receiveList = qobject_cast<TEmpfangForm*>(Main->ChildWindows().value(0));
     ASSERT_NE(receiveList, nullptr);
