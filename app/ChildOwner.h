@@ -28,8 +28,8 @@ public:
     // A line in the log window; dropped while no log window is open.
     virtual void ProtokollAddLine(const QString& text) = 0;
     // Sends one frame on the open adapter and counts it. The log line is only built
-    // while a log window is open.
-    virtual void TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) = 0;
+    // while a log window is open. False when the adapter's transmit buffer was full.
+    virtual bool TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) = 0;
 
     virtual const TDisplaySettings& Display() const = 0;
     virtual const TSettings& Settings() const = 0;

@@ -8,6 +8,7 @@
 #include "app/StatusConnectionPanel.h"
 #include "app/ToolBarFit.h"
 #include "core/ConnectionTexts.h"
+#include "core/FileSave.h"
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Info.h"
 #include "dialogs/Protokoll.h"
@@ -24,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -48,6 +50,7 @@ TMainForm::TMainForm(TMainFormContext context)
     , CanDriver(std::move(context.Driver))
     , CanConnection(*CanDriver, ProgramSettings)
     , SettingsPath(std::move(context.SettingsPath))
+    , SettingsReadPath(std::move(context.SettingsReadPath))
     , ProgramDir(std::move(context.ProgramDir))
     , ToolImages(MakeToolImages())
     , ButtonGlyphs(MakeButtonImages())
@@ -296,9 +299,13 @@ void TMainForm::CreateStatusBar()
         if (panel != PanelConnection)
             StatusPanels[panel] = new TStatusPanel(bar);
         TStatusPanel* statusPanel = StatusPanels[panel];
-        statusPanel->setMinimumWidth(widths[panel]);
+        int width = widths[panel];
+        if (panel == PanelRxCount || panel == PanelTxCount)   // the counters fit any 32-bit count
+            width = std::max(width, statusPanel->WidthFor(QLatin1String(panel == PanelRxCount ? "RxMsg: " : "TxMsg: ")
+                                                          + QString::number(INT32_MIN)));
+        statusPanel->setMinimumWidth(width);
         if (panel != PanelDriver)
-            statusPanel->setFixedWidth(widths[panel]);
+            statusPanel->setFixedWidth(width);
         bar->addWidget(statusPanel, panel == PanelDriver ? 1 : 0);
     }
 }
@@ -387,12 +394,13 @@ void TMainForm::CountTransmitted()
     StatusPanels[PanelTxCount]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
 }
 
-void TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
+bool TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
 {
-    CanDriver->CanTransmit(0, &frame, 1);
+    const bool taken = CanDriver->CanTransmit(0, &frame, 1);
     if (LogWindow)
         ProtokollAddLine(logLine());
     CountTransmitted();
+    return taken;
 }
 
 void TMainForm::ProtokollAddLine(const QString& text)
@@ -469,10 +477,10 @@ void TMainForm::actEinstellungenExecute()
 
 void TMainForm::ReadSettingsFile()
 {
-    const TSettingsFile file(SettingsPath);
+    const TSettingsFile file(SettingsPath, SettingsReadPath);
     ReadProgramSettings(file, ProgramSettings);
     CanDriver->OfferVirtualBuses(ProgramSettings.VirtuelleBusse);
-    const QRect bounds = ReadMainWindowBounds(file, minimumSize());
+    const QRect bounds = ReadMainWindowBounds(file, minimumSize(), screen()->availableVirtualGeometry());
     move(bounds.topLeft());
     resize(bounds.size());
 }
@@ -483,23 +491,28 @@ void TMainForm::showEvent(QShowEvent* event)
     if (ChildWindowsRestored)
         return;
     ChildWindowsRestored = true;
-    RestoreChildWindows(*this, ReadChildWindowRecords(TSettingsFile(SettingsPath)));
+    const TSettingsFile file(SettingsPath, SettingsReadPath);
+    RestoreChildWindows(*this, ReadChildWindowRecords(file, screen()->availableVirtualGeometry().size()));
 }
 
-bool TMainForm::WriteSettingsFile()
+bool TMainForm::WriteSettingsFile(QString& errorText)
 {
-    TSettingsFile file(SettingsPath);
+    TSettingsFile file(SettingsPath, SettingsReadPath);
     WriteProgramSettings(file, ProgramSettings);
     WriteMainWindowBounds(file, QRect(pos(), size()));
     WriteChildWindowRecords(file, ChildWindowRecords(*this));
-    return file.UpdateFile();
+    if (!file.UpdateFile(&errorText))
+        return false;
+    SettingsReadPath.clear();
+    return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (!WriteSettingsFile()) {
+    QString errorText;
+    if (!WriteSettingsFile(errorText)) {
         // Stays open, so closing can be tried again.
-        PromptsImpl->ErrorBox(this, QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.").arg(SettingsPath));
+        PromptsImpl->ErrorBox(this, SaveErrorMessage(SettingsPath, errorText));
         event->ignore();
         return;
     }

@@ -28,7 +28,8 @@ class TStatusPanel;
 struct TMainFormContext {
     std::unique_ptr<TCanDriver> Driver;
     std::unique_ptr<TPrompts> Prompts;
-    QString SettingsPath;   // the settings file
+    QString SettingsPath;       // the settings file
+    QString SettingsReadPath;   // read instead until the settings file is written; empty: none
     QString ProgramDir;     // where "readme.txt" lies
 };
 
@@ -43,7 +44,7 @@ public:
     QAction* AddWindowMenuItem(TChildForm* window) override;
     void ChildWindowClosing(TChildForm* window) override;
     void ProtokollAddLine(const QString& text) override;
-    void TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) override;
+    bool TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) override;
     const TDisplaySettings& Display() const override { return DisplaySettings; }
     const TSettings& Settings() const override { return ProgramSettings; }
     TPrompts& Prompts() const override { return *PromptsImpl; }
@@ -130,7 +131,7 @@ private:
     void actInstrumentOeffnenExecute();
     void actInfoExecute();
     void ReadSettingsFile();
-    bool WriteSettingsFile();
+    bool WriteSettingsFile(QString& errorText);
     void actEinstellungenExecute();
     void ShowConnection();
     void RepaintStatusBar();
@@ -141,6 +142,7 @@ private:
     std::unique_ptr<TCanDriver> CanDriver;
     TConnection CanConnection;
     QString SettingsPath;
+    QString SettingsReadPath;
     QString ProgramDir;
     TWindowRegistry WindowRegistry;
     TImageList ToolImages;

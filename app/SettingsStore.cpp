@@ -11,10 +11,21 @@ const QString Can = QStringLiteral("CAN");
 const QString AppliFenster = QStringLiteral("AppliFenster");
 const QString MdiFormular = QStringLiteral("MDIFormular");
 
-QRect ReadBounds(const TSettingsFile& file, const QString& section)
+// Stored bounds may hold anything, up to the integer limits. They are taken in 64 bits:
+// the size is made no larger than `screen` (then raised to `minimumSize`), and the window
+// is placed so that a strip of it lies on the screen.
+QRect ReadBounds(const TSettingsFile& file, const QString& section, const QRect& screen, const QSize& minimumSize = {})
 {
-    return QRect(file.ReadInteger(section, QStringLiteral("XPos"), 0), file.ReadInteger(section, QStringLiteral("YPos"), 0),
-                 file.ReadInteger(section, QStringLiteral("Breite"), 0), file.ReadInteger(section, QStringLiteral("Hoehe"), 0));
+    static constexpr int64_t Strip = 32;
+    const auto read = [&](const char* key) { return int64_t(file.ReadInteger(section, QLatin1String(key), 0)); };
+    const auto place = [](int64_t pos, int64_t size, int64_t start, int64_t length) {
+        const int64_t lowest = start + Strip - std::max(size, Strip);
+        return int(std::max(lowest, std::min(pos, start + length - Strip)));
+    };
+    const int64_t width = std::max<int64_t>(std::clamp<int64_t>(read("Breite"), 0, screen.width()), minimumSize.width());
+    const int64_t height = std::max<int64_t>(std::clamp<int64_t>(read("Hoehe"), 0, screen.height()), minimumSize.height());
+    return QRect(place(read("XPos"), width, screen.x(), screen.width()), place(read("YPos"), height, screen.y(), screen.height()),
+                 int(width), int(height));
 }
 
 void WriteBounds(TSettingsFile& file, const QString& section, const QRect& bounds)
@@ -53,12 +64,9 @@ void WriteProgramSettings(TSettingsFile& file, const TSettings& settings)
     file.WriteBool(Can, QStringLiteral("VirtuelleBusse"), settings.VirtuelleBusse);
 }
 
-QRect ReadMainWindowBounds(const TSettingsFile& file, const QSize& minimumSize)
+QRect ReadMainWindowBounds(const TSettingsFile& file, const QSize& minimumSize, const QRect& screen)
 {
-    QRect bounds = ReadBounds(file, AppliFenster);
-    bounds.setWidth(std::max(bounds.width(), minimumSize.width()));
-    bounds.setHeight(std::max(bounds.height(), minimumSize.height()));
-    return bounds;
+    return ReadBounds(file, AppliFenster, screen, minimumSize);
 }
 
 void WriteMainWindowBounds(TSettingsFile& file, const QRect& bounds)
@@ -66,15 +74,15 @@ void WriteMainWindowBounds(TSettingsFile& file, const QRect& bounds)
     WriteBounds(file, AppliFenster, bounds);
 }
 
-QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file)
+QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file, const QSize& screen)
 {
     QList<TChildWindowRecord> records;
     const QStringList sections = file.ReadSections();
     for (auto section = sections.crbegin(); section != sections.crend(); ++section) {
         if (!IsChildWindowSection(*section))
             continue;
-        records.append({file.ReadString(*section, QStringLiteral("Typ"), QString()), ReadBounds(file, *section),
-                        file.ReadSectionValues(*section)});
+        records.append({file.ReadString(*section, QStringLiteral("Typ"), QString()),
+                        ReadBounds(file, *section, QRect(QPoint(0, 0), screen)), file.ReadSectionValues(*section)});
     }
     return records;
 }

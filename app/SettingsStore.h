@@ -15,8 +15,10 @@ class TSettingsFile;
 void ReadProgramSettings(const TSettingsFile& file, TSettings& settings);
 void WriteProgramSettings(TSettingsFile& file, const TSettings& settings);
 
-// Width and height below the main window's minimum size are raised to it.
-QRect ReadMainWindowBounds(const TSettingsFile& file, const QSize& minimumSize);
+// Bounds are brought onto `screen` and made no larger than it (a window is at least
+// partly on the screen); width and height below the main window's minimum size are then
+// raised to it.
+QRect ReadMainWindowBounds(const TSettingsFile& file, const QSize& minimumSize, const QRect& screen);
 void WriteMainWindowBounds(TSettingsFile& file, const QRect& bounds);
 
 // One child window as saved: class name, bounds inside the main window's client area,
@@ -29,8 +31,9 @@ struct TChildWindowRecord {
 
 // The "MDIFormular" sections from the last in the file to the first: the order in which
 // the windows are created, so the window saved first ends up in front. State holds
-// every key line of the section.
-QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file);
+// every key line of the section. Bounds are made no larger than `screen` and at least
+// partly inside a client area of that size.
+QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file, const QSize& screen);
 // Replaces every "MDIFormular" section by "MDIFormular0" onwards, one per record. A
 // state name that occurs twice is written with its first value.
 void WriteChildWindowRecords(TSettingsFile& file, const QList<TChildWindowRecord>& records);

@@ -37,9 +37,19 @@ void TStatusPanel::PauseEnded()
     RepaintPause.start();
 }
 
+namespace {
+constexpr int TextLeft = 3;
+constexpr int TextRight = 2;
+}
+
+int TStatusPanel::WidthFor(const QString& text) const
+{
+    return 2 * frameWidth() + TextLeft + fontMetrics().horizontalAdvance(text) + TextRight;
+}
+
 void TStatusPanel::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    painter.drawText(contentsRect().adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, Text);
+    painter.drawText(contentsRect().adjusted(TextLeft, 0, -TextRight, 0), Qt::AlignLeft | Qt::AlignVCenter, Text);
 }

@@ -14,6 +14,8 @@ public:
 
     QString text() const { return Text; }
     void setText(const QString& text);
+    // The panel width that shows `text` whole in the panel's font.
+    int WidthFor(const QString& text) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -27,7 +27,9 @@ int main(int argc, char** argv)
     TMainFormContext context;
     context.Driver = std::make_unique<TCanDriver>(std::move(backends));
     context.Prompts = std::make_unique<TQtPrompts>();
-    context.SettingsPath = SettingsPathFor(program.absoluteFilePath(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    const TSettingsPaths settings = SettingsPathsFor(program.absoluteFilePath(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    context.SettingsPath = settings.Write;
+    context.SettingsReadPath = settings.Read;
     context.ProgramDir = program.absolutePath();
 
     TMainForm mainForm(std::move(context));

@@ -1,5 +1,6 @@
 // Cost of one scheduler tick of the send list, and the tick rate the tick thread reaches.
 #include "app/Hauptfenster.h"
+#include "lists/SendListFile.h"
 #include "lists/Senden.h"
 #include "lists/TimerThread.h"
 #include "tests/ScriptedPrompts.h"
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -20,7 +22,11 @@ public:
     bool Open(int) override { return true; }
     void Start(bool) override { emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok)); }
     void Reset() override {}
-    void Transmit(const TCanMsg& frame) override { benchmark::DoNotOptimize(frame.Id); }
+    bool Transmit(const TCanMsg& frame) override
+    {
+        benchmark::DoNotOptimize(frame.Id);
+        return true;
+    }
     void Close() override {}
 };
 
@@ -78,12 +84,20 @@ void BM_AutoSendenTick(benchmark::State& state)
 }
 BENCHMARK(BM_AutoSendenTick)->ArgName("interval")->Arg(1000)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// Handles ticks as the send window does.
 class TTickCounter : public QObject {
 public:
+    TTimerThread* Thread = nullptr;
     int64_t Ticks = 0;
 
 protected:
-    void customEvent(QEvent* event) override { Ticks += event->type() == WM_TIMERTICK; }
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == WM_TIMERTICK && Thread) {
+            Thread->TakeTick();
+            ++Ticks;
+        }
+    }
 };
 
 // Ticks posted over two seconds of wall time.
@@ -92,17 +106,62 @@ void BM_TickThreadRate(benchmark::State& state)
     for (auto _ : state) {
         TTickCounter counter;
         TTimerThread thread(&counter);
+        counter.Thread = &thread;
         QElapsedTimer clock;
         clock.start();
         QEventLoop loop;
         QTimer::singleShot(2000, &loop, &QEventLoop::quit);
         loop.exec();
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        counter.Thread = nullptr;
         QCoreApplication::sendPostedEvents(&counter, WM_TIMERTICK);
         state.counters["ticks/s"] = double(counter.Ticks) / seconds;
         state.counters["mean period us"] = seconds * 1e6 / double(counter.Ticks);
     }
 }
 BENCHMARK(BM_TickThreadRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Peak resident memory of the process so far, in bytes.
+double PeakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
+}
+
+// Reading a send list: 16 MB of empty lines (one zero row each), a megabyte of ordinary
+// rows, and one row whose second field is a megabyte of letters. The peak counter is the
+// memory the read added at its highest per input byte (run this benchmark alone: the
+// peak is the process's).
+void BM_ReadSendList(benchmark::State& state)
+{
+    QByteArray file = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval;Flag\r\n";
+    switch (state.range(0)) {
+    case 0:
+        file += QByteArray(16 << 20, '\n');
+        break;
+    case 1:
+        while (file.size() < (1 << 20))
+            file += "1024;8;1;2;3;4;5;6;7;8;0;;1;4\r\n";
+        break;
+    default:
+        file += "1;" + QByteArray(1 << 20, 'q') + "\r\n";
+        break;
+    }
+    const double before = PeakResidentBytes();
+    size_t rows = 0;
+    for (auto _ : state) {
+        const TSendListContent content = ReadSendList(file);
+        rows = content.Rows.size();
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["peak bytes/input byte"] = (PeakResidentBytes() - before) / double(file.size());
+    state.counters["row bytes/input byte"] = double(rows * sizeof(TSendRow)) / double(file.size());
+}
+BENCHMARK(BM_ReadSendList)->ArgName("file")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -126,11 +126,13 @@ void TCanDriver::DriverClose()
     emit CanStatusEvent(0, Pack(NotLoaded, Ok));
 }
 
-void TCanDriver::CanTransmit(int, const TCanMsg* frames, int count)
+bool TCanDriver::CanTransmit(int, const TCanMsg* frames, int count)
 {
     // A handler may close the device while a frame is being sent.
     for (int i = 0; i < count && Device; ++i)
-        Device->Transmit(frames[i]);
+        if (!Device->Transmit(frames[i]))
+            return false;
+    return true;
 }
 
 std::unique_ptr<TCanDevice> TCanDriver::CreateDevice(const QString& serialNumber)

@@ -44,7 +44,9 @@ public:
     virtual bool Open(int speedIndex) = 0;
     virtual void Start(bool listenOnly) = 0;
     virtual void Reset() = 0;               // clears receive and transmit queues
-    virtual void Transmit(const TCanMsg& frame) = 0;
+    // False when the adapter's transmit buffer is full and the frame was not taken; a
+    // frame that cannot go out for another reason (listen-only, not started) is no such case.
+    virtual bool Transmit(const TCanMsg& frame) = 0;
     virtual void Close() = 0;               // no signal is emitted after Close returns
 
 signals:
@@ -96,7 +98,9 @@ public:
     void CanSetMode(int index, int mode, int flags);
     void CanDeviceClose(int index);
     void DriverClose();
-    void CanTransmit(int index, const TCanMsg* frames, int count);
+    // False when the adapter's transmit buffer was full: that frame and the ones after it
+    // were not taken.
+    bool CanTransmit(int index, const TCanMsg* frames, int count);
     bool IsOpen() const { return Device != nullptr; }
     void OfferVirtualBuses(bool offer);
 

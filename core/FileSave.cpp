@@ -2,6 +2,34 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
+
+namespace {
+
+// The reason in the program's language; Qt's own texts would be English.
+QString ReasonText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("Kein Speicherplatz mehr auf dem Datenträger.");
+    case EDQUOT:
+        return QStringLiteral("Das Speicherkontingent ist erschöpft.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Keine Schreibberechtigung.");
+    case EROFS:
+        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("Der Ordner ist nicht vorhanden.");
+    case EISDIR:
+        return QStringLiteral("Der Name gehört zu einem Ordner.");
+    default:
+        return QStringLiteral("Schreibfehler.");
+    }
+}
+
+} // namespace
 
 TFileSave::TFileSave(const QString& path) : File(path) {}
 
@@ -9,6 +37,7 @@ bool TFileSave::Open()
 {
     // A folder that does not exist yet (the user's configuration folder) is made.
     QDir().mkpath(QFileInfo(File.fileName()).absolutePath());
+    errno = 0;
     return File.open(QIODevice::WriteOnly) || Fail();
 }
 
@@ -16,6 +45,7 @@ bool TFileSave::Write(const char* data, qint64 size)
 {
     if (Failed || !File.isOpen())
         return false;
+    errno = 0;
     return File.write(data, size) == size || Fail();
 }
 
@@ -23,6 +53,7 @@ bool TFileSave::Commit()
 {
     if (Failed || !File.isOpen())
         return false;
+    errno = 0;
     if (!File.flush() || File.error() != QFileDevice::NoError)
         return Fail();
     return File.commit() || Fail();
@@ -30,8 +61,9 @@ bool TFileSave::Commit()
 
 bool TFileSave::Fail()
 {
+    // errno still holds what the failed system call said; Qt refuses a folder itself.
     if (!Failed)
-        Error = File.errorString();
+        Error = ReasonText(errno == 0 && QFileInfo(File.fileName()).isDir() ? EISDIR : errno);
     Failed = true;
     if (File.isOpen())
         File.cancelWriting();
@@ -45,4 +77,9 @@ bool SaveFileWhole(const QString& path, const QByteArray& content, QString* erro
     if (!saved && errorText)
         *errorText = file.ErrorText();
     return saved;
+}
+
+QString SaveErrorMessage(const QString& path, const QString& errorText)
+{
+    return QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.\n%2").arg(path, errorText);
 }

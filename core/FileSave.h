@@ -17,7 +17,7 @@ public:
     bool Write(const QByteArray& data) { return Write(data.constData(), data.size()); }
     bool Commit();
 
-    // The system's reason for the last failure, empty while nothing failed.
+    // Why the save failed, one German sentence; empty while nothing failed.
     QString ErrorText() const { return Error; }
 
 private:
@@ -30,3 +30,6 @@ private:
 
 // Writes `content` as the whole new file at `path`; false leaves the old file whole.
 bool SaveFileWhole(const QString& path, const QByteArray& content, QString* errorText = nullptr);
+
+// The German message box text for a file that could not be saved.
+QString SaveErrorMessage(const QString& path, const QString& errorText);

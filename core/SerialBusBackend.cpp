@@ -246,14 +246,15 @@ void TSerialBusDevice::Reset()
         Bus->resetController();   // plugins that cannot say so through errorOccurred
 }
 
-void TSerialBusDevice::Transmit(const TCanMsg& frame)
+bool TSerialBusDevice::Transmit(const TCanMsg& frame)
 {
     if (!MayTransmit())
-        return;
+        return true;
     if (IsConnected())
         Write(frame);
     else
         WaitingToSend.push_back(frame);
+    return true;
 }
 
 void TSerialBusDevice::Close()

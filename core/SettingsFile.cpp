@@ -1,12 +1,12 @@
 #include "core/SettingsFile.h"
 
+#include "core/FileSave.h"
 #include "core/TextDecoding.h"
 #include "core/ValueFormat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -68,11 +68,11 @@ public:
     TIni() : TSimpleIni(true, true, false) { SetSpaces(false); }
 };
 
-TSettingsFile::TSettingsFile(QString fileName)
+TSettingsFile::TSettingsFile(QString fileName, const QString& readFrom)
     : Path(std::move(fileName))
     , Ini(std::make_unique<TIni>())
 {
-    QFile file(Path);
+    QFile file(readFrom.isEmpty() ? Path : readFrom);
     if (!file.open(QIODevice::ReadOnly))
         return;
     QByteArray text = DecodeEightBitText(file.readAll()).toUtf8();
@@ -147,23 +147,25 @@ void TSettingsFile::EraseSection(const QString& section)
     Ini->Delete(Utf8(section).c_str(), nullptr);
 }
 
-bool TSettingsFile::UpdateFile() const
+bool TSettingsFile::UpdateFile(QString* errorText) const
 {
     std::string text;
-    if (Ini->Save(text) < 0)
+    if (Ini->Save(text) < 0) {
+        if (errorText)
+            *errorText = QStringLiteral("Schreibfehler.");
         return false;
-    // The user's configuration folder may not exist yet.
-    QDir().mkpath(QFileInfo(Path).absolutePath());
-    QSaveFile file(Path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) == qint64(text.size())
-        && file.commit();
+    }
+    return SaveFileWhole(Path, QByteArray::fromStdString(text), errorText);
 }
 
-QString SettingsPathFor(const QString& programPath, const QString& configFolder)
+TSettingsPaths SettingsPathsFor(const QString& programPath, const QString& configFolder)
 {
     const QFileInfo program(programPath);
     const QString fileName = program.completeBaseName() + QStringLiteral(".ini");
+    const QString beside = QDir(program.absolutePath()).filePath(fileName);
     if (QFileInfo(program.absolutePath()).isWritable())
-        return QDir(program.absolutePath()).filePath(fileName);
-    return QDir(configFolder).filePath(fileName);
+        return {beside, beside};
+    const QString own = QDir(configFolder).filePath(fileName);
+    const bool shipped = !QFileInfo::exists(own) && QFileInfo(beside).isReadable();
+    return {shipped ? beside : own, own};
 }

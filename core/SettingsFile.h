@@ -16,7 +16,9 @@ class TSettingsFile {
 public:
     static constexpr int MaxValueLength = 2047;
 
-    explicit TSettingsFile(QString fileName);
+    // Reads `readFrom` instead of the file itself where that is given (a file shipped
+    // beside a read-only program); UpdateFile always writes `fileName`.
+    explicit TSettingsFile(QString fileName, const QString& readFrom = QString());
     ~TSettingsFile();
     TSettingsFile(const TSettingsFile&) = delete;
     TSettingsFile& operator=(const TSettingsFile&) = delete;
@@ -39,8 +41,8 @@ public:
     void EraseSection(const QString& section);
 
     // Replaces the file at once (temporary file and rename); false when that failed,
-    // and the old file is then left whole.
-    bool UpdateFile() const;
+    // and the old file is then left whole and `errorText` says why.
+    bool UpdateFile(QString* errorText = nullptr) const;
 
 private:
     class TIni;
@@ -48,6 +50,12 @@ private:
     std::unique_ptr<TIni> Ini;
 };
 
-// "<program>.ini" beside the program, or the same name in configFolder when the
-// program's folder is not writable (an installed program).
-QString SettingsPathFor(const QString& programPath, const QString& configFolder);
+struct TSettingsPaths {
+    QString Read;    // where the settings are read at start
+    QString Write;   // where they are written
+};
+
+// "<program>.ini" beside the program. When the program's folder is not writable (an
+// installed program), the same name in configFolder is written; it is read from there
+// once it exists, before that from beside the program where a readable file lies.
+TSettingsPaths SettingsPathsFor(const QString& programPath, const QString& configFolder);

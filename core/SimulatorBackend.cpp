@@ -109,14 +109,15 @@ TSimulatorDevice::TSimulatorDevice()
     for (const TSimUnit& unit : Units)
         batchCapacity += size_t(MaxLagUs / unit.PeriodUs) + 2;
     Batch.reserve(batchCapacity);
-    LoopBack.reserve(64);
+    LoopBack.reserve(TransmitBufferSize);
     GenerateTimer.setTimerType(Qt::PreciseTimer);
     GenerateTimer.setInterval(GenerateIntervalMs);
     connect(&GenerateTimer, &QTimer::timeout, this, &TSimulatorDevice::Generate);
 }
 
-bool TSimulatorDevice::Open(int)   // a simulated bus runs at any bit rate
+bool TSimulatorDevice::Open(int speedIndex)
 {
+    BitRate = BitRateKbit(speedIndex) * 1000;
     Clock.start();
     Opened = true;
     return true;
@@ -127,8 +128,9 @@ void TSimulatorDevice::Start(bool listenOnly)
     if (!Opened)
         return;
     MarkStarted(listenOnly);
-    ClearLoopBack();
+    ClearQueues();
     const int64_t now = NowUs();
+    BusFreeUs = now;
     for (size_t i = 0; i < UnitCount; ++i)
         DueUs[i] = now + Units[i].FirstUs;
     GenerateTimer.start();
@@ -137,22 +139,51 @@ void TSimulatorDevice::Start(bool listenOnly)
 
 void TSimulatorDevice::Reset()
 {
-    ClearLoopBack();
+    ClearQueues();
     if (Started)
         emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
 }
 
-void TSimulatorDevice::Transmit(const TCanMsg& frame)
+bool TSimulatorDevice::Transmit(const TCanMsg& frame)
 {
     if (!MayTransmit())
-        return;
+        return true;
+    if (TransmitBuffer.size() >= TransmitBufferSize)
+        return false;
     ++TransmitCount;
     Recent.push_back(frame);
     if (Recent.size() > RecentLimit)
         Recent.pop_front();
-    TCanMsg echo = frame;
-    SetTime(echo, NowUs());
-    LoopBack.push_back(echo);
+    TCanMsg queued = frame;
+    SetTime(queued, NowUs());
+    TransmitBuffer.push_back(queued);
+    return true;
+}
+
+// Bits of a frame on the bus without stuffing: start, identifier, control, data, CRC,
+// acknowledge, end and the pause after it.
+int64_t TSimulatorDevice::FrameTimeUs(const TCanMsg& frame) const
+{
+    const bool remote = frame.Flags & DriverFlags::Remote;
+    const int64_t bytes = remote ? 0 : std::min<int64_t>(frame.Flags & DriverFlags::LengthMask, 8);
+    const int64_t bits = (frame.Flags & DriverFlags::Extended ? 67 : 47) + 8 * bytes;
+    return (bits * 1'000'000 + BitRate - 1) / BitRate;
+}
+
+// Puts the waiting frames on the bus one after the other, as far as the time up to
+// `nowUs` allows; they come back as received when their last bit is sent.
+void TSimulatorDevice::CarryTransmitBuffer(int64_t nowUs)
+{
+    while (!TransmitBuffer.empty()) {
+        TCanMsg& frame = TransmitBuffer.front();
+        const int64_t end = std::max(BusFreeUs, TimeUs(frame)) + FrameTimeUs(frame);
+        if (end > nowUs)
+            break;
+        BusFreeUs = end;
+        SetTime(frame, end);
+        LoopBack.push_back(frame);
+        TransmitBuffer.pop_front();
+    }
 }
 
 void TSimulatorDevice::Close()
@@ -160,7 +191,7 @@ void TSimulatorDevice::Close()
     GenerateTimer.stop();
     Opened = false;
     MarkStopped();
-    ClearLoopBack();
+    ClearQueues();
 }
 
 void TSimulatorDevice::InjectFrames(const TCanMsg* frames, int count)
@@ -175,8 +206,9 @@ void TSimulatorDevice::InjectStatus(uint32_t deviceStatus)
         emit StatusChanged(deviceStatus);
 }
 
-void TSimulatorDevice::ClearLoopBack()
+void TSimulatorDevice::ClearQueues()
 {
+    TransmitBuffer.clear();
     LoopBack.clear();
     LoopBackNext = 0;
 }
@@ -195,11 +227,13 @@ void TSimulatorDevice::Generate()
         if (lag > allowedLag)
             DueUs[i] += lag / Units[i].PeriodUs * Units[i].PeriodUs;
     }
+    CarryTransmitBuffer(now);
     Batch.clear();
     TCanMsg frame;
     while (TakeNextFrame(now, frame))
         Batch.push_back(frame);
-    ClearLoopBack();
+    LoopBack.clear();
+    LoopBackNext = 0;
     if (!Batch.empty())
         emit FramesReceived(Batch.data(), int(Batch.size()));
 }
@@ -226,6 +260,7 @@ bool TSimulatorDevice::TakeNextFrame(int64_t nowUs, TCanMsg& frame)
     frame.Flags = sim.Flags;
     SetTime(frame, DueUs[size_t(unit)]);
     sim.Fill(double(DueUs[size_t(unit)]) / 1e6, SentCount[size_t(unit)]++, frame.Data);
+    BusFreeUs = std::max(BusFreeUs, DueUs[size_t(unit)]) + FrameTimeUs(frame);   // the units share the bus
     DueUs[size_t(unit)] += sim.PeriodUs;
     return true;
 }

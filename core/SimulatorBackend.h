@@ -19,7 +19,9 @@ public:
     bool Open(int speedIndex) override;
     void Start(bool listenOnly) override;
     void Reset() override;
-    void Transmit(const TCanMsg& frame) override;
+    // Frames wait in a transmit buffer of TransmitBufferSize frames and go onto the bus
+    // as fast as its bit rate lets them; a full buffer takes no more.
+    bool Transmit(const TCanMsg& frame) override;
     void Close() override;
 
     bool IsOpen() const { return Opened; }
@@ -29,21 +31,28 @@ public:
     void InjectStatus(uint32_t deviceStatus);
     // Switches the simulated control units off (loop-back keeps working).
     void SetTrafficEnabled(bool enabled) { TrafficEnabled = enabled; }
-    // Frames that went onto the bus since the device was created; the last 256 are kept.
+    static constexpr size_t TransmitBufferSize = 256;
+
+    // Frames taken for the bus since the device was created; the last 256 are kept.
     int TransmittedCount() const { return TransmitCount; }
     const std::deque<TCanMsg>& RecentlyTransmitted() const { return Recent; }
 
 private:
     void Generate();
-    void ClearLoopBack();
+    void ClearQueues();
     int64_t NowUs() const;
     bool TakeNextFrame(int64_t nowUs, TCanMsg& frame);
+    void CarryTransmitBuffer(int64_t nowUs);
+    int64_t FrameTimeUs(const TCanMsg& frame) const;
 
     QTimer GenerateTimer;
     QElapsedTimer Clock;                 // monotonic, started at Open
     std::vector<int64_t> DueUs;          // next due time per simulated unit
     std::vector<uint32_t> SentCount;     // frames sent per simulated unit
     std::vector<TCanMsg> Batch;          // reused for every delivery
+    std::deque<TCanMsg> TransmitBuffer;  // taken, not yet on the bus; time: when taken
+    int64_t BusFreeUs = 0;               // when the bus is free for the next frame
+    int BitRate = 0;                     // bits per second
     std::vector<TCanMsg> LoopBack;       // transmitted, not yet delivered back
     size_t LoopBackNext = 0;             // first of LoopBack not yet in Batch
     std::deque<TCanMsg> Recent;

@@ -1,6 +1,7 @@
 #include "lists/CanLog.h"
 
-#include <QSaveFile>
+#include "core/FileSave.h"
+
 #include <charconv>
 
 const char CanLogHeader[] = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
@@ -43,21 +44,26 @@ void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view)
 }
 
 bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
-                const std::function<TCanMessage(size_t)>& entryAt)
+                const std::function<TCanMessage(size_t)>& entryAt, QString* errorText)
 {
     constexpr qsizetype BlockSize = 1 << 20;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    TFileSave file(fileName);
+    const auto fail = [&] {
+        if (errorText)
+            *errorText = file.ErrorText();
         return false;
+    };
+    if (!file.Open())
+        return fail();
     QByteArray block(CanLogHeader);
     block.reserve(BlockSize + 256);
     for (size_t index = 0; index < count; ++index) {
         AppendCanLogLine(block, entryAt(index), view);
         if (block.size() >= BlockSize) {
-            if (file.write(block) != block.size())
-                return false;   // the unfinished file is dropped with `file`
+            if (!file.Write(block))
+                return fail();   // the unfinished file is dropped
             block.resize(0);
         }
     }
-    return file.write(block) == block.size() && file.commit();
+    return (file.Write(block) && file.Commit()) || fail();
 }

@@ -16,6 +16,6 @@ extern const char CanLogHeader[];
 void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view);
 
 // Writes the header and one line per entry, replacing the file. False when the file could
-// not be written; an existing file is then left as it was.
+// not be written; an existing file is then left as it was and `errorText` says why.
 bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
-                const std::function<TCanMessage(size_t)>& entryAt);
+                const std::function<TCanMessage(size_t)>& entryAt, QString* errorText = nullptr);

@@ -3,6 +3,7 @@
 #include "app/ChildOwner.h"
 #include "app/ImageList.h"
 #include "app/Prompts.h"
+#include "core/FileSave.h"
 #include "lists/AsciiText.h"
 
 #include <QFontDatabase>
@@ -280,6 +281,7 @@ void TEmpfangForm::SpeichernBtnClick()
     if (fileName.isEmpty())
         return;
     owner.LastReceiveLogFile = fileName;
-    // A file that cannot be written is passed over silently.
-    SaveCanLog(fileName, View, EntryCount(), [this](size_t index) { return Entry(index); });
+    QString errorText;
+    if (!SaveCanLog(fileName, View, EntryCount(), [this](size_t index) { return Entry(index); }, &errorText))
+        owner.Prompts().ErrorBox(this, SaveErrorMessage(fileName, errorText));
 }

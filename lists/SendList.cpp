@@ -24,17 +24,31 @@ TCanMsg TransmitFrame(const TSendRow& row, bool extendedIds)
     return frame;
 }
 
-void AutoSendTick(std::vector<TSendRow>& rows, const std::function<void(std::size_t)>& send)
+namespace {
+
+// `steps` single ticks at once: true when the row fell due within them; its countdown
+// ends where those ticks would have left it.
+bool CountDown(TSendRow& row, uint32_t steps)
 {
-    const std::size_t count = rows.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!(rows[i].Flags & SendFlags::Auto))
-            continue;
-        if (rows[i].Countdown == 0) {
-            send(i);
-            rows[i].Countdown = rows[i].Interval;
-        }
-        if (rows[i].Countdown > 0)
-            --rows[i].Countdown;
+    if (steps <= row.Countdown) {
+        row.Countdown -= steps;
+        return false;
     }
+    // Due on tick Countdown + 1; then Interval - 1 (or 0) and a full period per send.
+    const uint64_t period = std::max<uint32_t>(row.Interval, 1);
+    const uint64_t after = uint64_t(steps) - row.Countdown - 1;
+    row.Countdown = uint32_t(period - 1 - after % period);
+    return true;
+}
+
+} // namespace
+
+void AutoSendTick(std::vector<TSendRow>& rows, const std::function<void(std::size_t)>& send, uint32_t steps)
+{
+    if (steps == 0)
+        return;
+    const std::size_t count = rows.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if ((rows[i].Flags & SendFlags::Auto) && CountDown(rows[i], steps))
+            send(i);
 }

@@ -33,4 +33,6 @@ TCanMsg TransmitFrame(const TSendRow& row, bool extendedIds);
 
 // One scheduler tick: every Auto row counts down, and the rows that are due go out through
 // `send` with their index, in list order. `send` must not change the list.
-void AutoSendTick(std::vector<TSendRow>& rows, const std::function<void(std::size_t)>& send);
+// A late tick stands for `steps` ticks: countdowns go on by that many, and a row due
+// within them goes out once, so a busy program sends less instead of piling frames up.
+void AutoSendTick(std::vector<TSendRow>& rows, const std::function<void(std::size_t)>& send, uint32_t steps = 1);

@@ -93,21 +93,37 @@ QByteArray WriteSendList(const std::vector<TSendRow>& rows)
 TSendListContent ReadSendList(const QByteArray& file)
 {
     TSendListContent content;
-    const QString text = DecodeEightBitText(file);
-    QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
-    if (lines.last().isEmpty())   // the line end of the last line starts no new one
-        lines.removeLast();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QStringView line = lines[i];
+    const QString decoded = DecodeEightBitText(file);
+    const QStringView text(decoded);
+    // Lines are walked in place and the rows allocated once: a file of empty lines
+    // needs little more than its rows.
+    qsizetype start = text.indexOf(QLatin1Char('\n')) + 1;   // after the header line
+    if (start == 0)
+        return content;
+    content.Rows.reserve(size_t(text.count(QLatin1Char('\n'))));
+    QString bad;
+    while (start < text.size()) {   // the line end of the last line starts no new one
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        QStringView line = text.mid(start, end - start);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         TSendRow row;
-        QString bad;
         if (!ReadRow(line, row, bad)) {
             content.BadValue = bad;
+            content.Rows.shrink_to_fit();
             break;
         }
         content.Rows.push_back(row);
+        start = end + 1;
     }
     return content;
+}
+
+QString BadValueMessage(const QString& bad)
+{
+    constexpr qsizetype Shown = 40;
+    const QString value = bad.size() > Shown ? bad.left(Shown) + QStringLiteral("…") : bad;
+    return QStringLiteral("'%1' is not a valid integer value").arg(value);
 }

@@ -23,3 +23,6 @@ struct TSendListContent {
 // settings integer rule takes (a sign, hexadecimal after "$", "0x" or "x"); an empty field
 // is 0.
 TSendListContent ReadSendList(const QByteArray& file);
+
+// The message for a field that is no integer; a long one is cut to a few dozen characters.
+QString BadValueMessage(const QString& bad);

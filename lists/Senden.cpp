@@ -4,6 +4,7 @@
 #include "app/FontFit.h"
 #include "app/ImageList.h"
 #include "app/Prompts.h"
+#include "core/FileSave.h"
 #include "lists/SendListFile.h"
 #include "lists/TimerThread.h"
 
@@ -15,7 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -194,12 +194,9 @@ void TSendenForm::SpeichernBtnClick()
     if (name.isEmpty())
         return;
     Owner().LastSendListFile = name;
-    // A file that cannot be written is passed over; QSaveFile leaves the old one whole.
-    QSaveFile file(name);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(WriteSendList(SendRows));
-        file.commit();
-    }
+    QString errorText;
+    if (!SaveFileWhole(name, WriteSendList(SendRows), &errorText))
+        prompts.ErrorBox(this, SaveErrorMessage(name, errorText));
 }
 
 void TSendenForm::LadenBtnClick()
@@ -220,7 +217,7 @@ void TSendenForm::LadenBtnClick()
     SendRows = std::move(content.Rows);
     ShowRowCount();
     if (content.BadValue)
-        Owner().Prompts().ErrorBox(this, QStringLiteral("'%1' is not a valid integer value").arg(*content.BadValue));
+        Owner().Prompts().ErrorBox(this, BadValueMessage(*content.BadValue));
 }
 
 // ---- Transmission ----------------------------------------------------------
@@ -228,19 +225,28 @@ void TSendenForm::LadenBtnClick()
 void TSendenForm::NachrichtSenden(std::size_t index)
 {
     const TCanMsg frame = TransmitFrame(SendRows[index], Owner().Display().ExtendedIds());
-    Owner().TransmitFrame(frame, [index] { return QString::asprintf("Senden Nr.: %u", unsigned(index)); });
+    const bool taken = Owner().TransmitFrame(frame, [index] { return QString::asprintf("Senden Nr.: %u", unsigned(index)); });
+    // A full transmit buffer is told once when it starts refusing and once, with the
+    // count, when it takes frames again; not per frame, which would flood the log.
+    if (!taken) {
+        if (RefusedFrames++ == 0)
+            Owner().ProtokollAddLine(QStringLiteral("Sendepuffer voll: Nachrichten werden verworfen"));
+    } else if (RefusedFrames > 0) {
+        Owner().ProtokollAddLine(QStringLiteral("Sendepuffer wieder frei, %1 Nachrichten verworfen").arg(RefusedFrames));
+        RefusedFrames = 0;
+    }
 }
 
-void TSendenForm::AutoSendenTick()
+void TSendenForm::AutoSendenTick(uint32_t steps)
 {
     if (GeneralChecker->isChecked())
-        AutoSendTick(SendRows, [this](std::size_t index) { NachrichtSenden(index); });
+        AutoSendTick(SendRows, [this](std::size_t index) { NachrichtSenden(index); }, steps);
 }
 
 void TSendenForm::customEvent(QEvent* event)
 {
     if (event->type() == WM_TIMERTICK)
-        AutoSendenTick();
+        AutoSendenTick(TimerThread->TakeTick());
     else
         TChildForm::customEvent(event);
 }

@@ -34,11 +34,14 @@ public:
     void LadenBtnClick();
     void SpeichernBtnClick();
     void NachrichtSenden(std::size_t index);
-    void AutoSendenTick();
+    // `steps`: the ticks this one stands for (the milliseconds since the last).
+    void AutoSendenTick(uint32_t steps = 1);
 
     const std::vector<TSendRow>& Rows() const { return SendRows; }
     std::vector<TSendRow>& Rows() { return SendRows; }
     int PressedRow() const { return Pressed; }
+    // Frames the adapter refused since its transmit buffer became full, 0 while it takes them.
+    uint64_t Refused() const { return RefusedFrames; }
 
     QPushButton* HinzufuegenBtn;
     QPushButton* EntfernenBtn;
@@ -69,5 +72,6 @@ private:
 
     std::vector<TSendRow> SendRows;
     int Pressed = 0;   // grid row whose "Senden" cell is held down, 0 for none
+    uint64_t RefusedFrames = 0;
     std::unique_ptr<TTimerThread> TimerThread;   // posts to this window until it has ended
 };

@@ -163,6 +163,28 @@ TEST_F(SimulatorDriver, InjectedBatchAndStatusArriveAtOnce)
     EXPECT_EQ(Log->Statuses, statuses);
 }
 
+// A real adapter holds a few hundred frames and puts them on the bus no faster than its
+// bit rate allows; a full buffer refuses, and never grows without bound.
+TEST_F(SimulatorDriver, TransmitBufferIsBoundedAndDrainsAtTheBitRate)
+{
+    Driver->CanSpeed = 8;   // 1000 kbit/s: a standard frame of 8 bytes takes 111 µs
+    TSimulatorDevice* device = Connect(false, false);
+    ASSERT_NE(device, nullptr);
+    const TCanMsg frame = Frame(0x321, 8, {1, 2, 3, 4, 5, 6, 7, 8});
+    size_t taken = 0;
+    while (taken < 10 * TSimulatorDevice::TransmitBufferSize && Driver->CanTransmit(0, &frame, 1))
+        ++taken;
+    EXPECT_EQ(taken, TSimulatorDevice::TransmitBufferSize);
+    const TCanMsg two[] = {frame, frame};
+    EXPECT_FALSE(Driver->CanTransmit(0, two, 2));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Log->Frames.size() >= taken; }, WaitMs));
+    EXPECT_EQ(Log->Frames.size(), taken);
+    for (size_t i = 1; i < Log->Frames.size(); ++i)
+        ASSERT_GE(TimeUs(Log->Frames[i]) - TimeUs(Log->Frames[i - 1]), 111) << "frame " << i;
+    EXPECT_TRUE(Driver->CanTransmit(0, &frame, 1));   // room again once the bus has carried them
+}
+
 TEST_F(SimulatorDriver, TransmittedFramesComeBackOnlyInNormalMode)
 {
     struct TCase {
@@ -352,10 +374,11 @@ namespace {
 // Reports its loss while it sends, as an unplugged adapter would.
 class TVanishingDevice : public TFakeDevice {
 public:
-    void Transmit(const TCanMsg& frame) override
+    bool Transmit(const TCanMsg& frame) override
     {
         TFakeDevice::Transmit(frame);
         emit StatusChanged(Pack(PortNotOpened, Unknown));
+        return true;
     }
 };
 

@@ -237,7 +237,9 @@ TEST(CanLogTest, AFailedSaveLeavesTheOldFileWhole)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
 
-    EXPECT_FALSE(SaveCanLog(folder.filePath("missing/log.csv"), TAnsicht::Protokoll, entries.size(), entryAt));
+    QString reason;
+    EXPECT_FALSE(SaveCanLog(fileName + "/log.csv", TAnsicht::Protokoll, entries.size(), entryAt, &reason));
+    EXPECT_EQ(reason, "Der Ordner ist nicht vorhanden.");
 
     QFile old(fileName);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));

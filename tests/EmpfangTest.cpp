@@ -248,7 +248,7 @@ TEST_F(EmpfangTest, SavesTheCanLogOfEachView)
     EXPECT_TRUE(Prompts->Errors.isEmpty());
 }
 
-TEST_F(EmpfangTest, SavingAnEmptyListCancellingAndFailingTellNothingButTheEmptyList)
+TEST_F(EmpfangTest, SavingAnEmptyListOrFailingSaysSoAndCancellingSaysNothing)
 {
     TEmpfangForm* list = NewList();
     QTest::mouseClick(list->SpeichernBtn, Qt::LeftButton);
@@ -260,10 +260,14 @@ TEST_F(EmpfangTest, SavingAnEmptyListCancellingAndFailingTellNothingButTheEmptyL
     EXPECT_EQ(Prompts->FileDialogs.size(), 1);
     EXPECT_TRUE(Main->LastReceiveLogFile.isEmpty());
 
-    const QString unwritable = Folder.filePath("fehlt/log.csv");
+    QFile notAFolder(Folder.filePath("keinOrdner"));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    const QString unwritable = Folder.filePath("keinOrdner/log.csv");
     Prompts->FileNames.push_back(unwritable);
     QTest::mouseClick(list->SpeichernBtn, Qt::LeftButton);
-    EXPECT_EQ(Prompts->Errors.size(), 1);
+    EXPECT_EQ(Prompts->Errors.size(), 2);
+    EXPECT_EQ(Prompts->Errors.value(1), "Datei \"" + unwritable + "\" kann nicht geschrieben werden.\nDer Ordner ist nicht vorhanden.");
     EXPECT_FALSE(QFile::exists(unwritable));
     EXPECT_EQ(Main->LastReceiveLogFile, unwritable);
     EXPECT_EQ(list->EntryCount(), 1u);

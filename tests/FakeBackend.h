@@ -14,6 +14,7 @@ public:
     bool ListenOnly = false;
     int Resets = 0;
     QVector<TCanMsg> Transmitted;
+    bool BufferFull = false;   // refuses frames as a full transmit buffer does
 
     bool Open(int speedIndex) override { Speed = speedIndex; return OpenResult; }
     void Start(bool listenOnly) override
@@ -23,7 +24,13 @@ public:
         emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
     }
     void Reset() override { ++Resets; }
-    void Transmit(const TCanMsg& frame) override { Transmitted.push_back(frame); }
+    bool Transmit(const TCanMsg& frame) override
+    {
+        if (BufferFull)
+            return false;
+        Transmitted.push_back(frame);
+        return true;
+    }
     void Close() override { Started = false; }
 };
 

@@ -189,7 +189,7 @@ TEST_F(LayoutTest, AFailedWriteIsReportedAndKeepsTheMainWindowOpen)
 
     EXPECT_FALSE(Main->close());
     EXPECT_TRUE(Main->isVisible());
-    EXPECT_EQ(Prompts->Errors, QStringList({"Datei \"" + SettingsPath() + "\" kann nicht geschrieben werden."}));
+    EXPECT_EQ(Prompts->Errors, QStringList({"Datei \"" + SettingsPath() + "\" kann nicht geschrieben werden.\nDer Name gehört zu einem Ordner."}));
 
     ASSERT_TRUE(QDir().rmdir(SettingsPath()));
     EXPECT_TRUE(Main->close());

@@ -26,7 +26,7 @@ protected:
     // Answers modal dialogs from the main window's creation on (the Info dialog at start).
     std::function<int(QDialog&)> OnModalAtStart;
 
-    QString SettingsPath() const { return Folder.filePath("Telvarin.ini"); }
+    virtual QString SettingsPath() const { return Folder.filePath("Telvarin.ini"); }
 
     void CreateMainForm(QVector<TAdapterInfo> adapters = {{"FAKE0001", "Testadapter"}},
                         std::vector<std::unique_ptr<TCanBackend>> extraBackends = {})

@@ -248,3 +248,19 @@ TEST_F(MainFormTest, ApplicationShortcutsWorkWhicheverChildWindowHasTheFocus)
     EXPECT_EQ(next.count(), 1);
     EXPECT_NE(sendList, nullptr);
 }
+
+// Counts of eight and more digits were cut off.
+TEST_F(MainFormTest, CounterPanelsShowAnyThirtyTwoBitCountWhole)
+{
+    CreateMainForm();
+    for (const int32_t count : {23241204, INT32_MAX, INT32_MIN}) {
+        Main->RxCount = count;
+        Main->TxCount = count;
+        Main->UpdateStatusTexts();
+        for (int panel : {1, 2}) {
+            const TStatusPanel* shown = Main->StatusPanels[panel];
+            const int room = shown->contentsRect().adjusted(3, 0, -2, 0).width();
+            EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), room) << shown->text().toStdString();
+        }
+    }
+}

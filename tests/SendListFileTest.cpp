@@ -97,6 +97,9 @@ const ReadCase ReadCases[] = {
     {"TrailingBlank", "7 \r\n", {}, QString("7 ")},
     {"LetterInAnIgnoredField", "7;0;0;0;0;0;0;0;0;0;R\r\n", {}, QString("R")},
     {"Windows1252TextInTheMessage", "1\r\n\xe4\r\n", {MakeRow(1, 0, {})}, QString::fromUtf8("ä")},
+    // "Ä" cut after the first of its two UTF-8 bytes is no UTF-8: read as Windows-1252.
+    {"CutUtf8SequenceAtTheEnd", "1;2;\xc3", {}, QString::fromUtf8("Ã")},
+    {"WholeUtf8SequenceAtTheEnd", "1;2;\xc3\x84", {}, QString::fromUtf8("Ä")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, SendListReadTest, ::testing::ValuesIn(ReadCases),
@@ -124,6 +127,16 @@ TEST(SendListFileTest, VeryLongLineReadsItsFirstFifteenFields)
     const TSendListContent longNumber = ReadSendList(Header + QByteArray(100000, '7'));
     ASSERT_TRUE(longNumber.BadValue);
     EXPECT_EQ(longNumber.BadValue->size(), 100000);
+}
+
+TEST(SendListFileTest, MessageShowsAtMostAFewDozenCharactersOfTheBadValue)
+{
+    const QString forty(40, QLatin1Char('x'));
+    EXPECT_EQ(BadValueMessage("q4"), "'q4' is not a valid integer value");
+    EXPECT_EQ(BadValueMessage(forty), "'" + forty + "' is not a valid integer value");
+    EXPECT_EQ(BadValueMessage(forty + "y"), "'" + forty + "…' is not a valid integer value");
+    EXPECT_EQ(BadValueMessage(QString(1 << 20, QLatin1Char('7'))),
+              "'" + QString(40, QLatin1Char('7')) + "…' is not a valid integer value");
 }
 
 // ---- Rows and frames -------------------------------------------------------
@@ -228,4 +241,26 @@ TEST(AutoSendTickTest, RowsDueOnTheSameTickGoOutInListOrder)
     std::vector<std::size_t> order;
     AutoSendTick(rows, [&](std::size_t index) { order.push_back(index); });
     EXPECT_EQ(order, std::vector<std::size_t>({0, 2, 3}));
+}
+
+// A late tick standing for n ticks leaves every countdown where n single ticks would, and
+// sends a row once when any of them would have sent it.
+TEST(AutoSendTickTest, ALateTickCatchesUpLikeThatManySingleTicksButSendsOnce)
+{
+    for (const uint32_t interval : {0u, 1u, 2u, 7u, 100u, 0xFFFFFFFFu}) {
+        for (const uint32_t countdown : {0u, 1u, 3u, 100u}) {
+            for (const uint32_t steps : {1u, 2u, 5u, 99u, 100u, 101u, 1000u}) {
+                std::vector<TSendRow> single = {AutoRow(interval, countdown)};
+                const std::size_t singleSends = RunTicks(single, int(steps))[0].size();
+                std::vector<TSendRow> late = {AutoRow(interval, countdown)};
+                int lateSends = 0;
+                AutoSendTick(late, [&](std::size_t) { ++lateSends; }, steps);
+                EXPECT_EQ(late[0].Countdown, single[0].Countdown) << interval << " " << countdown << " " << steps;
+                EXPECT_EQ(lateSends, singleSends > 0 ? 1 : 0) << interval << " " << countdown << " " << steps;
+            }
+        }
+    }
+    std::vector<TSendRow> rows = {AutoRow(5, 2)};
+    AutoSendTick(rows, [](std::size_t) { FAIL() << "no time passed, nothing is due"; }, 0);
+    EXPECT_EQ(rows[0].Countdown, 2u);
 }

@@ -405,10 +405,12 @@ TEST_F(SendenTest, SavesTheExampleRowExactly)
     EXPECT_EQ(Prompts->FileDialogs[1].FileName, path);
     EXPECT_EQ(ReadFile(path), Header + "291;2;17;34;0;0;0;0;0;0;0;;100;2\r\n");
 
-    const QString unwritable = Folder.filePath("fehlt/liste.csv");
+    WriteFile(Folder.filePath("keinOrdner"), "eine Datei, kein Ordner");
+    const QString unwritable = Folder.filePath("keinOrdner/liste.csv");
     Save(unwritable);
     EXPECT_FALSE(QFile::exists(unwritable));
-    EXPECT_TRUE(Prompts->Errors.isEmpty());
+    EXPECT_EQ(Prompts->Errors, QStringList({"Datei \"" + unwritable
+                                            + "\" kann nicht geschrieben werden.\nDer Ordner ist nicht vorhanden."}));
     EXPECT_EQ(Main->LastSendListFile, unwritable);
 }
 
@@ -572,15 +574,27 @@ TEST_F(SendenTest, ClosingTheWindowStopsCyclicTransmission)
 
 namespace {
 
+// Handles ticks as a send window does; `HandlingMs` makes it a slow one.
 class TTickCounter : public QObject {
 public:
+    TTimerThread* Thread = nullptr;
+    int HandlingMs = 0;
     int Ticks = 0;
+    int TicksWithoutThread = 0;
+    std::vector<uint32_t> Steps;
 
 protected:
     void customEvent(QEvent* event) override
     {
-        if (event->type() == WM_TIMERTICK)
-            ++Ticks;
+        if (event->type() != WM_TIMERTICK)
+            return;
+        ++Ticks;
+        if (!Thread) {
+            ++TicksWithoutThread;
+            return;
+        }
+        Steps.push_back(Thread->TakeTick());
+        QThread::msleep(HandlingMs);
     }
 };
 
@@ -599,14 +613,68 @@ TEST(TimerThreadTest, PostsTicksUnderItsNameUntilDestroyed)
     TTickCounter counter;
     {
         TTimerThread thread(&counter);
+        counter.Thread = &thread;
         EXPECT_TRUE(thread.isRunning());
         ASSERT_TRUE(QTest::qWaitFor([&] { return counter.Ticks >= 20; }, 10000));
         EXPECT_EQ(thread.objectName(), "TimerThread");
         EXPECT_TRUE(ThreadNames().contains("TimerThread"));
     }
+    counter.Thread = nullptr;
     QCoreApplication::sendPostedEvents(&counter, WM_TIMERTICK);
     const int ticks = counter.Ticks;
     QTest::qWait(20);
     EXPECT_EQ(counter.Ticks, ticks);
     EXPECT_FALSE(ThreadNames().contains("TimerThread"));
+}
+
+// A window slower than the tick never has more than one tick waiting, and each late tick
+// tells how many milliseconds it stands for.
+TEST(TimerThreadTest, ASlowWindowGetsOneLateTickThatCountsTheTimePassed)
+{
+    TTickCounter window;
+    window.HandlingMs = 20;
+    {
+        TTimerThread thread(&window);
+        window.Thread = &thread;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.Steps.size() >= 10; }, 10000));
+        window.Thread = nullptr;
+    }
+    QCoreApplication::sendPostedEvents(&window, WM_TIMERTICK);
+    EXPECT_LE(window.TicksWithoutThread, 1);
+    for (std::size_t i = 1; i < window.Steps.size(); ++i) {
+        EXPECT_GE(window.Steps[i], 20u) << i;
+        EXPECT_LE(window.Steps[i], TTimerThread::MaxCatchUpMs) << i;
+    }
+}
+
+TEST_F(SendenTest, AFullTransmitBufferIsLoggedOnceAndCounted)
+{
+    OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    TProtokollForm* log = OpenLog();
+    ASSERT_NE(log, nullptr);
+    Senden->NachrichtSenden(0);
+    device->BufferFull = true;
+    for (int i = 0; i < 5; ++i)
+        Senden->NachrichtSenden(0);
+    EXPECT_EQ(Senden->Refused(), 5u);
+    device->BufferFull = false;
+    Senden->NachrichtSenden(0);
+    EXPECT_EQ(Senden->Refused(), 0u);
+    EXPECT_EQ(device->Transmitted.size(), 2);
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 0", "Sendepuffer voll: Nachrichten werden verworfen",
+                                         "Senden Nr.: 0", "Senden Nr.: 0", "Senden Nr.: 0", "Senden Nr.: 0",
+                                         "Senden Nr.: 0", "Sendepuffer wieder frei, 5 Nachrichten verworfen"}));
+}
+
+TEST_F(SendenTest, AMegabyteBadFieldGivesAShortMessage)
+{
+    OpenSendList();
+    const QString path = Folder.filePath("gross.csv");
+    WriteFile(path, Header + "1;2\r\n3;" + QByteArray(1 << 20, 'q') + "\r\n");
+    Load(path);
+    EXPECT_EQ(Senden->Rows().size(), 1u);
+    ASSERT_EQ(Prompts->Errors.size(), 1);
+    EXPECT_EQ(Prompts->Errors[0], "'" + QString(40, QLatin1Char('q')) + "…' is not a valid integer value");
 }

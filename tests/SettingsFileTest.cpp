@@ -1,5 +1,7 @@
 #include "core/SettingsFile.h"
 #include "app/SettingsStore.h"
+#include "core/TextDecoding.h"
+#include "tests/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,6 +133,10 @@ TEST_F(SettingsFileTest, ReadsWindows1252WhereTheFileIsNotUtf8)
     EXPECT_EQ(TSettingsFile(Path).ReadString("Allgemein", "DongleSerienNr", QString()), QStringLiteral("Müller €"));
     WriteFile("\xEF\xBB\xBF[Allgemein]\nDongleSerienNr=M\xC3\xBCller\n");
     EXPECT_EQ(TSettingsFile(Path).ReadString("Allgemein", "DongleSerienNr", QString()), QStringLiteral("Müller"));
+    // A UTF-8 sequence cut off by the end of the file is no UTF-8 either.
+    WriteFile("[Allgemein]\nDongleSerienNr=\xC3");
+    EXPECT_EQ(TSettingsFile(Path).ReadString("Allgemein", "DongleSerienNr", QString()), QStringLiteral("Ã"));
+    EXPECT_EQ(DecodeEightBitText("\xDC"), QStringLiteral("Ü"));
 }
 
 TEST_F(SettingsFileTest, AFailedWriteIsReportedAndAMissingFolderIsCreated)
@@ -150,9 +156,44 @@ TEST_F(SettingsFileTest, AFailedWriteIsReportedAndAMissingFolderIsCreated)
 TEST(SettingsPathTest, BesideTheProgramUnlessItsFolderIsNotWritable)
 {
     QTemporaryDir folder;
-    EXPECT_EQ(SettingsPathFor(folder.filePath("Telvarin"), "/home/u/.config/Telvarin"), folder.filePath("Telvarin.ini"));
-    EXPECT_EQ(SettingsPathFor(folder.filePath("Telvarin.bin"), "/home/u/.config/Telvarin"), folder.filePath("Telvarin.ini"));
-    EXPECT_EQ(SettingsPathFor("/kein/solcher/Ordner/Telvarin", "/home/u/.config/Telvarin"), "/home/u/.config/Telvarin/Telvarin.ini");
+    const auto paths = [](const QString& program) {
+        const TSettingsPaths found = SettingsPathsFor(program, "/home/u/.config/Telvarin");
+        return QStringList({found.Read, found.Write});
+    };
+    const QString beside = folder.filePath("Telvarin.ini");
+    EXPECT_EQ(paths(folder.filePath("Telvarin")), QStringList({beside, beside}));
+    EXPECT_EQ(paths(folder.filePath("Telvarin.bin")), QStringList({beside, beside}));
+    const QString own = "/home/u/.config/Telvarin/Telvarin.ini";
+    EXPECT_EQ(paths("/kein/solcher/Ordner/Telvarin"), QStringList({own, own}));
+}
+
+// An installed program may come with its settings file: it is read until the user's
+// own file exists, and only the user's file is ever written.
+TEST(SettingsPathTest, AReadableFileBesideAReadOnlyProgramIsReadTheUsersOwnIsWritten)
+{
+    TSmallDisk program;
+    SKIP_WITHOUT_SMALL_DISK(program);
+    QTemporaryDir config;
+    {
+        QFile shipped(program.FilePath("Telvarin.ini"));
+        ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
+        shipped.write("[CAN]\nBaudIdx=6\n");
+    }
+    ASSERT_TRUE(program.MakeReadOnly());
+
+    const TSettingsPaths first = SettingsPathsFor(program.FilePath("Telvarin"), config.path());
+    EXPECT_EQ(first.Read, program.FilePath("Telvarin.ini"));
+    EXPECT_EQ(first.Write, config.filePath("Telvarin.ini"));
+
+    TSettingsFile file(first.Write, first.Read);
+    EXPECT_EQ(file.ReadInteger("CAN", "BaudIdx", 3), 6);
+    file.WriteInteger("CAN", "ListenOnly", 0);
+    ASSERT_TRUE(file.UpdateFile());
+    EXPECT_EQ(TSettingsFile(first.Write).ReadSectionValues("CAN"), QStringList({"BaudIdx=6", "ListenOnly=0"}));
+
+    const TSettingsPaths later = SettingsPathsFor(program.FilePath("Telvarin"), config.path());
+    EXPECT_EQ(later.Read, config.filePath("Telvarin.ini"));
+    EXPECT_EQ(later.Write, config.filePath("Telvarin.ini"));
 }
 
 // ---- What the settings file holds -----------------------------------------------
@@ -197,9 +238,44 @@ TEST_F(SettingsFileTest, ProgramSettingsHaveTheirDefaultsAndReadBack)
 TEST_F(SettingsFileTest, MainWindowBoundsAreRaisedToTheMinimumSize)
 {
     const QSize minimum(740, 525);
-    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum), QRect(0, 0, 740, 525));
+    const QRect screen(0, 0, 1920, 1080);
+    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum, screen), QRect(0, 0, 740, 525));
     WriteFile("[AppliFenster]\nXPos=-8\nYPos=50\nBreite=300\nHoehe=900\n");
-    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum), QRect(-8, 50, 740, 900));
+    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum, screen), QRect(-8, 50, 740, 900));
+}
+
+// Bounds near the integer limits must neither overflow nor give a window that cannot be
+// seen or that is larger than the screen (which never paints and eats memory).
+TEST_F(SettingsFileTest, HostileBoundsAreBroughtOntoTheScreen)
+{
+    struct TCase {
+        const char* Name;
+        const char* Bounds;
+        QRect Main;    // on a screen of 1920 x 1080 beside one of 1280 x 1024 on its left
+        QRect Child;   // in a client area of the same size
+    };
+    const TCase cases[] = {
+        {"ordinary", "XPos=100\nYPos=50\nBreite=800\nHoehe=600", QRect(100, 50, 800, 600), QRect(100, 50, 800, 600)},
+        {"largest", "XPos=2147483647\nYPos=2147483647\nBreite=2147483647\nHoehe=2147483647",
+         QRect(1920 - 32, 1080 - 32, 3200, 1080), QRect(3200 - 32, 1080 - 32, 3200, 1080)},
+        {"smallest", "XPos=-2147483648\nYPos=-2147483648\nBreite=-2147483648\nHoehe=-2147483648",
+         QRect(-1280 + 32 - 740, 32 - 525, 740, 525), QRect(0, 0, 0, 0)},
+        {"far left, wide", "XPos=-2147483600\nYPos=-5000\nBreite=32767\nHoehe=32767",
+         QRect(-1280 + 32 - 3200, 32 - 1080, 3200, 1080), QRect(32 - 3200, 32 - 1080, 3200, 1080)},
+        {"narrow window far right", "XPos=99999\nYPos=10\nBreite=20\nHoehe=20", QRect(1920 - 32, 10, 740, 525),
+         QRect(3200 - 32, 10, 20, 20)},
+        {"hexadecimal", "XPos=$7FFFFFFF\nYPos=0x80000000\nBreite=$FFFFFFFF\nHoehe=10", QRect(1920 - 32, 32 - 525, 740, 525),
+         QRect(3200 - 32, 0, 0, 10)},
+    };
+    const QRect screen(-1280, 0, 3200, 1080);
+    for (const TCase& c : cases) {
+        WriteFile(QByteArray("[AppliFenster]\n") + c.Bounds + "\n[MDIFormular0]\nTyp=TSendenForm\n" + c.Bounds + "\n");
+        const TSettingsFile file(Path);
+        EXPECT_EQ(ReadMainWindowBounds(file, QSize(740, 525), screen), c.Main) << c.Name;
+        const QList<TChildWindowRecord> records = ReadChildWindowRecords(file, screen.size());
+        ASSERT_EQ(records.size(), 1) << c.Name;
+        EXPECT_EQ(records[0].Bounds, c.Child) << c.Name;
+    }
 }
 
 TEST_F(SettingsFileTest, ChildWindowSectionsAreReadFromTheLastToTheFirst)
@@ -208,7 +284,7 @@ TEST_F(SettingsFileTest, ChildWindowSectionsAreReadFromTheLastToTheFirst)
               "[Allgemein]\nLizenz=0\n"
               "[mdiformular7]\nTyp=TEmpfangForm\nName=x\n"
               "[MDIFormularX]\nTyp=\n");
-    const QList<TChildWindowRecord> records = ReadChildWindowRecords(TSettingsFile(Path));
+    const QList<TChildWindowRecord> records = ReadChildWindowRecords(TSettingsFile(Path), QSize(1920, 1080));
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records[0].Typ, "");
     EXPECT_EQ(records[1].Typ, "TEmpfangForm");
@@ -274,7 +350,7 @@ TEST_F(SettingsFileTest, BadFilesReadAsDefaults)
         EXPECT_EQ(settings.BaudIdx, 3) << c.Name;
         EXPECT_TRUE(settings.ListenOnly) << c.Name;
         EXPECT_LE(settings.DongleSerienNr.size(), TSettingsFile::MaxValueLength) << c.Name;
-        EXPECT_LE(ReadChildWindowRecords(file).size(), 1) << c.Name;
+        EXPECT_LE(ReadChildWindowRecords(file, QSize(1920, 1080)).size(), 1) << c.Name;
         for (const QString& section : file.ReadSections())
             EXPECT_FALSE(section.contains(QLatin1Char('\n'))) << c.Name;
     }

@@ -1,0 +1,102 @@
+#include "lists/Empfang.h"
+#include "tests/SendenFixture.h"
+#include "tests/SmallDisk.h"
+
+// Every save of the program on a real file system that is full or read-only: the old
+// file stays byte for byte, a German box names the file, and closing is refused while
+// the settings cannot be written.
+
+namespace {
+
+struct TBrokenDisk {
+    const char* Name;
+    bool ReadOnly;
+    const char* Reason;
+};
+
+const TBrokenDisk BrokenDisks[] = {
+    {"Voll", false, "Kein Speicherplatz mehr auf dem Datenträger."},
+    {"Schreibgeschuetzt", true, "Der Datenträger ist schreibgeschützt."},
+};
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(keine Datei)");
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+QString Message(const QString& path, const char* reason)
+{
+    return "Datei \"" + path + "\" kann nicht geschrieben werden.\n" + QString::fromUtf8(reason);
+}
+
+} // namespace
+
+class SaveFailureTest : public SendenFixture, public ::testing::WithParamInterface<TBrokenDisk> {
+protected:
+    TSmallDisk Disk;
+
+    QString SettingsPath() const override { return Disk.FilePath("Telvarin.ini"); }
+
+    void BreakDisk()
+    {
+        if (GetParam().ReadOnly)
+            ASSERT_TRUE(Disk.MakeReadOnly());
+        else
+            Disk.Fill();
+    }
+};
+
+TEST_P(SaveFailureTest, OldFilesStayWholeAndEveryFailureIsShown)
+{
+    SKIP_WITHOUT_SMALL_DISK(Disk);
+    const QByteArray oldSettings = "[Allgemein]\r\nLizenz=0\r\nDongleSerienNr=ALT\r\n";
+    const QByteArray oldList = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval;Flag\r\n1;0;0;0;0;0;0;0;0;0;0;;0;0\r\n";
+    const QByteArray oldLog = "alte Aufzeichnung\r\n";
+    const QString listPath = Disk.FilePath("liste.csv");
+    const QString logPath = Disk.FilePath("log.csv");
+    WriteFile(SettingsPath(), oldSettings);
+    WriteFile(listPath, oldList);
+    WriteFile(logPath, oldLog);
+
+    OpenSendList();
+    Main->actVerbinden->trigger();
+    ASSERT_TRUE(Main->Connection().Connected());
+    Press(QKeySequence(Qt::CTRL | Qt::Key_E));
+    auto* receiveList = qobject_cast<TEmpfangForm*>(Main->ChildWindows().value(0));
+    ASSERT_NE(receiveList, nullptr);
+    TCanMsg frame;
+    frame.Id = 0x123;
+    frame.Flags = 1;
+    emit Backend->LastDevice->FramesReceived(&frame, 1);
+    ASSERT_EQ(receiveList->EntryCount(), 1u);
+
+    BreakDisk();
+    const char* reason = GetParam().Reason;
+
+    Prompts->FileNames.push_back(listPath);
+    ClickButton(Senden->SpeichernBtn);
+    EXPECT_EQ(ReadFile(listPath), oldList);
+    EXPECT_EQ(Prompts->Errors.value(0), Message(listPath, reason));
+
+    Prompts->FileNames.push_back(logPath);
+    ClickButton(receiveList->SpeichernBtn);
+    EXPECT_EQ(ReadFile(logPath), oldLog);
+    EXPECT_EQ(Prompts->Errors.value(1), Message(logPath, reason));
+
+    EXPECT_FALSE(Main->close());
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(ReadFile(SettingsPath()), oldSettings);
+    EXPECT_EQ(Prompts->Errors.value(2), Message(SettingsPath(), reason));
+    EXPECT_EQ(Prompts->Errors.size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, SaveFailureTest, ::testing::ValuesIn(BrokenDisks),
+                         [](const auto& info) { return std::string(info.param.Name); });
