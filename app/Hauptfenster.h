@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/WindowRegistry.h"
 #include "core/CanDriver.h"
+#include "core/CanRecorder.h"
 #include "core/ValueFormat.h"
 
 #include <QMainWindow>
@@ -49,6 +50,7 @@ public:
     const TImageList& USBImages() const { return UsbPictures; }
     QString LastReceiveLogFile;   // shared by all receive lists, not stored
     QString LastSendListFile;
+    QString LastRecordingFile;    // recorded or replayed, not stored
 
     QString FormatId(uint32_t id) const { return ::FormatId(id, DisplaySettings); }
     QString FormatDataByte(uint8_t value) const { return ::FormatDataByte(value, DisplaySettings.DataRadix); }
@@ -79,6 +81,8 @@ public:
 
     // Actions, shared by menu and tool bar.
     QAction* actVerbinden;
+    QAction* actAufzeichnungAbspielen;
+    QAction* actAufzeichnen;
     QAction* actInstrumentOeffnen;
     QAction* actEinstellungen;
     QAction* actBeenden;
@@ -110,6 +114,9 @@ public:
     void UpdateStatusTexts();
 
     void Connect();
+    void ReplayRecording();
+    void StopRecording();
+    bool Recording() const { return Recorder.IsRecording(); }
     void Disconnect();
     void CloseDevice();
     void ResetController();
@@ -137,6 +144,9 @@ private:
     // Changes the display settings and refreshes the message windows.
     QAction* MakeDisplayAction(const QString& caption, std::function<void(TDisplaySettings&)> apply);
     void actVerbindenExecute();
+    void actAufzeichnenExecute();
+    void RecordingFailed(const QString& errorText);
+    void StartController();
     void actInfoExecute();
     void ReadSettingsFile();
     bool WriteSettingsFile();
@@ -157,5 +167,6 @@ private:
     TImageList UsbPictures;
     QMdiArea* Mdi;
     TStatusConnectionPanel* ConnectionPanel = nullptr;
+    TCanRecorder Recorder;
     bool ChildWindowsRestored = false;
 };

@@ -1,6 +1,8 @@
 #include "lists/CanLog.h"
 
-#include <QSaveFile>
+#include "core/CandumpLine.h"
+#include "core/FileSave.h"
+
 #include <charconv>
 
 const char CanLogHeader[] = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
@@ -18,6 +20,27 @@ void AppendField(QByteArray& out, uint32_t value)
 {
     out.append(';');
     AppendNumber(out, value);
+}
+
+// Writes `header` and one line per entry in blocks of about a megabyte.
+bool SaveLines(const QString& fileName, const char* header, size_t count,
+               const std::function<void(QByteArray&, size_t)>& appendLine)
+{
+    constexpr qsizetype BlockSize = 1 << 20;
+    TFileSave file(fileName);
+    if (!file.Open())
+        return false;
+    QByteArray block(header);
+    block.reserve(BlockSize + 256);
+    for (size_t index = 0; index < count; ++index) {
+        appendLine(block, index);
+        if (block.size() >= BlockSize) {
+            if (!file.Write(block))
+                return false;   // the unfinished file is dropped with `file`
+            block.resize(0);
+        }
+    }
+    return file.Write(block) && file.Commit();
 }
 
 } // namespace
@@ -45,19 +68,19 @@ void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view)
 bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
                 const std::function<TCanMessage(size_t)>& entryAt)
 {
-    constexpr qsizetype BlockSize = 1 << 20;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block(CanLogHeader);
-    block.reserve(BlockSize + 256);
-    for (size_t index = 0; index < count; ++index) {
-        AppendCanLogLine(block, entryAt(index), view);
-        if (block.size() >= BlockSize) {
-            if (file.write(block) != block.size())
-                return false;   // the unfinished file is dropped with `file`
-            block.resize(0);
-        }
-    }
-    return file.write(block) == block.size() && file.commit();
+    return SaveLines(fileName, CanLogHeader, count,
+                     [&](QByteArray& block, size_t index) { AppendCanLogLine(block, entryAt(index), view); });
+}
+
+bool SaveCandumpLog(const QString& fileName, size_t count, const std::function<TCanMessage(size_t)>& entryAt)
+{
+    return SaveLines(fileName, "", count, [&](QByteArray& block, size_t index) {
+        char line[Candump::MaxFormattedLine];
+        block.append(line, qsizetype(Candump::FormatLine(line, DriverFrame(entryAt(index)), Candump::InterfaceName)));
+    });
+}
+
+bool IsCandumpFileName(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".log"), Qt::CaseInsensitive);
 }

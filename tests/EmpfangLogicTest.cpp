@@ -237,7 +237,7 @@ TEST(CanLogTest, AFailedSaveLeavesTheOldFileWhole)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
 
-    EXPECT_FALSE(SaveCanLog(folder.filePath("missing/log.csv"), TAnsicht::Protokoll, entries.size(), entryAt));
+    EXPECT_FALSE(SaveCanLog(folder.filePath("log.csv/below-a-file.csv"), TAnsicht::Protokoll, entries.size(), entryAt));
 
     QFile old(fileName);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
