@@ -472,10 +472,12 @@ TEST(CandumpInteropTest, Log2ascAndAsc2logOfCanUtilsAgreeWithTelvarin)
         Frame(0x7FF, 0, {}, 1436509053, 0),
         Frame(0x123, 8, {1, 2, 3, 4, 5, 6, 7, 8}, 1436509053, 999999),
     };
-    QByteArray written;
-    for (const TCanMsg& frame : frames)
-        written += QByteArray::fromStdString(Format(frame));
-    const QString logPath = WriteFile(folder, "telvarin.log", written);
+    // Written as live recording writes it.
+    const QString logPath = folder.filePath("telvarin.log");
+    TCanRecorder recorder;
+    ASSERT_TRUE(recorder.Start(logPath));
+    recorder.Record(frames.data(), int(frames.size()));
+    ASSERT_EQ(recorder.Stop(), int64_t(frames.size()));
     const QString ascPath = folder.filePath("telvarin.asc");
 
     QProcess convert;
