@@ -3,6 +3,8 @@
 #include "core/CanRecorder.h"
 #include "core/CandumpLine.h"
 #include "core/ReplayDevice.h"
+#include "tests/DriverFrames.h"
+#include "tests/FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,20 +13,15 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace {
 
 using namespace DriverFlags;
 
-TCanMsg Frame(uint32_t id, uint32_t flags, std::initializer_list<uint8_t> data, uint32_t sec = 0, uint32_t usec = 0)
+TCanMsg Frame(uint32_t id, uint32_t flags, std::initializer_list<uint8_t> data, uint32_t sec, uint32_t usec = 0)
 {
-    TCanMsg frame;
-    frame.Id = id;
-    frame.Flags = flags;
-    std::copy(data.begin(), data.end(), frame.Data);
+    TCanMsg frame = ::Frame(id, flags, data);
     frame.TimeSec = sec;
     frame.TimeUSec = usec;
     return frame;
@@ -34,6 +31,17 @@ std::string Format(const TCanMsg& frame)
 {
     char line[Candump::MaxFormattedLine];
     return std::string(line, Candump::FormatLine(line, frame, Candump::InterfaceName));
+}
+
+// Every frame the reader gives, to the end of the file.
+std::vector<TCanMsg> ReadAll(TCanLogReader& reader)
+{
+    std::vector<TCanMsg> frames;
+    TCanMsg frame;
+    int64_t timeUs;
+    while (reader.Next(frame, timeUs))
+        frames.push_back(frame);
+    return frames;
 }
 
 void ExpectSameFrame(const TCanMsg& a, const TCanMsg& b)
@@ -200,9 +208,7 @@ TEST(CanLogReaderTest, OverlongLinesAndBinaryGarbageAreSkippedWithoutBeingKept)
     TCanLogReader reader;
     ASSERT_TRUE(reader.Open(path));
     std::vector<uint32_t> ids;
-    TCanMsg frame;
-    int64_t timeUs;
-    while (reader.Next(frame, timeUs))
+    for (const TCanMsg& frame : ReadAll(reader))
         ids.push_back(frame.Id);
     EXPECT_EQ(ids, std::vector<uint32_t>({0x100, 0x200, 0x300}));
     EXPECT_EQ(reader.FirstMalformedLine(), 2);
@@ -293,12 +299,7 @@ TEST(CanRecorderTest, AppendsEveryFrameAndIsReadableWhileItRuns)
     recorder.Record(batch, 2);   // after the end: nothing
     TCanLogReader reader;
     ASSERT_TRUE(reader.Open(path));
-    int64_t count = 0;
-    TCanMsg frame;
-    int64_t timeUs;
-    while (reader.Next(frame, timeUs))
-        ++count;
-    EXPECT_EQ(count, 10002);
+    EXPECT_EQ(ReadAll(reader).size(), 10002u);
     EXPECT_EQ(reader.MalformedCount(), 0);
 }
 
@@ -311,17 +312,12 @@ TEST(CanRecorderTest, AFailedWriteStopsTheRecordingAndKeepsWhatWasWritten)
     ASSERT_TRUE(recorder.Start(path));
     const TCanMsg frame = Frame(0x123, 8, {1, 2, 3, 4, 5, 6, 7, 8}, 1, 0);
 
-    // A disk that fills up: writes beyond 4 KiB fail.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    for (int i = 0; i < 5000 && recorder.IsRecording(); ++i)
-        recorder.Record(&frame, 1);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const TFileSizeLimit diskFull(4096);
+        ASSERT_TRUE(diskFull.Active());
+        for (int i = 0; i < 5000 && recorder.IsRecording(); ++i)
+            recorder.Record(&frame, 1);
+    }
 
     EXPECT_FALSE(recorder.IsRecording());
     EXPECT_EQ(failed.count(), 0);   // reported from the event loop, not from inside Record
@@ -331,12 +327,7 @@ TEST(CanRecorderTest, AFailedWriteStopsTheRecordingAndKeepsWhatWasWritten)
     // Every whole line of it reads back; only the cut last line is skipped.
     TCanLogReader reader;
     ASSERT_TRUE(reader.Open(path));
-    int64_t count = 0;
-    TCanMsg read;
-    int64_t timeUs;
-    while (reader.Next(read, timeUs))
-        ++count;
-    EXPECT_EQ(count, 4096 / int64_t(Format(frame).size()));
+    EXPECT_EQ(ReadAll(reader).size(), 4096 / Format(frame).size());
     EXPECT_EQ(reader.MalformedCount(), 1);
 
     TCanRecorder refused;
@@ -426,7 +417,7 @@ TEST(ReplayDeviceTest, LoopsTransmittedFramesBackUnlessListenOnly)
 {
     QTemporaryDir folder;
     const QString path = WriteFile(folder, "one.log", "(5.0) can0 100#01\n");
-    const TCanMsg sent = Frame(0x555, 1, {0x55});
+    const TCanMsg sent = ::Frame(0x555, 1, {0x55});
     for (const bool listenOnly : {false, true}) {
         SCOPED_TRACE(listenOnly);
         ReplayRun run;
@@ -506,11 +497,7 @@ TEST(CandumpInteropTest, Log2ascAndAsc2logOfCanUtilsAgreeWithTelvarin)
     EXPECT_EQ(back.exitCode(), 0);
     TCanLogReader reader;
     ASSERT_TRUE(reader.Open(backPath)) << reader.ErrorText().toStdString();
-    TCanMsg frame;
-    int64_t timeUs;
-    std::vector<TCanMsg> read;
-    while (reader.Next(frame, timeUs))
-        read.push_back(frame);
+    const std::vector<TCanMsg> read = ReadAll(reader);
     EXPECT_EQ(reader.MalformedCount(), 0);
     ASSERT_EQ(read.size(), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
