@@ -228,7 +228,7 @@ TEST_F(EmpfangTest, SavingAnEmptyListCancellingAndFailingTellNothingButTheEmptyL
     EXPECT_EQ(Prompts->FileDialogs.size(), 1);
     EXPECT_TRUE(Main->LastReceiveLogFile.isEmpty());
 
-    const QString unwritable = Folder.filePath("fehlt/log.csv");
+    const QString unwritable = Folder.filePath("Telvarin.ini/log.csv");   // below a file: no folder can be made
     Prompts->FileNames.push_back(unwritable);
     QTest::mouseClick(list->SpeichernBtn, Qt::LeftButton);
     EXPECT_EQ(Prompts->Errors.size(), 1);
