@@ -1,12 +1,17 @@
 // Reading a candump log as a replay does, and writing one through live recording.
+#include "core/CanDriver.h"
 #include "core/CanLogReader.h"
 #include "core/CanRecorder.h"
 #include "core/CandumpLine.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -113,6 +118,61 @@ void BM_RecordFullBusSecond(benchmark::State& state)
                                                             benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_RecordFullBusSecond)->Unit(benchmark::kMillisecond);
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Two seconds of a full 1 Mbit/s bus (21,000 frames per second) replayed through the
+// driver: how long after the recorded two seconds the last frame arrives, and the CPU
+// the replay costs per frame.
+void BM_ReplayFullBusTwoSeconds(benchmark::State& state)
+{
+    constexpr int64_t Frames = 42'000;
+    const QString path = Folder().filePath("two-seconds.log");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the log");
+            return;
+        }
+        char line[Candump::MaxFormattedLine];
+        for (int64_t i = 0; i < Frames; ++i)
+            file.write(line, qint64(Candump::FormatLine(line, BusFrame(i), Candump::InterfaceName)));
+    }
+    const double recordedSeconds = double((Frames - 1) * 48) / 1e6;
+    double lagMs = 0, cpuNsPerFrame = 0, batches = 0;
+    for (auto _ : state) {
+        TCanDriver driver({});
+        int64_t received = 0;
+        int batchCount = 0;
+        QEventLoop loop;
+        QObject::connect(&driver, &TCanDriver::CanRxDEvent, [&](int, const TCanMsg*, int count) {
+            received += count;
+            ++batchCount;
+            if (received >= Frames)
+                loop.quit();
+        });
+        QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+        const double cpuBefore = ProcessCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        driver.ReplayOpen(path);
+        driver.CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
+        loop.exec();
+        lagMs = double(clock.nsecsElapsed()) / 1e6 - recordedSeconds * 1000;
+        cpuNsPerFrame = (ProcessCpuSeconds() - cpuBefore) * 1e9 / double(Frames);
+        batches = batchCount;
+        driver.DriverClose();
+    }
+    state.counters["lag_ms"] = lagMs;
+    state.counters["cpu_ns_per_frame"] = cpuNsPerFrame;
+    state.counters["batches"] = batches;
+}
+BENCHMARK(BM_ReplayFullBusTwoSeconds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
