@@ -22,9 +22,6 @@ public:
     void Transmit(const TCanMsg& frame) override;
     void Close() override;
 
-    bool Finished() const { return !HavePending; }
-    int64_t PlayedCount() const { return Played; }
-
     // Frames delivered in one batch at most; a program that fell behind catches up over
     // the next batches instead of growing one without bound.
     static constexpr size_t MaxBatch = 8192;
