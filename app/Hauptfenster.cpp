@@ -1,8 +1,9 @@
 #include "app/Hauptfenster.h"
 
 #include "app/ChildForm.h"
+#include "app/ChildWindowLayout.h"
 #include "app/Prompts.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "app/SettingsStore.h"
 #include "app/StatusConnectionPanel.h"
 #include "core/CanLogReader.h"
@@ -31,7 +32,6 @@ constexpr int DesignedWidth = 756;
 constexpr int DesignedHeight = 568;
 constexpr int MinimumWidth = 740;
 constexpr int MinimumHeight = 525;
-constexpr int MaxSerialLength = 9;
 
 enum ToolPicture { ToolConnect, ToolDisconnect, ToolSettings, ToolOpen, ToolReceive, ToolGauge,
                    ToolOscillogram, ToolBits, ToolValue, ToolSend, ToolRecord };
@@ -41,6 +41,7 @@ enum ButtonGlyph { GlyphExit = 9, GlyphInfo = 8, GlyphLog = 10, GlyphReset = 11 
 TMainForm::TMainForm(TMainFormContext context)
     : PromptsImpl(std::move(context.Prompts))
     , CanDriver(std::move(context.Driver))
+    , CanConnection(*CanDriver, ProgramSettings)
     , SettingsPath(std::move(context.SettingsPath))
     , ProgramDir(std::move(context.ProgramDir))
     , ToolImages(MakeToolImages())
@@ -66,11 +67,12 @@ TMainForm::TMainForm(TMainFormContext context)
     connect(CanDriver.get(), &TCanDriver::CanStatusEvent, this, &TMainForm::CanDriverCanStatusEvent);
     connect(CanDriver.get(), &TCanDriver::Diagnostic, this, &TMainForm::ProtokollAddLine);
     connect(&Recorder, &TCanRecorder::Failed, this, &TMainForm::RecordingFailed);
+    connect(&CanConnection, &TConnection::Changed, this, &TMainForm::ShowConnection);
+    connect(&CanConnection, &TConnection::LogLine, this, &TMainForm::ProtokollAddLine);
 
     UpdateStatusTexts();
     actHexID->trigger();
     actStandardID->trigger();
-    Connected = false;
     ReadSettingsFile();
     UpdateIdModeActions();
     if (ProgramSettings.Lizenz) {
@@ -293,19 +295,19 @@ void TMainForm::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(true);
-    ConnectionPanel = new TStatusConnectionPanel(*this);
-    StatusPanels[0] = ConnectionPanel;
+    ConnectionPanel = new TStatusConnectionPanel(UsbPictures, CanConnection, ProgramSettings);
+    StatusPanels[PanelConnection] = ConnectionPanel;
     // Panel 0 grows beyond its 80 pixels where the system font needs it for the bit rate.
     const int connectionWidth = UsbPictures.Size().width() + 5 + bar->fontMetrics().horizontalAdvance(BitRateText(7)) + 8;
-    const int widths[] = {std::max(80, connectionWidth), 110, 110, 150, 50};
-    for (int panel = 0; panel < 5; ++panel) {
-        if (panel > 0)
+    const int widths[PanelCount] = {std::max(80, connectionWidth), 110, 110, 150, 50};
+    for (int panel = 0; panel < PanelCount; ++panel) {
+        if (panel != PanelConnection)
             StatusPanels[panel] = new TStatusPanel(bar);
         TStatusPanel* statusPanel = StatusPanels[panel];
         statusPanel->setMinimumWidth(widths[panel]);
-        if (panel < 4)
+        if (panel != PanelDriver)
             statusPanel->setFixedWidth(widths[panel]);
-        bar->addWidget(statusPanel, panel == 4 ? 1 : 0);
+        bar->addWidget(statusPanel, panel == PanelDriver ? 1 : 0);
     }
 }
 
@@ -369,16 +371,16 @@ void TMainForm::RefreshMessageWindows()
 
 void TMainForm::UpdateIdModeActions()
 {
-    actStandardID->setEnabled(!Connected);
-    actErweiterteID->setEnabled(!Connected);
+    actStandardID->setEnabled(!CanConnection.Connected());
+    actErweiterteID->setEnabled(!CanConnection.Connected());
 }
 
 void TMainForm::UpdateStatusTexts()
 {
-    StatusPanels[1]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
-    StatusPanels[2]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
-    StatusPanels[3]->setText(ControllerStatusText(ControllerStatus));
-    StatusPanels[4]->setText(DriverStatusText(DriverStatus));
+    StatusPanels[PanelRxCount]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
+    StatusPanels[PanelTxCount]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
+    StatusPanels[PanelController]->setText(ControllerStatusText(CanConnection.ControllerStatus()));
+    StatusPanels[PanelDriver]->setText(DriverStatusText(CanConnection.DriverStatus()));
 }
 
 void TMainForm::RepaintStatusBar()
@@ -389,7 +391,7 @@ void TMainForm::RepaintStatusBar()
 void TMainForm::CountTransmitted()
 {
     ++TxCount;
-    StatusPanels[2]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
+    StatusPanels[PanelTxCount]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
 }
 
 void TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
@@ -427,7 +429,7 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
             if (receiver)
                 receiver->ReceiveMessage(message, FreeIt);
     }
-    StatusPanels[1]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
+    StatusPanels[PanelRxCount]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
 }
 
 // ---- Settings dialog -------------------------------------------------------
@@ -435,11 +437,11 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
 void TMainForm::actEinstellungenExecute()
 {
     TEinstellungenForm dialog(this, ButtonGlyphs);
-    dialog.LoadSettings(ProgramSettings, Connected);
+    dialog.LoadSettings(ProgramSettings, CanConnection.Connected());
     if (PromptsImpl->RunModal(dialog) != QDialog::Accepted)
         return;
     // A changed bit rate or mode takes effect at the next connection.
-    dialog.StoreSettings(ProgramSettings, Connected);
+    dialog.StoreSettings(ProgramSettings, CanConnection.Connected());
     for (TChildForm* window : ChildWindows()) {
         if (auto* list = qobject_cast<TEmpfangForm*>(window)) {
             list->ASCIISpalteAnpassen();
@@ -500,8 +502,8 @@ void TMainForm::actInfoExecute()
 
 void TMainForm::actVerbindenExecute()
 {
-    if (Connected)
-        Disconnect();
+    if (CanConnection.Connected())
+        CanConnection.Disconnect();
     else
         Connect();
     UpdateIdModeActions();
@@ -509,45 +511,24 @@ void TMainForm::actVerbindenExecute()
 
 void TMainForm::Connect()
 {
-    int count = 0;
-    if (!CanDriver->DeviceCount(count)) {
-        ProtokollAddLine(QStringLiteral("Fehler beim Ermitteln der Dongle Anzahl."));
-        return;
-    }
-    if (count == 0) {
+    switch (CanConnection.Connect()) {
+    case TConnection::TConnectResult::NoAdapter:
         PromptsImpl->ErrorBox(this, QStringLiteral("Es sind keine CAN-Dongle angeschlossen."));
-        return;
-    }
-    if (count == 1) {
-        QString serial;
-        if (CanDriver->SerialNumber(0, serial))
-            ProgramSettings.DongleSerienNr = serial.left(MaxSerialLength);
-    } else if (ProgramSettings.DongleSerienNr.isEmpty()) {
+        break;
+    case TConnection::TConnectResult::ChooseAdapter:
         DongleListPopup->popup(VerindenToolBtn->mapToGlobal(QPoint(0, VerindenToolBtn->height())));
-        return;
+        break;
+    case TConnection::TConnectResult::Connected:
+    case TConnection::TConnectResult::Failed:
+    case TConnection::TConnectResult::CountUnknown:
+        break;
     }
-
-    CanDriver->DeviceSnr = ProgramSettings.DongleSerienNr;
-    CanDriver->CanSpeed = ProgramSettings.BaudIdx;
-    if (CanDriver->DriverOpen() != 0)
-        return;
-    StartController();
-}
-
-void TMainForm::StartController()
-{
-    // Connected before the controller starts: a device may report the running bus
-    // (green picture) while it starts, and that report must not be painted over.
-    SetConnectedLook(true);
-    ConnectionImage = 1;
-    RepaintStatusBar();
-    CanDriver->CanSetMode(0, ProgramSettings.ListenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
 }
 
 // A recording is connected in place of an adapter and plays through the same reception.
 void TMainForm::ReplayRecording()
 {
-    if (Connected)
+    if (CanConnection.Connected())
         return;
     const QString fileName = PromptsImpl->OpenFileName(
         this, {QStringLiteral("Aufzeichnung abspielen"), QStringLiteral("log"), LastRecordingFile,
@@ -560,9 +541,7 @@ void TMainForm::ReplayRecording()
         PromptsImpl->ErrorBox(this, check.ErrorText());
         return;
     }
-    if (CanDriver->ReplayOpen(fileName) != 0)
-        return;
-    StartController();
+    CanConnection.Replay(fileName);
 }
 
 void TMainForm::actAufzeichnenExecute()
@@ -608,29 +587,16 @@ void TMainForm::RecordingFailed(const QString& errorText)
                                     .arg(fileName, errorText));
 }
 
-void TMainForm::Disconnect()
+void TMainForm::ShowConnection()
 {
-    CloseDevice();
-    CanDriver->DriverClose();
-}
-
-void TMainForm::CloseDevice()
-{
-    // Marked closed first: closing reports a status drop, which must not close again.
-    SetConnectedLook(false);
-    StopRecording();
-    CanDriver->CanDeviceClose(0);
-    ConnectionImage = 0;
-    RepaintStatusBar();
-    UpdateIdModeActions();
-}
-
-void TMainForm::SetConnectedLook(bool connected)
-{
-    Connected = connected;
-    actVerbinden->setText(connected ? QStringLiteral("&Trennen") : QStringLiteral("&Verbinden"));
+    const bool connected = CanConnection.Connected();
+    actVerbinden->setText(CanConnection.ActionCaption());
     actVerbinden->setIcon(ToolImages.Icon(connected ? ToolDisconnect : ToolConnect));
     actAufzeichnungAbspielen->setEnabled(!connected);
+    if (!connected)
+        StopRecording();   // disconnecting ends a recording
+    RepaintStatusBar();
+    UpdateIdModeActions();
 }
 
 void TMainForm::ResetController()
@@ -644,16 +610,7 @@ void TMainForm::ResetController()
 
 void TMainForm::CanDriverCanStatusEvent(int, uint32_t deviceStatus)
 {
-    const auto driver = static_cast<uint8_t>(deviceStatus & 0xFF);
-    const auto controller = static_cast<uint8_t>((deviceStatus >> 8) & 0xFF);
-    if (DriverStatus >= DeviceStatus::DeviceOpen && driver < DeviceStatus::DeviceOpen && Connected)
-        CloseDevice();
-    if (driver != DriverStatus && driver >= DeviceStatus::CanRunning) {
-        ConnectionImage = 2;
-        RepaintStatusBar();
-    }
-    DriverStatus = driver;
-    ControllerStatus = controller;
+    CanConnection.StatusEvent(deviceStatus);
     UpdateStatusTexts();
 }
 
@@ -674,7 +631,7 @@ void TMainForm::DongleListPopupPopup()
         const TAdapterInfo& device = devices[position];
         QAction* item = DongleListPopup->addAction(device.Description + QStringLiteral(", Ser.Nr.: ") + device.SerialNumber);
         item->setData(position);
-        item->setEnabled(!Connected);
+        item->setEnabled(!CanConnection.Connected());
         item->setCheckable(true);
         item->setChecked(device.SerialNumber == ProgramSettings.DongleSerienNr);
         connect(item, &QAction::triggered, this, [this, position] { OnPopupMenuItemClick(position); });
@@ -683,7 +640,5 @@ void TMainForm::DongleListPopupPopup()
 
 void TMainForm::OnPopupMenuItemClick(int devicePosition)
 {
-    QString serial;
-    if (CanDriver->SerialNumber(devicePosition, serial))
-        ProgramSettings.DongleSerienNr = serial.left(MaxSerialLength);
+    CanConnection.ChooseAdapter(devicePosition);
 }

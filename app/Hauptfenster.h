@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ChildOwner.h"
+#include "app/Connection.h"
 #include "app/ImageList.h"
 #include "app/Settings.h"
 #include "app/WindowRegistry.h"
@@ -64,13 +65,9 @@ public:
     QList<TChildForm*> ChildWindows() const;
     QMdiArea* MdiArea() const { return Mdi; }
 
-    // Connection state.
-    bool Connected = false;
+    const TConnection& Connection() const { return CanConnection; }
     int32_t RxCount = 0;
     int32_t TxCount = 0;
-    uint8_t DriverStatus = 0;
-    uint8_t ControllerStatus = 0;
-    int ConnectionImage = 0;
     QPointer<TChildForm> LogWindow;   // the open log window; set and cleared by the main window only
 
     // Actions, shared by menu and tool bar.
@@ -102,17 +99,16 @@ public:
     QMenu* DongleListPopup;
     QMenu* FensterMnu;
     QToolButton* VerindenToolBtn;
-    TStatusPanel* StatusPanels[5] = {};
+    TStatusPanel* StatusPanels[PanelCount] = {};
 
     void UpdateIdModeActions();
     void UpdateStatusTexts();
 
+    // Connects, or says why not: an error box, or the adapter list to choose from.
     void Connect();
     void ReplayRecording();
     void StopRecording();
     bool Recording() const { return Recorder.IsRecording(); }
-    void Disconnect();
-    void CloseDevice();
     void ResetController();
     void DongleListPopupPopup();
     void OnPopupMenuItemClick(int devicePosition);
@@ -140,18 +136,18 @@ private:
     void actVerbindenExecute();
     void actAufzeichnenExecute();
     void RecordingFailed(const QString& errorText);
-    void StartController();
     void actInfoExecute();
     void ReadSettingsFile();
     bool WriteSettingsFile();
     void actEinstellungenExecute();
-    void SetConnectedLook(bool connected);
+    void ShowConnection();
     void RepaintStatusBar();
 
     TDisplaySettings DisplaySettings;
     TSettings ProgramSettings;
     std::unique_ptr<TPrompts> PromptsImpl;
     std::unique_ptr<TCanDriver> CanDriver;
+    TConnection CanConnection;
     QString SettingsPath;
     QString ProgramDir;
     TWindowRegistry WindowRegistry;

@@ -1,12 +1,17 @@
 #include "app/StatusConnectionPanel.h"
 
-#include "app/Hauptfenster.h"
+#include "app/Connection.h"
+#include "app/ImageList.h"
+#include "app/Settings.h"
 #include "core/ConnectionTexts.h"
 
 #include <QPainter>
 
-TStatusConnectionPanel::TStatusConnectionPanel(TMainForm& owner)
-    : MainForm(owner)
+TStatusConnectionPanel::TStatusConnectionPanel(const TImageList& pictures, const TConnection& connection,
+                                               const TSettings& settings)
+    : Pictures(pictures)
+    , Connection(connection)
+    , Settings(settings)
 {
 }
 
@@ -14,11 +19,10 @@ void TStatusConnectionPanel::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    const TImageList& pictures = MainForm.USBImages();
     const QRect area = contentsRect();
-    pictures.Draw(painter, area.left() + 1, area.top() + (area.height() - pictures.Size().height()) / 2,
-                  MainForm.ConnectionImage);
-    const int textLeft = area.left() + pictures.Size().width() + 5;
+    Pictures.Draw(painter, area.left() + 1, area.top() + (area.height() - Pictures.Size().height()) / 2,
+                  static_cast<int>(Connection.Picture()));
+    const int textLeft = area.left() + Pictures.Size().width() + 5;
     painter.drawText(QRect(textLeft, area.top(), area.right() - textLeft, area.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, BitRateText(MainForm.Settings().BaudIdx));
+                     Qt::AlignLeft | Qt::AlignVCenter, BitRateText(Settings.BaudIdx));
 }

@@ -2,17 +2,21 @@
 
 #include "app/StatusPanel.h"
 
-class TMainForm;
+class TConnection;
+class TImageList;
+struct TSettings;
 
 // Status panel 0: the connection picture and the chosen bit rate.
 class TStatusConnectionPanel : public TStatusPanel {
     Q_OBJECT
 public:
-    explicit TStatusConnectionPanel(TMainForm& owner);
+    TStatusConnectionPanel(const TImageList& pictures, const TConnection& connection, const TSettings& settings);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TMainForm& MainForm;
+    const TImageList& Pictures;
+    const TConnection& Connection;
+    const TSettings& Settings;
 };

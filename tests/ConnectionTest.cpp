@@ -45,7 +45,7 @@ TEST_F(ConnectionTest, NoAdapterShowsAnErrorAndAGreyEntry)
     CreateMainForm({});
     ConnectByF2();
     EXPECT_EQ(Prompts->Errors, QStringList({"Es sind keine CAN-Dongle angeschlossen."}));
-    EXPECT_FALSE(Main->Connected);
+    EXPECT_FALSE(Main->Connection().Connected());
     Main->DongleListPopupPopup();
     ASSERT_EQ(Main->DongleListPopup->actions().size(), 1);
     EXPECT_EQ(Main->DongleListPopup->actions()[0]->text(), "Kein Dongle verfügbar");
@@ -59,22 +59,22 @@ TEST_F(ConnectionTest, OneAdapterConnectsAtOnceAndIsRemembered)
     Main->Settings().BaudIdx = 6;
     Main->Settings().ListenOnly = false;
     ConnectByF2();
-    ASSERT_TRUE(Main->Connected);
+    ASSERT_TRUE(Main->Connection().Connected());
     EXPECT_EQ(Main->Settings().DongleSerienNr, "FAKE0001");
     ASSERT_NE(Backend->LastDevice, nullptr);
     EXPECT_EQ(Backend->LastDevice->Speed, 6);
     EXPECT_TRUE(Backend->LastDevice->Started);
     EXPECT_FALSE(Backend->LastDevice->ListenOnly);
     EXPECT_EQ(Main->actVerbinden->text(), "&Trennen");
-    EXPECT_EQ(Main->ConnectionImage, 2);   // the device reported the bus running
+    EXPECT_EQ(Main->Connection().Picture(), TConnectionPicture::Running);   // the device reported the bus running
     EXPECT_EQ(Panel(4), "System Online");
     EXPECT_FALSE(Main->actStandardID->isEnabled());
     EXPECT_FALSE(Main->actErweiterteID->isEnabled());
 
     ConnectByF2();
-    EXPECT_FALSE(Main->Connected);
+    EXPECT_FALSE(Main->Connection().Connected());
     EXPECT_EQ(Main->actVerbinden->text(), "&Verbinden");
-    EXPECT_EQ(Main->ConnectionImage, 0);
+    EXPECT_EQ(Main->Connection().Picture(), TConnectionPicture::Disconnected);
     EXPECT_TRUE(Main->actStandardID->isEnabled());
     EXPECT_TRUE(Main->actErweiterteID->isEnabled());
 }
@@ -91,7 +91,7 @@ TEST_F(ConnectionTest, TwoAdaptersWithoutChoiceDropDownTheListInstead)
 {
     CreateMainForm(TwoAdapters);
     ConnectByF2();
-    EXPECT_FALSE(Main->Connected);
+    EXPECT_FALSE(Main->Connection().Connected());
     EXPECT_TRUE(Main->DongleListPopup->isVisible());
     EXPECT_EQ(MenuTexts(Main->DongleListPopup),
               QStringList({"Testadapter A, Ser.Nr.: FAKE0001", "Testadapter B, Ser.Nr.: FAKE0002"}));
@@ -104,7 +104,7 @@ TEST_F(ConnectionTest, TwoAdaptersWithoutChoiceDropDownTheListInstead)
     EXPECT_TRUE(Main->DongleListPopup->actions()[1]->isChecked());
 
     ConnectByF2();
-    EXPECT_TRUE(Main->Connected);
+    EXPECT_TRUE(Main->Connection().Connected());
     EXPECT_EQ(Main->Driver().DeviceSnr, "FAKE0002");
     Main->DongleListPopupPopup();
     for (QAction* entry : Main->DongleListPopup->actions())
@@ -116,13 +116,13 @@ TEST_F(ConnectionTest, FailedOpenOrListingChangesNothing)
     CreateMainForm();
     Backend->OpenFails = true;
     ConnectByF2();
-    EXPECT_FALSE(Main->Connected);
+    EXPECT_FALSE(Main->Connection().Connected());
     EXPECT_EQ(Main->actVerbinden->text(), "&Verbinden");
 
     Backend->ListingFails = true;
     Main->actProtokoll->trigger();
     ConnectByF2();
-    EXPECT_FALSE(Main->Connected);
+    EXPECT_FALSE(Main->Connection().Connected());
     EXPECT_TRUE(qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines().contains("Fehler beim Ermitteln der Dongle Anzahl."));
     Main->DongleListPopupPopup();
     EXPECT_TRUE(Main->DongleListPopup->actions().isEmpty());
@@ -132,11 +132,11 @@ TEST_F(ConnectionTest, StatusDropBelowSixDisconnects)
 {
     CreateMainForm();
     ConnectByF2();
-    ASSERT_TRUE(Main->Connected);
+    ASSERT_TRUE(Main->Connection().Connected());
     emit Backend->LastDevice->StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::ErrorPassive));
     EXPECT_EQ(Panel(3), "CAN: Error passiv");
     emit Backend->LastDevice->StatusChanged(DeviceStatus::Pack(DeviceStatus::PortNotOpened, 9));
-    EXPECT_FALSE(Main->Connected);
+    EXPECT_FALSE(Main->Connection().Connected());
     EXPECT_EQ(Main->actVerbinden->text(), "&Verbinden");
     EXPECT_TRUE(Main->actStandardID->isEnabled());
     EXPECT_EQ(Panel(4), "Port kann nicht geöffnet werden");

@@ -138,7 +138,7 @@ TEST_F(EinstellungenTest, OkTakesEverySettingAndAppliesItToEveryOpenList)
 TEST_F(EinstellungenTest, WhileConnectedBitRateAndListenOnlyAreGreyedAndKept)
 {
     Press(QKeySequence(Qt::Key_F2));
-    ASSERT_TRUE(Main->Connected);
+    ASSERT_TRUE(Main->Connection().Connected());
     RunDialog([](TEinstellungenForm& form) {
         EXPECT_FALSE(form.CANBaudCombo->isEnabled());
         EXPECT_FALSE(form.ListenOnlyCheck->isEnabled());
@@ -151,7 +151,7 @@ TEST_F(EinstellungenTest, WhileConnectedBitRateAndListenOnlyAreGreyedAndKept)
     EXPECT_TRUE(settings.ListenOnly);
     EXPECT_TRUE(settings.RxASCIIAnzeige);
     EXPECT_EQ(settings.RxRefresh, 250);
-    EXPECT_TRUE(Main->Connected);
+    EXPECT_TRUE(Main->Connection().Connected());
 }
 
 TEST_F(EinstellungenTest, AbbrechenChangesNothing)

@@ -33,7 +33,7 @@ protected:
     {
         CreateMainForm();
         Press(QKeySequence(Qt::Key_F2));
-        ASSERT_TRUE(Main->Connected);
+        ASSERT_TRUE(Main->Connection().Connected());
     }
 
     TEmpfangForm* NewList()

@@ -54,7 +54,7 @@ TEST_F(RecordingWindowTest, FramesRecordedFromTheSimulatorReplayIntoAReceiveList
     EXPECT_EQ(Prompts->FileDialogs.back().Filter, "candump-Log (*.log)|*.log|Alle Dateien (*.*)|*.*");
 
     Press(QKeySequence(Qt::Key_F2));
-    ASSERT_TRUE(Main->Connected);
+    ASSERT_TRUE(Main->Connection().Connected());
     Run(1200);   // every simulated unit, the extended one and the remote frame too
     Press(QKeySequence(Qt::Key_F2));   // disconnecting ends the recording
     EXPECT_FALSE(Main->Recording());
@@ -67,7 +67,7 @@ TEST_F(RecordingWindowTest, FramesRecordedFromTheSimulatorReplayIntoAReceiveList
     TEmpfangForm* replayed = NewTraceList();
     Prompts->FileNames = {path};
     Main->actAufzeichnungAbspielen->trigger();
-    ASSERT_TRUE(Main->Connected);
+    ASSERT_TRUE(Main->Connection().Connected());
     EXPECT_EQ(Prompts->FileDialogs.back().Title, "Aufzeichnung abspielen");
     EXPECT_FALSE(Main->actAufzeichnungAbspielen->isEnabled());
     EXPECT_FALSE(Main->actStandardID->isEnabled());
@@ -92,7 +92,7 @@ TEST_F(RecordingWindowTest, FramesRecordedFromTheSimulatorReplayIntoAReceiveList
     EXPECT_TRUE(sawRemote);
 
     Press(QKeySequence(Qt::Key_F2));   // "Trennen" ends the replay
-    EXPECT_FALSE(Main->Connected);
+    EXPECT_FALSE(Main->Connection().Connected());
     EXPECT_TRUE(Main->actAufzeichnungAbspielen->isEnabled());
 }
 
@@ -105,11 +105,11 @@ TEST_F(RecordingWindowTest, AFileThatIsNoRecordingGivesAnErrorBoxAndNoConnection
     file.close();
     Prompts->FileNames = {path};
     Main->actAufzeichnungAbspielen->trigger();
-    EXPECT_FALSE(Main->Connected);
+    EXPECT_FALSE(Main->Connection().Connected());
     EXPECT_EQ(Prompts->Errors, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).").arg(path)));
 
     Main->actAufzeichnungAbspielen->trigger();   // cancelled: nothing
-    EXPECT_FALSE(Main->Connected);
+    EXPECT_FALSE(Main->Connection().Connected());
     EXPECT_EQ(Prompts->Errors.size(), 1);
 }
 
@@ -122,7 +122,7 @@ TEST_F(RecordingWindowTest, AFailedWriteStopsTheRecordingWithAnErrorBoxNamingThe
     ASSERT_TRUE(WaitFor([&] { return !Prompts->Errors.isEmpty(); }, 3000));   // at the first flush
     EXPECT_FALSE(Main->Recording());
     EXPECT_FALSE(Main->actAufzeichnen->isChecked());
-    EXPECT_TRUE(Main->Connected);   // receiving goes on
+    EXPECT_TRUE(Main->Connection().Connected());   // receiving goes on
     EXPECT_TRUE(Prompts->Errors.front().startsWith(QStringLiteral("Die Aufzeichnung \"/dev/full\" kann nicht geschrieben werden: ")))
         << Prompts->Errors.front().toStdString();
     EXPECT_TRUE(LogLines().contains(QStringLiteral("Aufzeichnung in \"/dev/full\" abgebrochen: 0 Nachrichten geschrieben")));

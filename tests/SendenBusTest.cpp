@@ -76,8 +76,8 @@ protected:
     void ConnectToBus()
     {
         Main->actVerbinden->trigger();
-        ASSERT_TRUE(Main->Connected);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Main->DriverStatus == DeviceStatus::CanRunning; }, WaitMs));
+        ASSERT_TRUE(Main->Connection().Connected());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Main->Connection().DriverStatus() == DeviceStatus::CanRunning; }, WaitMs));
     }
 };
 

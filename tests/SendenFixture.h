@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         // A closed device is deleted later; it must go while the backend that made it exists.
-        if (Main && Main->Connected)
+        if (Main && Main->Connection().Connected())
             Main->actVerbinden->trigger();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MainFormFixture::TearDown();

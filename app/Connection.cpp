@@ -1,0 +1,98 @@
+#include "app/Connection.h"
+
+#include "app/Settings.h"
+
+namespace {
+constexpr int MaxSerialLength = 9;
+}
+
+TConnection::TConnection(TCanDriver& driver, TSettings& settings)
+    : Driver(driver)
+    , Settings(settings)
+{
+}
+
+QString TConnection::ActionCaption() const
+{
+    return IsConnected ? QStringLiteral("&Trennen") : QStringLiteral("&Verbinden");
+}
+
+TConnection::TConnectResult TConnection::Connect()
+{
+    int count = 0;
+    if (!Driver.DeviceCount(count)) {
+        emit LogLine(QStringLiteral("Fehler beim Ermitteln der Dongle Anzahl."));
+        return TConnectResult::CountUnknown;
+    }
+    if (count == 0)
+        return TConnectResult::NoAdapter;
+    if (count == 1)
+        ChooseAdapter(0);
+    else if (Settings.DongleSerienNr.isEmpty())
+        return TConnectResult::ChooseAdapter;
+
+    Driver.DeviceSnr = Settings.DongleSerienNr;
+    Driver.CanSpeed = Settings.BaudIdx;
+    if (Driver.DriverOpen() != 0)
+        return TConnectResult::Failed;
+    StartController();
+    return TConnectResult::Connected;
+}
+
+TConnection::TConnectResult TConnection::Replay(const QString& fileName)
+{
+    if (Driver.ReplayOpen(fileName) != 0)
+        return TConnectResult::Failed;
+    StartController();
+    return TConnectResult::Connected;
+}
+
+void TConnection::StartController()
+{
+    // Connected before the controller starts: a device may report the running bus
+    // (green picture) while it starts, and that report must not be painted over.
+    SetConnected(true, TConnectionPicture::Opened);
+    Driver.CanSetMode(0, Settings.ListenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
+}
+
+void TConnection::Disconnect()
+{
+    CloseDevice();
+    Driver.DriverClose();
+}
+
+void TConnection::CloseDevice()
+{
+    // Marked closed first: closing reports a status drop, which must not close again.
+    IsConnected = false;
+    Driver.CanDeviceClose(0);
+    SetConnected(false, TConnectionPicture::Disconnected);
+}
+
+void TConnection::ChooseAdapter(int devicePosition)
+{
+    QString serial;
+    if (Driver.SerialNumber(devicePosition, serial))
+        Settings.DongleSerienNr = serial.left(MaxSerialLength);
+}
+
+void TConnection::StatusEvent(uint32_t deviceStatus)
+{
+    const auto driver = static_cast<uint8_t>(deviceStatus & 0xFF);
+    const auto controller = static_cast<uint8_t>((deviceStatus >> 8) & 0xFF);
+    if (DriverState >= DeviceStatus::DeviceOpen && driver < DeviceStatus::DeviceOpen && IsConnected)
+        CloseDevice();
+    if (driver != DriverState && driver >= DeviceStatus::CanRunning) {
+        ConnectionPicture = TConnectionPicture::Running;
+        emit Changed();
+    }
+    DriverState = driver;
+    ControllerState = controller;
+}
+
+void TConnection::SetConnected(bool connected, TConnectionPicture picture)
+{
+    IsConnected = connected;
+    ConnectionPicture = picture;
+    emit Changed();
+}
