@@ -1,6 +1,6 @@
 #include "app/WindowRegistry.h"
 
-#include <QMetaObject>
+#include <cstring>
 
 const TWindowRegistry::TEntry* TWindowRegistry::Find(const QString& className) const
 {
@@ -8,4 +8,10 @@ const TWindowRegistry::TEntry* TWindowRegistry::Find(const QString& className) c
         if (className.compare(QLatin1String(entry.Class->className()), Qt::CaseInsensitive) == 0)
             return &entry;
     return nullptr;
+}
+
+bool TWindowRegistry::IsReceivingWindowClass(const QMetaObject* formClass)
+{
+    const QMetaObject* base = formClass->superClass();
+    return base && std::strcmp(base->className(), "TEmpfangPrototypForm") == 0;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "instruments/EmpfangPrototyp.h"
-
+#include <QMetaObject>
 #include <QString>
 #include <functional>
 #include <vector>
 
+class TChildForm;
 class TChildOwner;
 
 // Window classes by name, so that a window can be created from its class name.
@@ -22,12 +22,15 @@ public:
     {
         const QMetaObject* formClass = &Form::staticMetaObject;
         Entries.push_back({formClass, [](TChildOwner& owner) -> TChildForm* { return new Form(owner); },
-                           formClass->superClass() == &TEmpfangPrototypForm::staticMetaObject});
+                           IsReceivingWindowClass(formClass)});
     }
 
     // Letter case is ignored; an unknown name gives null.
     const TEntry* Find(const QString& className) const;
 
 private:
+    // Direct base TEmpfangPrototypForm, known by name so that the registry needs no window header.
+    static bool IsReceivingWindowClass(const QMetaObject* formClass);
+
     std::vector<TEntry> Entries;
 };
