@@ -35,11 +35,24 @@ TConnection::TConnectResult TConnection::Connect()
     Driver.CanSpeed = Settings.BaudIdx;
     if (Driver.DriverOpen() != 0)
         return TConnectResult::Failed;
+    StartController();
+    return TConnectResult::Connected;
+}
+
+TConnection::TConnectResult TConnection::Replay(const QString& fileName)
+{
+    if (Driver.ReplayOpen(fileName) != 0)
+        return TConnectResult::Failed;
+    StartController();
+    return TConnectResult::Connected;
+}
+
+void TConnection::StartController()
+{
     // Connected before the controller starts: a device may report the running bus
     // (green picture) while it starts, and that report must not be painted over.
     SetConnected(true, TConnectionPicture::Opened);
     Driver.CanSetMode(0, Settings.ListenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
-    return TConnectResult::Connected;
 }
 
 void TConnection::Disconnect()

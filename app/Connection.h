@@ -37,6 +37,8 @@ public:
     QString ActionCaption() const;
 
     TConnectResult Connect();
+    // Connects a replay of a recording in place of an adapter: Connected or Failed.
+    TConnectResult Replay(const QString& fileName);
     void Disconnect();
     void CloseDevice();
     // The adapter at that position of the driver's list becomes the chosen one.
@@ -51,6 +53,7 @@ signals:
 
 private:
     void SetConnected(bool connected, TConnectionPicture picture);
+    void StartController();
 
     TCanDriver& Driver;
     TSettings& Settings;

@@ -7,6 +7,7 @@
 #include "app/SettingsStore.h"
 #include "app/StatusConnectionPanel.h"
 #include "app/ToolBarFit.h"
+#include "core/CanLogReader.h"
 #include "core/ConnectionTexts.h"
 #include "core/FileSave.h"
 #include "dialogs/Einstellungen.h"
@@ -41,7 +42,7 @@ constexpr int ToolButtonWidth = 76;
 constexpr int ToolButtonHeight = 52;
 
 enum ToolPicture { ToolConnect, ToolDisconnect, ToolSettings, ToolOpen, ToolReceive, ToolGauge,
-                   ToolOscillogram, ToolBits, ToolValue, ToolSend };
+                   ToolOscillogram, ToolBits, ToolValue, ToolSend, ToolRecord };
 enum ButtonGlyph { GlyphExit = 9, GlyphInfo = 8, GlyphLog = 10, GlyphReset = 11 };
 }
 
@@ -74,6 +75,7 @@ TMainForm::TMainForm(TMainFormContext context)
     connect(CanDriver.get(), &TCanDriver::CanRxDEvent, this, &TMainForm::CanDriverCanRxDEvent);
     connect(CanDriver.get(), &TCanDriver::CanStatusEvent, this, &TMainForm::CanDriverCanStatusEvent);
     connect(CanDriver.get(), &TCanDriver::Diagnostic, this, &TMainForm::ProtokollAddLine);
+    connect(&Recorder, &TCanRecorder::Failed, this, &TMainForm::RecordingFailed);
     connect(&CanConnection, &TConnection::Changed, this, &TMainForm::ShowConnection);
     connect(&CanConnection, &TConnection::LogLine, this, &TMainForm::ProtokollAddLine);
 
@@ -94,6 +96,8 @@ TMainForm::~TMainForm()
     // No receive or status event may reach a window that is being destroyed.
     CanDriver->disconnect(this);
     CanDriver->DriverClose();
+    Recorder.disconnect(this);
+    Recorder.Stop();
 }
 
 void TMainForm::RegisterWindowClasses()
@@ -143,6 +147,18 @@ void TMainForm::CreateActions()
     actVerbinden = MakeAction(QStringLiteral("&Verbinden"), Qt::Key_F2);
     actVerbinden->setIcon(ToolImages.Icon(ToolConnect));
     connect(actVerbinden, &QAction::triggered, this, &TMainForm::actVerbindenExecute);
+
+    actAufzeichnungAbspielen = MakeAction(QStringLiteral("Aufzeichnung abspielen..."));
+    connect(actAufzeichnungAbspielen, &QAction::triggered, this, [this] {
+        ReplayRecording();
+        UpdateIdModeActions();
+    });
+
+    actAufzeichnen = MakeAction(QStringLiteral("Aufzeichnen..."));
+    actAufzeichnen->setIconText(QStringLiteral("Aufzeichnen"));
+    actAufzeichnen->setIcon(ToolImages.Icon(ToolRecord));
+    actAufzeichnen->setCheckable(true);
+    connect(actAufzeichnen, &QAction::triggered, this, &TMainForm::actAufzeichnenExecute);
 
     actInstrumentOeffnen = MakeAction(QStringLiteral("Öffnen..."), Qt::Key_F3);
     actInstrumentOeffnen->setIconText(QStringLiteral("Öffnen"));
@@ -221,6 +237,7 @@ void TMainForm::CreateMenus()
 {
     QMenu* datei = menuBar()->addMenu(QStringLiteral("Datei"));
     datei->addAction(actVerbinden);
+    datei->addActions({actAufzeichnungAbspielen, actAufzeichnen});
     datei->addSeparator();
     datei->addAction(actInstrumentOeffnen);
     datei->addSeparator();
@@ -275,6 +292,7 @@ void TMainForm::CreateToolBar()
     VerindenToolBtn = addButton(actVerbinden);
     VerindenToolBtn->setMenu(DongleListPopup);
     VerindenToolBtn->setPopupMode(QToolButton::MenuButtonPopup);
+    addButton(actAufzeichnen);
     bar->addSeparator();
     addButton(actEinstellungen);
     bar->addSeparator();
@@ -420,6 +438,7 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
         if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
             receivers.append(receiver);
 
+    Recorder.Record(frames, count);
     TCanMessage message;
     for (int i = 0; i < count; ++i) {
         BuildCanMessage(frames[i], message);
@@ -553,11 +572,76 @@ void TMainForm::Connect()
     }
 }
 
+// A recording is connected in place of an adapter and plays through the same reception.
+void TMainForm::ReplayRecording()
+{
+    if (CanConnection.Connected())
+        return;
+    const QString fileName = PromptsImpl->OpenFileName(
+        this, {QStringLiteral("Aufzeichnung abspielen"), QStringLiteral("log"), LastRecordingFile,
+               QStringLiteral("candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*")});
+    if (fileName.isEmpty())
+        return;
+    LastRecordingFile = fileName;
+    TCanLogReader check;
+    if (!check.Open(fileName)) {
+        PromptsImpl->ErrorBox(this, check.ErrorText());
+        return;
+    }
+    CanConnection.Replay(fileName);
+}
+
+void TMainForm::actAufzeichnenExecute()
+{
+    if (Recorder.IsRecording()) {
+        StopRecording();
+        return;
+    }
+    const QString fileName = PromptsImpl->SaveFileName(
+        this, {QStringLiteral("Aufzeichnen"), QStringLiteral("log"), LastRecordingFile,
+               QStringLiteral("candump-Log (*.log)|*.log|Alle Dateien (*.*)|*.*")});
+    if (!fileName.isEmpty()) {
+        LastRecordingFile = fileName;
+        if (Recorder.Start(fileName))
+            ProtokollAddLine(QStringLiteral("Aufzeichnung in \"%1\" gestartet").arg(fileName));
+        else
+            PromptsImpl->ErrorBox(this, QStringLiteral("Die Aufzeichnung \"%1\" kann nicht angelegt werden: %2")
+                                            .arg(fileName, Recorder.ErrorText()));
+    }
+    actAufzeichnen->setChecked(Recorder.IsRecording());
+}
+
+void TMainForm::StopRecording()
+{
+    if (!Recorder.IsRecording())
+        return;
+    const QString fileName = Recorder.FileName();
+    const int64_t count = Recorder.Stop();
+    actAufzeichnen->setChecked(false);
+    // A failed last write is reported by RecordingFailed.
+    if (Recorder.ErrorText().isEmpty())
+        ProtokollAddLine(QStringLiteral("Aufzeichnung in \"%1\" beendet: %2 Nachrichten geschrieben").arg(fileName).arg(count));
+}
+
+void TMainForm::RecordingFailed(const QString& errorText)
+{
+    actAufzeichnen->setChecked(false);
+    const QString fileName = Recorder.FileName();
+    ProtokollAddLine(QStringLiteral("Aufzeichnung in \"%1\" abgebrochen: %2 Nachrichten geschrieben")
+                         .arg(fileName).arg(Recorder.FrameCount()));
+    PromptsImpl->ErrorBox(this, QStringLiteral("Die Aufzeichnung \"%1\" kann nicht geschrieben werden: %2\r\n"
+                                               "Die Aufzeichnung wurde beendet; was bis dahin geschrieben war, bleibt in der Datei.")
+                                    .arg(fileName, errorText));
+}
+
 void TMainForm::ShowConnection()
 {
     const bool connected = CanConnection.Connected();
     actVerbinden->setText(CanConnection.ActionCaption());
     actVerbinden->setIcon(ToolImages.Icon(connected ? ToolDisconnect : ToolConnect));
+    actAufzeichnungAbspielen->setEnabled(!connected);
+    if (!connected)
+        StopRecording();   // disconnecting ends a recording
     RepaintStatusBar();
     UpdateIdModeActions();
 }

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/WindowRegistry.h"
 #include "core/CanDriver.h"
+#include "core/CanRecorder.h"
 #include "core/ValueFormat.h"
 
 #include <QMainWindow>
@@ -56,6 +57,7 @@ public:
     TSettings& Settings() { return ProgramSettings; }
     TCanDriver& Driver() const { return *CanDriver; }
     const TWindowRegistry& Registry() const { return WindowRegistry; }
+    QString LastRecordingFile;    // recorded or replayed, not stored
 
     void RefreshMessageWindows();
     void CountTransmitted();
@@ -71,6 +73,8 @@ public:
 
     // Actions, shared by menu and tool bar.
     QAction* actVerbinden;
+    QAction* actAufzeichnungAbspielen;
+    QAction* actAufzeichnen;
     QAction* actInstrumentOeffnen;
     QAction* actEinstellungen;
     QAction* actBeenden;
@@ -103,6 +107,9 @@ public:
 
     // Connects, or says why not: an error box, or the adapter list to choose from.
     void Connect();
+    void ReplayRecording();
+    void StopRecording();
+    bool Recording() const { return Recorder.IsRecording(); }
     void ResetController();
     void DongleListPopupPopup();
     void OnPopupMenuItemClick(int devicePosition);
@@ -129,6 +136,8 @@ private:
     QAction* MakeDisplayAction(const QString& caption, std::function<void(TDisplaySettings&)> apply);
     void actVerbindenExecute();
     void actInstrumentOeffnenExecute();
+    void actAufzeichnenExecute();
+    void RecordingFailed(const QString& errorText);
     void actInfoExecute();
     void ReadSettingsFile();
     bool WriteSettingsFile(QString& errorText);
@@ -151,5 +160,6 @@ private:
     TImageList UsbPictures;
     QMdiArea* Mdi;
     TStatusConnectionPanel* ConnectionPanel = nullptr;
+    TCanRecorder Recorder;
     bool ChildWindowsRestored = false;
 };

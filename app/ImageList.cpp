@@ -95,7 +95,7 @@ void TImageList::Draw(QPainter& painter, int x, int y, int index) const
 
 TImageList MakeToolImages()
 {
-    return TImageList(QSize(32, 32), NumberedPaths(QStringLiteral("tool"), 10));
+    return TImageList(QSize(32, 32), NumberedPaths(QStringLiteral("tool"), 11));
 }
 
 TImageList MakeButtonImages()

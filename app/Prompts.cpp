@@ -7,6 +7,17 @@
 
 namespace {
 
+// "candump-Log (*.log)" → "log"; empty for "*" and for several patterns.
+QString FilterSuffix(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(QLatin1String("(*."));
+    const qsizetype close = filter.indexOf(QLatin1Char(')'), open);
+    if (open < 0 || close < 0)
+        return QString();
+    const QString suffix = filter.mid(open + 3, close - open - 3);
+    return suffix.contains(QLatin1Char(' ')) || suffix.contains(QLatin1Char('*')) ? QString() : suffix;
+}
+
 QString AskFileName(QWidget* parent, const TFileDialogSetup& setup, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent, setup.Title);
@@ -14,6 +25,11 @@ QString AskFileName(QWidget* parent, const TFileDialogSetup& setup, QFileDialog:
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(setup.DefaultExt);
     dialog.setNameFilter(QtFileFilter(setup.Filter));
+    // A name typed without extension takes that of the chosen filter ("*.log" → "log").
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &setup](const QString& filter) {
+        const QString suffix = FilterSuffix(filter);
+        dialog.setDefaultSuffix(suffix.isEmpty() ? setup.DefaultExt : suffix);
+    });
     if (!setup.FileName.isEmpty())
         dialog.selectFile(setup.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

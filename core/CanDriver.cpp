@@ -1,5 +1,7 @@
 #include "core/CanDriver.h"
 
+#include "core/ReplayDevice.h"
+
 #include <iterator>
 
 using namespace DeviceStatus;
@@ -86,7 +88,18 @@ int TCanDriver::DriverOpen()
         emit Diagnostic(QStringLiteral("Ungültiger Bitraten-Index %1").arg(CanSpeed));
     else if (!(device = CreateDevice(DeviceSnr)))
         emit Diagnostic(QStringLiteral("Kein Adapter mit der Seriennummer \"%1\" vorhanden").arg(DeviceSnr));
+    return OpenDevice(std::move(device));
+}
 
+int TCanDriver::ReplayOpen(const QString& fileName)
+{
+    ReleaseDevice();
+    emit CanStatusEvent(0, Pack(Loaded, Ok));
+    return OpenDevice(std::make_unique<TReplayDevice>(fileName));
+}
+
+int TCanDriver::OpenDevice(std::unique_ptr<TCanDevice> device)
+{
     if (device) {
         ForwardSignals(*device);
         if (device->Open(CanSpeed)) {

@@ -95,6 +95,9 @@ public:
     int CanSpeed = 3;
 
     int DriverOpen();                       // 0 = opened
+    // Opens a replay of a recording (candump log or "CAN-Log") in place of an adapter;
+    // reports and answers as DriverOpen.
+    int ReplayOpen(const QString& fileName);
     void CanSetMode(int index, int mode, int flags);
     void CanDeviceClose(int index);
     void DriverClose();
@@ -111,6 +114,7 @@ signals:
 
 private:
     std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber);
+    int OpenDevice(std::unique_ptr<TCanDevice> device);
     void ForwardSignals(TCanDevice& device);
     void ReleaseDevice();
     void Discard(std::unique_ptr<TCanDevice> device);

@@ -1,5 +1,6 @@
 #include "lists/CanLog.h"
 
+#include "core/CandumpLine.h"
 #include "core/FileSave.h"
 
 #include <charconv>
@@ -19,6 +20,32 @@ void AppendField(QByteArray& out, uint32_t value)
 {
     out.append(';');
     AppendNumber(out, value);
+}
+
+// Writes `header` and one line per entry in blocks of about a megabyte.
+bool SaveLines(const QString& fileName, const char* header, size_t count,
+               const std::function<void(QByteArray&, size_t)>& appendLine, QString* errorText)
+{
+    constexpr qsizetype BlockSize = 1 << 20;
+    TFileSave file(fileName);
+    const auto fail = [&] {
+        if (errorText)
+            *errorText = file.ErrorText();
+        return false;
+    };
+    if (!file.Open())
+        return fail();
+    QByteArray block(header);
+    block.reserve(BlockSize + 256);
+    for (size_t index = 0; index < count; ++index) {
+        appendLine(block, index);
+        if (block.size() >= BlockSize) {
+            if (!file.Write(block))
+                return fail();   // the unfinished file is dropped with `file`
+            block.resize(0);
+        }
+    }
+    return (file.Write(block) && file.Commit()) || fail();
 }
 
 } // namespace
@@ -46,24 +73,25 @@ void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view)
 bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
                 const std::function<TCanMessage(size_t)>& entryAt, QString* errorText)
 {
-    constexpr qsizetype BlockSize = 1 << 20;
-    TFileSave file(fileName);
-    const auto fail = [&] {
-        if (errorText)
-            *errorText = file.ErrorText();
-        return false;
-    };
-    if (!file.Open())
-        return fail();
-    QByteArray block(CanLogHeader);
-    block.reserve(BlockSize + 256);
-    for (size_t index = 0; index < count; ++index) {
-        AppendCanLogLine(block, entryAt(index), view);
-        if (block.size() >= BlockSize) {
-            if (!file.Write(block))
-                return fail();   // the unfinished file is dropped
-            block.resize(0);
-        }
-    }
-    return (file.Write(block) && file.Commit()) || fail();
+    return SaveLines(
+        fileName, CanLogHeader, count,
+        [&](QByteArray& block, size_t index) { AppendCanLogLine(block, entryAt(index), view); }, errorText);
+}
+
+bool SaveCandumpLog(const QString& fileName, size_t count, const std::function<TCanMessage(size_t)>& entryAt,
+                    QString* errorText)
+{
+    return SaveLines(
+        fileName, "", count,
+        [&](QByteArray& block, size_t index) {
+            char line[Candump::MaxFormattedLine];
+            block.append(line,
+                         qsizetype(Candump::FormatLine(line, DriverFrame(entryAt(index)), Candump::InterfaceName)));
+        },
+        errorText);
+}
+
+bool IsCandumpFileName(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".log"), Qt::CaseInsensitive);
 }

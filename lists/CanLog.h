@@ -19,3 +19,11 @@ void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view);
 // not be written; an existing file is then left as it was and `errorText` says why.
 bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
                 const std::function<TCanMessage(size_t)>& entryAt, QString* errorText = nullptr);
+
+// The same entries as a candump log (trace order, the millisecond times as seconds with
+// six decimals), replacing the file; false leaves an existing file as it was.
+bool SaveCandumpLog(const QString& fileName, size_t count, const std::function<TCanMessage(size_t)>& entryAt,
+                    QString* errorText = nullptr);
+
+// A name ending in ".log" (any letter case) is saved as a candump log.
+bool IsCandumpFileName(const QString& fileName);

@@ -275,13 +275,19 @@ void TEmpfangForm::SpeichernBtnClick()
         owner.Prompts().ErrorBox(this, QStringLiteral("Keine Daten zum Speichern!"));
         return;
     }
+    // A trace can also go out as a candump log; the chosen filter gives the extension.
+    const QString candumpFilter = View == TAnsicht::Protokoll ? QStringLiteral("candump-Log (*.log)|*.log|") : QString();
     const QString fileName = owner.Prompts().SaveFileName(
         this, {QStringLiteral("CAN-Log speichern"), QStringLiteral("csv"), owner.LastReceiveLogFile,
-               QStringLiteral("CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*")});
+               QStringLiteral("CAN-Log (*.csv)|*.csv|") + candumpFilter + QStringLiteral("Alle Dateien (*.*)|*.*")});
     if (fileName.isEmpty())
         return;
     owner.LastReceiveLogFile = fileName;
     QString errorText;
-    if (!SaveCanLog(fileName, View, EntryCount(), [this](size_t index) { return Entry(index); }, &errorText))
+    const auto entryAt = [this](size_t index) { return Entry(index); };
+    const bool saved = View == TAnsicht::Protokoll && IsCandumpFileName(fileName)
+                           ? SaveCandumpLog(fileName, EntryCount(), entryAt, &errorText)
+                           : SaveCanLog(fileName, View, EntryCount(), entryAt, &errorText);
+    if (!saved)
         owner.Prompts().ErrorBox(this, SaveErrorMessage(fileName, errorText));
 }

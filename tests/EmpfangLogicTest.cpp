@@ -2,15 +2,14 @@
 #include "lists/CanLog.h"
 #include "lists/EntryStore.h"
 #include "lists/IdList.h"
+#include "tests/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <cstring>
 #include <random>
-#include <sys/resource.h>
 
 namespace {
 
@@ -225,17 +224,11 @@ TEST(CanLogTest, AFailedSaveLeavesTheOldFileWhole)
     std::vector<TCanMessage> entries(5000, Message(0x555, 1, {1, 2, 3, 4, 5, 6, 7, 8}));
     const auto entryAt = [&](size_t index) -> const TCanMessage& { return entries[index]; };
 
-    // A disk that fills up: writes beyond 4 KiB fail.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = SaveCanLog(fileName, TAnsicht::Protokoll, entries.size(), entryAt);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(written);
+    {
+        const TFileSizeLimit diskFull(4096);
+        ASSERT_TRUE(diskFull.Active());
+        EXPECT_FALSE(SaveCanLog(fileName, TAnsicht::Protokoll, entries.size(), entryAt));
+    }
 
     QString reason;
     EXPECT_FALSE(SaveCanLog(fileName + "/log.csv", TAnsicht::Protokoll, entries.size(), entryAt, &reason));

@@ -16,7 +16,7 @@ struct ListCase {
 };
 
 const ListCase Lists[] = {
-    {"Tool", MakeToolImages, 10, QSize(32, 32)},
+    {"Tool", MakeToolImages, 11, QSize(32, 32)},
     {"Button", MakeButtonImages, 13, QSize(16, 16)},
     {"Checker", MakeCheckerImages, 8, QSize(12, 12)},
     {"Usb", MakeUsbImages, 3, QSize(24, 16)},

@@ -53,7 +53,8 @@ TEST_F(MainFormTest, MenusHoldTheActionsInOrder)
         titles << menu->text();
     EXPECT_EQ(titles, QStringList({"Datei", "Ansicht", "CAN-Controller", "Fenster", "Hilfe"}));
     EXPECT_EQ(MenuTexts(Main->menuBar()->actions()[0]->menu()),
-              QStringList({"&Verbinden", "—", "Öffnen...", "—", "&Einstellungen", "—", "&Beenden"}));
+              QStringList({"&Verbinden", "Aufzeichnung abspielen...", "Aufzeichnen...", "—", "Öffnen...", "—",
+                           "&Einstellungen", "—", "&Beenden"}));
     EXPECT_EQ(MenuTexts(Main->menuBar()->actions()[2]->menu()),
               QStringList({"Standard ID", "Erweiterte ID", "—", "CAN-Controller Reset", "Zähler zurücksetzen"}));
     EXPECT_EQ(MenuTexts(Main->FensterMnu), QStringList({"Nächstest Fenster", "Verheriges Fenster", "—"}));
@@ -64,7 +65,7 @@ TEST_F(MainFormTest, MenusHoldTheActionsInOrder)
     EXPECT_EQ(Main->actZaehlerReset->toolTip(), "Zähler für Empfangene und Gesendete Nachrichten zurücksetzen");
 }
 
-TEST_F(MainFormTest, ToolBarShowsTenPicturesWithCaptions)
+TEST_F(MainFormTest, ToolBarShowsItsPicturesWithCaptions)
 {
     CreateMainForm();
     QToolBar* bar = Main->findChild<QToolBar*>();
@@ -77,7 +78,7 @@ TEST_F(MainFormTest, ToolBarShowsTenPicturesWithCaptions)
         EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
         EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     }
-    EXPECT_EQ(captions, QStringList({"Verbinden", "Einstellungen", "Öffnen", "Sendeliste", "Empfangsliste",
+    EXPECT_EQ(captions, QStringList({"Verbinden", "Aufzeichnen", "Einstellungen", "Öffnen", "Sendeliste", "Empfangsliste",
                                      "Analog Inst.", "Oszillogramm", "Bit Indikator", "Wert Anzeige"}));
     EXPECT_EQ(Main->VerindenToolBtn->menu(), Main->DongleListPopup);
 }

@@ -1,0 +1,186 @@
+// Reading a candump log as a replay does, and writing one through live recording.
+#include "core/CanDriver.h"
+#include "core/CanLogReader.h"
+#include "core/CanRecorder.h"
+#include "core/CandumpLine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int64_t LogFrames = 10'000'000;
+
+// Traffic as a busy vehicle bus has it: mostly standard frames of eight bytes, some
+// shorter, some extended, a remote frame now and then; 48 µs apart (21,000 frames per second).
+TCanMsg BusFrame(int64_t i)
+{
+    TCanMsg frame;
+    const uint32_t kind = uint32_t(i % 16);
+    frame.Id = kind == 15 ? 0x18FEF100 + uint32_t(i % 7) : 0x100 + uint32_t(i % 40) * 8;
+    frame.Flags = kind == 15 ? DriverFlags::Extended | 8 : kind == 14 ? DriverFlags::Remote | 2 : kind % 3 == 0 ? 4 : 8;
+    for (int b = 0; b < 8; ++b)
+        frame.Data[b] = uint8_t(i * 31 + b * 7);
+    const int64_t us = 1'700'000'000'000'000 + i * 48;
+    frame.TimeSec = uint32_t(us / 1'000'000);
+    frame.TimeUSec = uint32_t(us % 1'000'000);
+    return frame;
+}
+
+long PeakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+const QString& TenMillionFrameLog()
+{
+    static const QString path = [] {
+        const QString name = Folder().filePath("ten-million.log");
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly))
+            return name;
+        QByteArray block;
+        block.reserve(1 << 21);
+        char line[Candump::MaxFormattedLine];
+        for (int64_t i = 0; i < LogFrames; ++i) {
+            block.append(line, qsizetype(Candump::FormatLine(line, BusFrame(i), Candump::InterfaceName)));
+            if (block.size() >= (1 << 21)) {
+                file.write(block);
+                block.resize(0);
+            }
+        }
+        file.write(block);
+        return name;
+    }();
+    return path;
+}
+
+void BM_ReadCandumpLog(benchmark::State& state)
+{
+    const QString& path = TenMillionFrameLog();
+    const long rssBefore = PeakRssKiB();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        TCanLogReader reader;
+        if (!reader.Open(path)) {
+            state.SkipWithError("log not readable");
+            return;
+        }
+        TCanMsg frame;
+        int64_t timeUs;
+        while (reader.Next(frame, timeUs))
+            ++frames;
+        benchmark::DoNotOptimize(frame);
+    }
+    state.SetItemsProcessed(frames);
+    state.SetBytesProcessed(QFile(path).size() * state.iterations());
+    state.counters["frames"] = double(frames) / double(state.iterations());
+    state.counters["peak_rss_growth_KiB"] = double(PeakRssKiB() - rssBefore);
+    state.counters["peak_rss_KiB"] = double(PeakRssKiB());
+}
+BENCHMARK(BM_ReadCandumpLog)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One second of a full bus: 200 batches of 105 frames, as the reception delivers them.
+void BM_RecordFullBusSecond(benchmark::State& state)
+{
+    constexpr int Batches = 200;
+    constexpr int PerBatch = 105;
+    std::vector<TCanMsg> second;
+    for (int64_t i = 0; i < Batches * PerBatch; ++i)
+        second.push_back(BusFrame(i));
+    TCanRecorder recorder;
+    if (!recorder.Start(Folder().filePath("recorded.log"))) {
+        state.SkipWithError("cannot record");
+        return;
+    }
+    for (auto _ : state)
+        for (int b = 0; b < Batches; ++b)
+            recorder.Record(second.data() + b * PerBatch, PerBatch);
+    recorder.Stop();
+    state.SetItemsProcessed(state.iterations() * Batches * PerBatch);
+    state.counters["cpu_ns_per_frame"] = benchmark::Counter(double(state.iterations() * Batches * PerBatch),
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                            benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_RecordFullBusSecond)->Unit(benchmark::kMillisecond);
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Two seconds of a full 1 Mbit/s bus (21,000 frames per second) replayed through the
+// driver: how long after the recorded two seconds the last frame arrives, and the CPU
+// the replay costs per frame.
+void BM_ReplayFullBusTwoSeconds(benchmark::State& state)
+{
+    constexpr int64_t Frames = 42'000;
+    const QString path = Folder().filePath("two-seconds.log");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the log");
+            return;
+        }
+        char line[Candump::MaxFormattedLine];
+        for (int64_t i = 0; i < Frames; ++i)
+            file.write(line, qint64(Candump::FormatLine(line, BusFrame(i), Candump::InterfaceName)));
+    }
+    const double recordedSeconds = double((Frames - 1) * 48) / 1e6;
+    double lagMs = 0, cpuNsPerFrame = 0, batches = 0;
+    for (auto _ : state) {
+        TCanDriver driver({});
+        int64_t received = 0;
+        int batchCount = 0;
+        QEventLoop loop;
+        QObject::connect(&driver, &TCanDriver::CanRxDEvent, [&](int, const TCanMsg*, int count) {
+            received += count;
+            ++batchCount;
+            if (received >= Frames)
+                loop.quit();
+        });
+        QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+        const double cpuBefore = ProcessCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        driver.ReplayOpen(path);
+        driver.CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
+        loop.exec();
+        lagMs = double(clock.nsecsElapsed()) / 1e6 - recordedSeconds * 1000;
+        cpuNsPerFrame = (ProcessCpuSeconds() - cpuBefore) * 1e9 / double(Frames);
+        batches = batchCount;
+        driver.DriverClose();
+    }
+    state.counters["lag_ms"] = lagMs;
+    state.counters["cpu_ns_per_frame"] = cpuNsPerFrame;
+    state.counters["batches"] = batches;
+}
+BENCHMARK(BM_ReplayFullBusTwoSeconds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);   // the recorder's flush timer needs one
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

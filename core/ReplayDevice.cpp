@@ -1,0 +1,135 @@
+#include "core/ReplayDevice.h"
+
+namespace {
+constexpr int PlayIntervalMs = 5;
+
+// A line of the file as the log window can show it: control and non-ASCII bytes as "?".
+QString Printable(const QByteArray& bytes)
+{
+    QString text = QString::fromLatin1(bytes);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            c = QLatin1Char('?');
+    return text;
+}
+}
+
+TReplayDevice::TReplayDevice(QString fileName)
+    : FileName(std::move(fileName))
+{
+    Batch.reserve(MaxBatch);
+    LoopBack.reserve(64);
+    PlayTimer.setTimerType(Qt::PreciseTimer);
+    PlayTimer.setInterval(PlayIntervalMs);
+    connect(&PlayTimer, &QTimer::timeout, this, &TReplayDevice::Play);
+}
+
+bool TReplayDevice::Open(int)   // a recording plays at its own pace, whatever the bit rate
+{
+    if (!Reader.Open(FileName)) {
+        emit Diagnostic(Reader.ErrorText());
+        return false;
+    }
+    Opened = true;
+    return true;
+}
+
+void TReplayDevice::Start(bool listenOnly)
+{
+    if (!Opened || Started)
+        return;
+    MarkStarted(listenOnly);
+    emit Diagnostic(QStringLiteral("Aufzeichnung \"%1\" wird abgespielt").arg(FileName));
+    Clock.start();
+    ReadPending();
+    if (HavePending) {
+        FirstTimeUs = LastTimeUs = PendingTimeUs;
+        PendingDueUs = 0;
+    }
+    PlayTimer.start();
+    emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
+    // The first frame comes at once, once the caller has finished starting.
+    QTimer::singleShot(0, this, &TReplayDevice::Play);
+}
+
+void TReplayDevice::Reset()
+{
+    LoopBack.clear();
+    if (Started)
+        emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
+}
+
+void TReplayDevice::Transmit(const TCanMsg& frame)
+{
+    if (!MayTransmit())
+        return;
+    TCanMsg echo = frame;
+    const int64_t now = RecordedNowUs();
+    echo.TimeSec = uint32_t(now / 1'000'000);
+    echo.TimeUSec = uint32_t(now % 1'000'000);
+    LoopBack.push_back(echo);
+}
+
+void TReplayDevice::Close()
+{
+    PlayTimer.stop();
+    Opened = false;
+    HavePending = false;
+    MarkStopped();
+    LoopBack.clear();
+}
+
+int64_t TReplayDevice::RecordedNowUs() const
+{
+    return FirstTimeUs + (Clock.isValid() ? Clock.nsecsElapsed() / 1000 : 0);
+}
+
+void TReplayDevice::ReadPending()
+{
+    HavePending = Reader.Next(Pending, PendingTimeUs);
+}
+
+void TReplayDevice::Play()
+{
+    if (!Started)
+        return;
+    const bool wasPending = HavePending;
+    const int64_t elapsedUs = Clock.nsecsElapsed() / 1000;
+    Batch.clear();
+    // Looped-back frames go first: they were sent before this turn.
+    for (size_t i = 0; i < LoopBack.size() && Batch.size() < MaxBatch; ++i)
+        Batch.push_back(LoopBack[i]);
+    LoopBack.erase(LoopBack.begin(), LoopBack.begin() + qsizetype(Batch.size()));
+    while (HavePending && PendingDueUs <= elapsedUs && Batch.size() < MaxBatch) {
+        Batch.push_back(Pending);
+        ++Played;
+        ReadPending();
+        if (HavePending) {
+            // A time that goes back (joined recordings, a wrapped clock) plays at once.
+            PendingDueUs += std::max<int64_t>(0, PendingTimeUs - LastTimeUs);
+            LastTimeUs = PendingTimeUs;
+        }
+    }
+    if (!MalformedReported && Reader.MalformedCount() > 0) {
+        MalformedReported = true;
+        emit Diagnostic(QStringLiteral("Zeile %1 ist fehlerhaft und wird übersprungen: %2")
+                            .arg(Reader.FirstMalformedLine())
+                            .arg(Printable(Reader.FirstMalformedText())));
+    }
+    if (!Batch.empty())
+        emit FramesReceived(Batch.data(), int(Batch.size()));
+    // A handler may have closed the device meanwhile.
+    if (Started && wasPending && !HavePending)
+        ReportEnd();
+}
+
+void TReplayDevice::ReportEnd()
+{
+    if (!Reader.ErrorText().isEmpty())
+        emit Diagnostic(Reader.ErrorText());
+    if (Reader.MalformedCount() > 0)
+        emit Diagnostic(QStringLiteral("%1 fehlerhafte Zeilen übersprungen").arg(Reader.MalformedCount()));
+    if (Reader.UnsupportedCount() > 0)
+        emit Diagnostic(QStringLiteral("%1 CAN-FD- oder Fehler-Rahmen übersprungen").arg(Reader.UnsupportedCount()));
+    emit Diagnostic(QStringLiteral("Ende der Aufzeichnung \"%1\": %2 Nachrichten abgespielt").arg(FileName).arg(Played));
+}

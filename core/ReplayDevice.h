@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/CanDriver.h"
+#include "core/CanLogReader.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <vector>
+
+// An adapter that plays a recording: the recorded frames come in at their recorded pace
+// (the first at once), with their recorded time stamps, in batches as a real adapter
+// delivers them. The file is read as it plays. What Telvarin transmits comes back as
+// received, unless listen-only, as on the simulator's bus.
+class TReplayDevice : public TCanDevice {
+    Q_OBJECT
+public:
+    explicit TReplayDevice(QString fileName);
+
+    bool Open(int speedIndex) override;
+    void Start(bool listenOnly) override;
+    void Reset() override;
+    void Transmit(const TCanMsg& frame) override;
+    void Close() override;
+
+    // Frames delivered in one batch at most; a program that fell behind catches up over
+    // the next batches instead of growing one without bound.
+    static constexpr size_t MaxBatch = 8192;
+
+private:
+    void Play();
+    void ReadPending();
+    void ReportEnd();
+    int64_t RecordedNowUs() const;   // the recording's time that has been reached
+
+    QString FileName;
+    TCanLogReader Reader;
+    QTimer PlayTimer;
+    QElapsedTimer Clock;
+    std::vector<TCanMsg> Batch;      // reused for every delivery
+    std::vector<TCanMsg> LoopBack;   // transmitted, not yet delivered back
+    TCanMsg Pending;                 // the next recorded frame
+    int64_t PendingTimeUs = 0;       // its recorded time
+    int64_t PendingDueUs = 0;        // when it is due, counted from the start of playing
+    int64_t FirstTimeUs = 0;
+    int64_t LastTimeUs = 0;
+    bool HavePending = false;
+    bool Opened = false;
+    bool MalformedReported = false;
+    int64_t Played = 0;
+};

@@ -1,0 +1,511 @@
+#include "core/CanDriver.h"
+#include "core/CanLogReader.h"
+#include "core/CanRecorder.h"
+#include "core/CandumpLine.h"
+#include "core/ReplayDevice.h"
+#include "tests/DriverFrames.h"
+#include "tests/FileSizeLimit.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace DriverFlags;
+
+TCanMsg Frame(uint32_t id, uint32_t flags, std::initializer_list<uint8_t> data, uint32_t sec, uint32_t usec = 0)
+{
+    TCanMsg frame = ::Frame(id, flags, data);
+    frame.TimeSec = sec;
+    frame.TimeUSec = usec;
+    return frame;
+}
+
+std::string Format(const TCanMsg& frame)
+{
+    char line[Candump::MaxFormattedLine];
+    return std::string(line, Candump::FormatLine(line, frame, Candump::InterfaceName));
+}
+
+// Every frame the reader gives, to the end of the file.
+std::vector<TCanMsg> ReadAll(TCanLogReader& reader)
+{
+    std::vector<TCanMsg> frames;
+    TCanMsg frame;
+    int64_t timeUs;
+    while (reader.Next(frame, timeUs))
+        frames.push_back(frame);
+    return frames;
+}
+
+void ExpectSameFrame(const TCanMsg& a, const TCanMsg& b)
+{
+    EXPECT_EQ(a.Id, b.Id);
+    EXPECT_EQ(a.Flags, b.Flags);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.Data), 8), std::string(reinterpret_cast<const char*>(b.Data), 8));
+    EXPECT_EQ(a.TimeSec, b.TimeSec);
+    EXPECT_EQ(a.TimeUSec, b.TimeUSec);
+}
+
+QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteArray& content)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return path;
+}
+
+struct LineCase {
+    const char* Line;
+    TCanMsg Expected;
+};
+
+// Lines that read into a frame and are written back byte for byte.
+const LineCase RoundTrips[] = {
+    {"(1436509052.249713) can0 044#2A366C2BBA\n", Frame(0x044, 5, {0x2A, 0x36, 0x6C, 0x2B, 0xBA}, 1436509052, 249713)},
+    {"(1436509052.250101) can0 18FEF100#0102\n", Frame(0x18FEF100, Extended | 2, {1, 2}, 1436509052, 250101)},
+    {"(1436509052.251000) can0 3F0#R\n", Frame(0x3F0, Remote, {}, 1436509052, 251000)},
+    {"(0000000000.000001) can0 7FF#R8\n", Frame(0x7FF, Remote | 8, {}, 0, 1)},
+    {"(0000000001.000000) can0 1FFFFFFF#R3\n", Frame(0x1FFFFFFF, Extended | Remote | 3, {}, 1, 0)},
+    {"(0000000002.500000) can0 000#\n", Frame(0, 0, {}, 2, 500000)},
+    {"(4294967295.999999) can0 00000000#0001020304FEFF80\n", Frame(0, Extended | 8, {0, 1, 2, 3, 4, 0xFE, 0xFF, 0x80}, 4294967295u, 999999)},
+    {"(0000000003.000000) can0 123#1122334455667788_F\n", Frame(0x123, 15, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}, 3, 0)},
+    {"(0000000003.000000) can0 123#R8_9\n", Frame(0x123, Remote | 9, {}, 3, 0)},
+};
+
+TEST(CandumpLineTest, ReadsAndWritesEachKindOfFrameByteForByte)
+{
+    for (const LineCase& c : RoundTrips) {
+        SCOPED_TRACE(c.Line);
+        std::string_view text(c.Line);
+        text.remove_suffix(1);
+        TCanMsg frame;
+        int64_t timeUs = -1;
+        ASSERT_EQ(Candump::ParseLine(text, frame, timeUs), Candump::TLine::Frame);
+        ExpectSameFrame(frame, c.Expected);
+        EXPECT_EQ(timeUs, int64_t(c.Expected.TimeSec) * 1'000'000 + c.Expected.TimeUSec);
+        EXPECT_EQ(Format(frame), c.Line);
+    }
+}
+
+TEST(CandumpLineTest, AcceptsTheWaysOtherProgramsWriteALine)
+{
+    const LineCase cases[] = {
+        // separators between bytes, lower case, CR LF, any interface, short fractions
+        {"(12.5) vcan1 1a0#11.22.aa", Frame(0x1A0, 3, {0x11, 0x22, 0xAA}, 12, 500000)},
+        {"(1.000001) can0 123#r\r", Frame(0x123, Remote, {}, 1, 1)},
+        {"  (1.0)\tslcan0   18fef100#FF  ", Frame(0x18FEF100, Extended | 1, {0xFF}, 1, 0)},
+        {"(1.1234567) can0 123#01 R", Frame(0x123, 1, {1}, 1, 123456)},     // extra digits, direction mark
+        {"(1.0) can0 123#R0", Frame(0x123, Remote, {}, 1, 0)},
+        {"(1.0) can0 00000123#", Frame(0x123, Extended, {}, 1, 0)},          // eight digits: extended
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        TCanMsg frame;
+        int64_t timeUs;
+        ASSERT_EQ(Candump::ParseLine(c.Line, frame, timeUs), Candump::TLine::Frame);
+        ExpectSameFrame(frame, c.Expected);
+    }
+}
+
+TEST(CandumpLineTest, SortsOutMalformedBlankAndUnsupportedLines)
+{
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, Candump::TLine> cases[] = {
+        {"", Candump::TLine::Blank},
+        {" \t\r", Candump::TLine::Blank},
+        {"(1.0) can0 123##1112233", Candump::TLine::Unsupported},        // CAN FD, flags 1
+        {"(1.0) can0 12345678##0", Candump::TLine::Unsupported},
+        {"(1.0) can0 20000080#0000000000000000", Candump::TLine::Unsupported},   // error frame
+        {"1.0 can0 123#11", Candump::TLine::Malformed},
+        {"(1.0 can0 123#11", Candump::TLine::Malformed},
+        {"(.5) can0 123#11", Candump::TLine::Malformed},
+        {"(1.) can0 123#11", Candump::TLine::Malformed},
+        {"(4294967296.0) can0 123#11", Candump::TLine::Malformed},   // seconds beyond 32 bits
+        {"(1.0) can0", Candump::TLine::Malformed},
+        {"(1.0) 123#11", Candump::TLine::Malformed},
+        {"(1.0)can0 123#11", Candump::TLine::Malformed},
+        {"(1.0) can0 123#11 X", Candump::TLine::Malformed},
+        {"(1.0) can0 12#11", Candump::TLine::Malformed},              // neither 3 nor 8 digits
+        {"(1.0) can0 1234#11", Candump::TLine::Malformed},
+        {"(1.0) can0 800#11", Candump::TLine::Malformed},             // beyond 11 bits
+        {"(1.0) can0 40000000#11", Candump::TLine::Malformed},        // beyond 29 bits, no error frame
+        {"(1.0) can0 12G#11", Candump::TLine::Malformed},
+        {"(1.0) can0 123#1", Candump::TLine::Malformed},              // half a byte
+        {"(1.0) can0 123#112233445566778899", Candump::TLine::Malformed},   // nine bytes
+        {"(1.0) can0 123#.11", Candump::TLine::Malformed},
+        {"(1.0) can0 123#11.", Candump::TLine::Malformed},
+        {"(1.0) can0 123#R9", Candump::TLine::Malformed},
+        {"(1.0) can0 123#R12", Candump::TLine::Malformed},
+        {"(1.0) can0 123#R3_9", Candump::TLine::Malformed},           // raw DLC only with length 8
+        {"(1.0) can0 123#11_9", Candump::TLine::Malformed},
+        {"(1.0) can0 123#1122334455667788_8", Candump::TLine::Malformed},
+        {"(1.0) can0 123##", Candump::TLine::Malformed},
+        {"(1.0) can0 123##G11", Candump::TLine::Malformed},
+        {"(1.0) can0 20000080#R", Candump::TLine::Malformed},
+        {"(1.0) can0 123#11\0" "22"sv, Candump::TLine::Malformed},
+    };
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(std::string(line));
+        TCanMsg frame;
+        frame.Id = 99;
+        int64_t timeUs = 0;
+        EXPECT_EQ(Candump::ParseLine(line, frame, timeUs), expected);
+        EXPECT_EQ(frame.Id, 0u);   // nothing half filled
+    }
+}
+
+TEST(CanLogReaderTest, ReadsACandumpLogSkippingAndCountingWhatIsNotAFrame)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "mixed.log",
+        "(1.000000) can0 100#01\n"
+        "\n"
+        "garbage line\n"
+        "(1.000100) can0 101##1AA\n"
+        "(1.000200) can0 102#R2\r\n"
+        "(1.000300) can0 1033#00\n"
+        "(1.000400) can0 104#0405");   // no line feed at the end
+    TCanLogReader reader;
+    ASSERT_TRUE(reader.Open(path)) << reader.ErrorText().toStdString();
+    EXPECT_EQ(reader.Format(), TCanLogReader::TFormat::Candump);
+    std::vector<uint32_t> ids;
+    std::vector<int64_t> times;
+    TCanMsg frame;
+    int64_t timeUs;
+    while (reader.Next(frame, timeUs)) {
+        ids.push_back(frame.Id);
+        times.push_back(timeUs);
+    }
+    EXPECT_EQ(ids, std::vector<uint32_t>({0x100, 0x102, 0x104}));
+    EXPECT_EQ(times, std::vector<int64_t>({1'000'000, 1'000'200, 1'000'400}));
+    EXPECT_EQ(reader.MalformedCount(), 2);
+    EXPECT_EQ(reader.FirstMalformedLine(), 3);
+    EXPECT_EQ(reader.FirstMalformedText(), "garbage line");
+    EXPECT_EQ(reader.UnsupportedCount(), 1);
+    EXPECT_TRUE(reader.ErrorText().isEmpty());
+}
+
+TEST(CanLogReaderTest, OverlongLinesAndBinaryGarbageAreSkippedWithoutBeingKept)
+{
+    QTemporaryDir folder;
+    QByteArray content = "(1.0) can0 100#01\n";
+    content += QByteArray(3 * 1024 * 1024, 'A') + "\n";          // a line of three megabytes
+    content += "(2.0) can0 200#02\n";
+    QByteArray garbage(2 * 1024 * 1024, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919) % 251);                     // binary, a few line feeds among it
+    content += garbage + "\n(3.0) can0 300#03";
+    const QString path = WriteFile(folder, "long.log", content);
+
+    TCanLogReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    std::vector<uint32_t> ids;
+    for (const TCanMsg& frame : ReadAll(reader))
+        ids.push_back(frame.Id);
+    EXPECT_EQ(ids, std::vector<uint32_t>({0x100, 0x200, 0x300}));
+    EXPECT_EQ(reader.FirstMalformedLine(), 2);
+    EXPECT_EQ(reader.FirstMalformedText(), QByteArray(80, 'A'));
+    EXPECT_GE(reader.MalformedCount(), 2);
+}
+
+TEST(CanLogReaderTest, AFileThatIsNoRecordingIsRefusedInGerman)
+{
+    QTemporaryDir folder;
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "Dies ist ein Brief, keine Aufzeichnung.\n";
+    text += "(1.0) can0 100#01\n";   // too far down to make it a recording
+    const struct {
+        const char* Name;
+        QByteArray Content;
+    } files[] = {
+        {"empty.log", QByteArray()},
+        {"blank.log", "\n\n  \r\n"},
+        {"text.log", text},
+        {"binary.log", QByteArray(100000, '\x01')},
+        {"idliste.csv", "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n291;2;17;34;0;0;0;0;0;0;0;;0\r\n"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.Name);
+        const QString path = WriteFile(folder, file.Name, file.Content);
+        TCanLogReader reader;
+        EXPECT_FALSE(reader.Open(path));
+        EXPECT_EQ(reader.ErrorText(), QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).").arg(path));
+    }
+    TCanLogReader reader;
+    EXPECT_FALSE(reader.Open(folder.filePath("missing.log")));
+    EXPECT_TRUE(reader.ErrorText().startsWith(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: ").arg(folder.filePath("missing.log"))));
+}
+
+TEST(CanLogReaderTest, ReadsTheProtokollCanLogOfAReceiveList)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "trace.csv",
+        "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n"
+        "291;2;17;34;0;0;0;0;0;0;0;5000;;;\r\n"
+        "419361024;8;243;1;2;3;4;5;6;7;0;5012;;;\r\n"
+        "1008;8;0;0;0;0;0;0;0;0;1;4294967295;;;\r\n"
+        "291;2;17;34;0;0;0;0;0;0;0;;100;;\r\n"      // an "ID Liste" line has no time
+        "291;16;0;0;0;0;0;0;0;0;0;1;;;\r\n");
+    TCanLogReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_EQ(reader.Format(), TCanLogReader::TFormat::CanLog);
+    TCanMsg frame;
+    int64_t timeUs;
+    ASSERT_TRUE(reader.Next(frame, timeUs));
+    ExpectSameFrame(frame, Frame(0x123, 2, {0x11, 0x22}, 5, 0));
+    ASSERT_TRUE(reader.Next(frame, timeUs));
+    ExpectSameFrame(frame, Frame(0x18FEF100, Extended | 8, {0xF3, 1, 2, 3, 4, 5, 6, 7}, 5, 12000));
+    ASSERT_TRUE(reader.Next(frame, timeUs));
+    ExpectSameFrame(frame, Frame(0x3F0, Remote | 8, {}, 4294967, 295000));
+    EXPECT_EQ(timeUs, int64_t(4294967295) * 1000);
+    EXPECT_FALSE(reader.Next(frame, timeUs));
+    EXPECT_EQ(reader.MalformedCount(), 2);
+    EXPECT_EQ(reader.FirstMalformedLine(), 5);
+}
+
+// ---- Live recording --------------------------------------------------------
+
+TEST(CanRecorderTest, AppendsEveryFrameAndIsReadableWhileItRuns)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("live.log");
+    TCanRecorder recorder;
+    ASSERT_TRUE(recorder.Start(path));
+    const TCanMsg batch[] = {Frame(0x100, 2, {1, 2}, 10, 5), Frame(0x18FEF100, Extended | Remote, {}, 10, 7)};
+    recorder.Record(batch, 2);
+    // Written within a second without being asked.
+    QElapsedTimer clock;
+    clock.start();
+    while (QFile(path).size() == 0 && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "(0000000010.000005) can0 100#0102\n(0000000010.000007) can0 18FEF100#R\n");
+    EXPECT_LE(clock.elapsed(), 1000 + 500);
+
+    for (int i = 0; i < 5000; ++i)
+        recorder.Record(batch, 2);
+    EXPECT_EQ(recorder.Stop(), 10002);
+    EXPECT_FALSE(recorder.IsRecording());
+    recorder.Record(batch, 2);   // after the end: nothing
+    TCanLogReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_EQ(ReadAll(reader).size(), 10002u);
+    EXPECT_EQ(reader.MalformedCount(), 0);
+}
+
+TEST(CanRecorderTest, AFailedWriteStopsTheRecordingAndKeepsWhatWasWritten)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("full.log");
+    TCanRecorder recorder;
+    QSignalSpy failed(&recorder, &TCanRecorder::Failed);
+    ASSERT_TRUE(recorder.Start(path));
+    const TCanMsg frame = Frame(0x123, 8, {1, 2, 3, 4, 5, 6, 7, 8}, 1, 0);
+
+    {
+        const TFileSizeLimit diskFull(4096);
+        ASSERT_TRUE(diskFull.Active());
+        for (int i = 0; i < 5000 && recorder.IsRecording(); ++i)
+            recorder.Record(&frame, 1);
+    }
+
+    EXPECT_FALSE(recorder.IsRecording());
+    EXPECT_EQ(failed.count(), 0);   // reported from the event loop, not from inside Record
+    ASSERT_TRUE(failed.wait(1000));
+    EXPECT_FALSE(failed.at(0).at(0).toString().isEmpty());
+    EXPECT_EQ(QFile(path).size(), 4096);
+    // Every whole line of it reads back; only the cut last line is skipped.
+    TCanLogReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    EXPECT_EQ(ReadAll(reader).size(), 4096 / Format(frame).size());
+    EXPECT_EQ(reader.MalformedCount(), 1);
+
+    TCanRecorder refused;
+    EXPECT_FALSE(refused.Start(folder.filePath("no/such/folder.log")));
+    EXPECT_FALSE(refused.ErrorText().isEmpty());
+}
+
+// ---- Replay ----------------------------------------------------------------
+
+struct ReplayRun {
+    std::vector<TCanMsg> Frames;
+    std::vector<int> BatchSizes;
+    QStringList Lines;
+    std::unique_ptr<TCanDriver> Driver = std::make_unique<TCanDriver>(std::vector<std::unique_ptr<TCanBackend>>{});
+
+    ReplayRun()
+    {
+        QObject::connect(Driver.get(), &TCanDriver::CanRxDEvent, [this](int, const TCanMsg* frames, int count) {
+            Frames.insert(Frames.end(), frames, frames + count);
+            BatchSizes.push_back(count);
+        });
+        QObject::connect(Driver.get(), &TCanDriver::Diagnostic, [this](const QString& line) { Lines << line; });
+    }
+    bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+};
+
+TEST(ReplayDeviceTest, PlaysAtTheRecordedPaceWithTheRecordedTimes)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "paced.log",
+        "(1000.000000) can0 100#01\n"
+        "(1000.000000) can0 101#02\n"
+        "bad line\n"
+        "(1000.300000) can0 102#03\n"
+        "(0999.000000) can0 103#04\n"      // back in time: plays at once after the one before
+        "(1000.400000) can0 18FEF100#R\n");
+    ReplayRun run;
+    ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
+    QElapsedTimer clock;
+    clock.start();
+    run.Driver->CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
+    ASSERT_TRUE(run.WaitFor([&] { return !run.Frames.empty(); }));
+    EXPECT_EQ(run.BatchSizes.front(), 2);   // the first frames at once, nothing due later
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 5; }));
+    EXPECT_GE(clock.elapsed(), 300 + 100);
+    const std::vector<uint32_t> expectedIds = {0x100, 0x101, 0x102, 0x103, 0x18FEF100};
+    for (size_t i = 0; i < expectedIds.size(); ++i)
+        EXPECT_EQ(run.Frames[i].Id, expectedIds[i]);
+    ExpectSameFrame(run.Frames[4], Frame(0x18FEF100, Extended | Remote, {}, 1000, 400000));
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }));
+    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("Aufzeichnung \"%1\" wird abgespielt").arg(path),
+                                      QStringLiteral("Zeile 3 ist fehlerhaft und wird übersprungen: bad line"),
+                                      QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
+                                      QStringLiteral("Ende der Aufzeichnung \"%1\": 5 Nachrichten abgespielt").arg(path)}));
+}
+
+TEST(ReplayDeviceTest, StoppedHalfWayNothingMoreComes)
+{
+    QTemporaryDir folder;
+    QByteArray content;
+    for (int i = 0; i < 100; ++i)
+        content += QByteArray("(") + QByteArray::number(10 + i / 100.0, 'f', 6) + ") can0 100#" + QByteArray::number(i % 16, 16).rightJustified(2, '0') + "\n";
+    const QString path = WriteFile(folder, "long.log", content);   // one second, 10 ms apart
+    ReplayRun run;
+    ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
+    run.Driver->CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() >= 10; }));
+    run.Driver->DriverClose();
+    const size_t played = run.Frames.size();
+    EXPECT_LT(played, 100u);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(run.Frames.size(), played);
+    EXPECT_FALSE(run.Lines.join('\n').contains(QStringLiteral("Ende der Aufzeichnung")));
+}
+
+TEST(ReplayDeviceTest, LoopsTransmittedFramesBackUnlessListenOnly)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "one.log", "(5.0) can0 100#01\n");
+    const TCanMsg sent = ::Frame(0x555, 1, {0x55});
+    for (const bool listenOnly : {false, true}) {
+        SCOPED_TRACE(listenOnly);
+        ReplayRun run;
+        ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
+        run.Driver->CanSetMode(0, listenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
+        ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 1; }));
+        run.Driver->CanTransmit(0, &sent, 1);
+        run.WaitFor([&] { return run.Frames.size() == 2; }, 300);
+        ASSERT_EQ(run.Frames.size(), listenOnly ? 1u : 2u);
+        if (!listenOnly) {
+            EXPECT_EQ(run.Frames[1].Id, 0x555u);
+            EXPECT_GE(run.Frames[1].TimeSec, 5u);   // on the recording's clock
+        }
+    }
+}
+
+TEST(ReplayDeviceTest, ARefusedFileOpensNothing)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "text.log", "kein Log\n");
+    ReplayRun run;
+    std::vector<uint32_t> statuses;
+    QObject::connect(run.Driver.get(), &TCanDriver::CanStatusEvent, [&](int, uint32_t status) { statuses.push_back(status & 0xFF); });
+    EXPECT_NE(run.Driver->ReplayOpen(path), 0);
+    EXPECT_FALSE(run.Driver->IsOpen());
+    EXPECT_EQ(statuses, std::vector<uint32_t>({DeviceStatus::Loaded, DeviceStatus::PortNotOpened}));
+    EXPECT_EQ(run.Lines, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).").arg(path)));
+}
+
+// ---- Programs that no one here wrote ---------------------------------------
+
+TEST(CandumpInteropTest, Log2ascAndAsc2logOfCanUtilsAgreeWithTelvarin)
+{
+    const QString log2asc = QStandardPaths::findExecutable(QStringLiteral("log2asc"));
+    const QString asc2log = QStandardPaths::findExecutable(QStringLiteral("asc2log"));
+    if (log2asc.isEmpty() || asc2log.isEmpty())
+        GTEST_SKIP() << "can-utils not installed";
+    QTemporaryDir folder;
+    const std::vector<TCanMsg> frames = {
+        Frame(0x044, 5, {0x2A, 0x36, 0x6C, 0x2B, 0xBA}, 1436509052, 249713),
+        Frame(0x18FEF100, Extended | 8, {0xF3, 0, 0xFF, 1, 2, 3, 4, 5}, 1436509052, 250101),
+        Frame(0x3F0, Remote, {}, 1436509052, 251000),
+        Frame(0x7FF, 0, {}, 1436509053, 0),
+        Frame(0x123, 8, {1, 2, 3, 4, 5, 6, 7, 8}, 1436509053, 999999),
+    };
+    // Written as live recording writes it.
+    const QString logPath = folder.filePath("telvarin.log");
+    TCanRecorder recorder;
+    ASSERT_TRUE(recorder.Start(logPath));
+    recorder.Record(frames.data(), int(frames.size()));
+    ASSERT_EQ(recorder.Stop(), int64_t(frames.size()));
+    const QString ascPath = folder.filePath("telvarin.asc");
+
+    QProcess convert;
+    convert.start(log2asc, {QStringLiteral("-I"), logPath, QStringLiteral("-O"), ascPath, QStringLiteral("can0")});
+    ASSERT_TRUE(convert.waitForFinished(10000));
+    EXPECT_EQ(convert.exitCode(), 0);
+    EXPECT_EQ(convert.readAllStandardError(), QByteArray());
+    QFile asc(ascPath);
+    ASSERT_TRUE(asc.open(QIODevice::ReadOnly));
+    // Blanks aside, one line per frame with its time from the first, identifier, kind and data.
+    QStringList ascLines;
+    for (const QByteArray& line : asc.readAll().split('\n'))
+        if (line.contains(" Rx "))
+            ascLines << QString::fromLatin1(line).simplified();
+    EXPECT_EQ(ascLines, QStringList({"0.000000 1 44 Rx d 5 2A 36 6C 2B BA",
+                                     "0.000388 1 18FEF100x Rx d 8 F3 00 FF 01 02 03 04 05",
+                                     "0.001287 1 3F0 Rx r 0",
+                                     "0.750287 1 7FF Rx d 0",
+                                     "1.750286 1 123 Rx d 8 01 02 03 04 05 06 07 08"}));
+
+    // And back: the log asc2log makes of it reads as the same frames.
+    const QString backPath = folder.filePath("back.log");
+    QProcess back;
+    back.start(asc2log, {QStringLiteral("-I"), ascPath, QStringLiteral("-O"), backPath});
+    ASSERT_TRUE(back.waitForFinished(10000));
+    EXPECT_EQ(back.exitCode(), 0);
+    TCanLogReader reader;
+    ASSERT_TRUE(reader.Open(backPath)) << reader.ErrorText().toStdString();
+    const std::vector<TCanMsg> read = ReadAll(reader);
+    EXPECT_EQ(reader.MalformedCount(), 0);
+    ASSERT_EQ(read.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].Id, frames[i].Id);
+        EXPECT_EQ(read[i].Flags, frames[i].Flags);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(read[i].Data), 8), std::string(reinterpret_cast<const char*>(frames[i].Data), 8));
+    }
+}
+
+} // namespace

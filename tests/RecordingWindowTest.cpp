@@ -1,0 +1,173 @@
+#include "core/SimulatorBackend.h"
+#include "dialogs/Protokoll.h"
+#include "lists/Empfang.h"
+#include "tests/MainFormFixture.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// The main window on the simulator alone, with the log window open.
+class RecordingWindowTest : public MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        std::vector<std::unique_ptr<TCanBackend>> extra;
+        extra.push_back(std::make_unique<TSimulatorBackend>());
+        CreateMainForm({}, std::move(extra));
+        Main->actProtokoll->trigger();
+    }
+
+    TEmpfangForm* NewTraceList()
+    {
+        Main->actEmpfangsFenster->trigger();
+        auto* list = qobject_cast<TEmpfangForm*>(Main->ChildWindows().front());
+        list->ProtokollRadio->click();
+        return list;
+    }
+
+    QStringList LogLines() const { return qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines(); }
+
+    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+
+    static void Run(int ms) { WaitFor([] { return false; }, ms); }
+};
+
+TEST_F(RecordingWindowTest, FramesRecordedFromTheSimulatorReplayIntoAReceiveListAsTheyCame)
+{
+    const QString path = Folder.filePath("sim.log");
+    TEmpfangForm* original = NewTraceList();
+    Prompts->FileNames = {path};
+    Main->actAufzeichnen->trigger();
+    ASSERT_TRUE(Main->Recording());
+    EXPECT_TRUE(Main->actAufzeichnen->isChecked());
+    EXPECT_EQ(Prompts->FileDialogs.back().DefaultExt, "log");
+    EXPECT_EQ(Prompts->FileDialogs.back().Filter, "candump-Log (*.log)|*.log|Alle Dateien (*.*)|*.*");
+
+    Press(QKeySequence(Qt::Key_F2));
+    ASSERT_TRUE(Main->Connection().Connected());
+    Run(1200);   // every simulated unit, the extended one and the remote frame too
+    Press(QKeySequence(Qt::Key_F2));   // disconnecting ends the recording
+    EXPECT_FALSE(Main->Recording());
+    EXPECT_FALSE(Main->actAufzeichnen->isChecked());
+    const size_t recorded = original->EntryCount();
+    ASSERT_GT(recorded, 100u);
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("Aufzeichnung in \"%1\" gestartet").arg(path)));
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("Aufzeichnung in \"%1\" beendet: %2 Nachrichten geschrieben").arg(path).arg(recorded)));
+
+    TEmpfangForm* replayed = NewTraceList();
+    Prompts->FileNames = {path};
+    Main->actAufzeichnungAbspielen->trigger();
+    ASSERT_TRUE(Main->Connection().Connected());
+    EXPECT_EQ(Prompts->FileDialogs.back().Title, "Aufzeichnung abspielen");
+    EXPECT_FALSE(Main->actAufzeichnungAbspielen->isEnabled());
+    EXPECT_FALSE(Main->actStandardID->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return replayed->EntryCount() >= recorded; }));
+    ASSERT_TRUE(WaitFor([&] { return LogLines().last().startsWith(QStringLiteral("Ende der Aufzeichnung")); }));
+    EXPECT_EQ(LogLines().last(), QStringLiteral("Ende der Aufzeichnung \"%1\": %2 Nachrichten abgespielt").arg(path).arg(recorded));
+    EXPECT_EQ(Panel(3), "CAN: Ok");
+    ASSERT_EQ(replayed->EntryCount(), recorded);
+    bool sawExtended = false, sawRemote = false;
+    for (size_t i = 0; i < recorded; ++i) {
+        const TCanMessage a = original->Entry(i);
+        const TCanMessage b = replayed->Entry(i);
+        ASSERT_EQ(a.Id, b.Id) << i;
+        ASSERT_EQ(a.Flags, b.Flags) << i;
+        ASSERT_EQ(a.Dlc, b.Dlc) << i;
+        ASSERT_EQ(0, std::memcmp(a.Data, b.Data, 8)) << i;
+        ASSERT_LE(std::max(a.Time, b.Time) - std::min(a.Time, b.Time), 1u) << i;
+        sawExtended |= (a.Flags & ExtendedFlag) != 0;
+        sawRemote |= (a.Flags & RemoteFlag) != 0;
+    }
+    EXPECT_TRUE(sawExtended);
+    EXPECT_TRUE(sawRemote);
+
+    Press(QKeySequence(Qt::Key_F2));   // "Trennen" ends the replay
+    EXPECT_FALSE(Main->Connection().Connected());
+    EXPECT_TRUE(Main->actAufzeichnungAbspielen->isEnabled());
+}
+
+TEST_F(RecordingWindowTest, AFileThatIsNoRecordingGivesAnErrorBoxAndNoConnection)
+{
+    const QString path = Folder.filePath("brief.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Sehr geehrte Damen und Herren,\n");
+    file.close();
+    Prompts->FileNames = {path};
+    Main->actAufzeichnungAbspielen->trigger();
+    EXPECT_FALSE(Main->Connection().Connected());
+    EXPECT_EQ(Prompts->Errors, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).").arg(path)));
+
+    Main->actAufzeichnungAbspielen->trigger();   // cancelled: nothing
+    EXPECT_FALSE(Main->Connection().Connected());
+    EXPECT_EQ(Prompts->Errors.size(), 1);
+}
+
+TEST_F(RecordingWindowTest, AFailedWriteStopsTheRecordingWithAnErrorBoxNamingTheFile)
+{
+    Prompts->FileNames = {QStringLiteral("/dev/full")};
+    Main->actAufzeichnen->trigger();
+    ASSERT_TRUE(Main->Recording());
+    Press(QKeySequence(Qt::Key_F2));
+    ASSERT_TRUE(WaitFor([&] { return !Prompts->Errors.isEmpty(); }, 3000));   // at the first flush
+    EXPECT_FALSE(Main->Recording());
+    EXPECT_FALSE(Main->actAufzeichnen->isChecked());
+    EXPECT_TRUE(Main->Connection().Connected());   // receiving goes on
+    EXPECT_TRUE(Prompts->Errors.front().startsWith(QStringLiteral("Die Aufzeichnung \"/dev/full\" kann nicht geschrieben werden: ")))
+        << Prompts->Errors.front().toStdString();
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("Aufzeichnung in \"/dev/full\" abgebrochen: 0 Nachrichten geschrieben")));
+
+    Prompts->FileNames = {Folder.filePath("no/such/folder.log")};
+    Main->actAufzeichnen->trigger();
+    EXPECT_FALSE(Main->Recording());
+    EXPECT_FALSE(Main->actAufzeichnen->isChecked());
+    EXPECT_TRUE(Prompts->Errors.last().startsWith(QStringLiteral("Die Aufzeichnung \"%1\" kann nicht angelegt werden: ").arg(Folder.filePath("no/such/folder.log"))));
+}
+
+TEST_F(RecordingWindowTest, TheProtokollViewSavesAsCandumpLogByExtension)
+{
+    TEmpfangForm* list = NewTraceList();
+    TCanMsg frames[2] = {};
+    frames[0].Id = 0x123;
+    frames[0].Flags = 2;
+    frames[0].Data[0] = 0x11;
+    frames[0].Data[1] = 0x22;
+    frames[0].TimeSec = 5;
+    frames[0].TimeUSec = 250'000;
+    frames[1].Id = 0x18FEF100;
+    frames[1].Flags = DriverFlags::Extended | DriverFlags::Remote | 8;
+    frames[1].TimeSec = 4294967;
+    frames[1].TimeUSec = 295'000;
+    Main->CanDriverCanRxDEvent(0, frames, 2);
+    ASSERT_EQ(list->EntryCount(), 2u);
+
+    const QString path = Folder.filePath("trace.LOG");
+    Prompts->FileNames = {path};
+    list->SpeichernBtn->click();
+    EXPECT_EQ(Prompts->FileDialogs.back().Filter, "CAN-Log (*.csv)|*.csv|candump-Log (*.log)|*.log|Alle Dateien (*.*)|*.*");
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "(0000000005.250000) can0 123#1122\n(0004294967.295000) can0 18FEF100#R8\n");
+
+    // The "ID Liste" offers the CAN-Log alone.
+    list->IDListRadio->click();
+    Main->CanDriverCanRxDEvent(0, frames, 1);
+    Prompts->FileNames = {Folder.filePath("ids.log")};
+    list->SpeichernBtn->click();
+    EXPECT_EQ(Prompts->FileDialogs.back().Filter, "CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*");
+    QFile ids(Folder.filePath("ids.log"));
+    ASSERT_TRUE(ids.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ids.readAll().startsWith("ID;DLC;"));
+}
+
+} // namespace
