@@ -292,7 +292,9 @@ void TMainForm::CreateToolBar()
     VerindenToolBtn = addButton(actVerbinden);
     VerindenToolBtn->setMenu(DongleListPopup);
     VerindenToolBtn->setPopupMode(QToolButton::MenuButtonPopup);
-    addButton(actAufzeichnen);
+    // Beyond the ten captioned commands there is no room at the minimum width: the
+    // recording button shows its picture alone, its name in the tool tip.
+    addButton(actAufzeichnen)->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->addSeparator();
     addButton(actEinstellungen);
     bar->addSeparator();

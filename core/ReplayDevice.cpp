@@ -59,15 +59,19 @@ void TReplayDevice::Reset()
         emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
 }
 
-void TReplayDevice::Transmit(const TCanMsg& frame)
+bool TReplayDevice::Transmit(const TCanMsg& frame)
 {
     if (!MayTransmit())
-        return;
+        return true;
+    // A full buffer refuses, as a real adapter's transmit buffer does.
+    if (LoopBack.size() >= TransmitBufferSize)
+        return false;
     TCanMsg echo = frame;
     const int64_t now = RecordedNowUs();
     echo.TimeSec = uint32_t(now / 1'000'000);
     echo.TimeUSec = uint32_t(now % 1'000'000);
     LoopBack.push_back(echo);
+    return true;
 }
 
 void TReplayDevice::Close()

@@ -19,12 +19,14 @@ public:
     bool Open(int speedIndex) override;
     void Start(bool listenOnly) override;
     void Reset() override;
-    void Transmit(const TCanMsg& frame) override;
+    bool Transmit(const TCanMsg& frame) override;
     void Close() override;
 
     // Frames delivered in one batch at most; a program that fell behind catches up over
     // the next batches instead of growing one without bound.
     static constexpr size_t MaxBatch = 8192;
+    // Transmitted frames waiting to come back; a full buffer refuses the next one.
+    static constexpr size_t TransmitBufferSize = 256;
 
 private:
     void Play();

@@ -76,7 +76,8 @@ TEST_F(MainFormTest, ToolBarShowsItsPicturesWithCaptions)
             continue;
         captions << button->text();
         EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
-        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        const bool pictureOnly = button->defaultAction() == Main->actAufzeichnen;
+        EXPECT_EQ(button->toolButtonStyle(), pictureOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
     }
     EXPECT_EQ(captions, QStringList({"Verbinden", "Aufzeichnen", "Einstellungen", "Öffnen", "Sendeliste", "Empfangsliste",
                                      "Analog Inst.", "Oszillogramm", "Bit Indikator", "Wert Anzeige"}));
@@ -98,7 +99,9 @@ TEST_F(MainFormTest, ToolBarCaptionsShowWholeAtTheMinimumSize)
         const std::string caption = button->text().toStdString();
         EXPECT_TRUE(button->isVisible()) << caption;
         EXPECT_GE(button->width(), button->sizeHint().width()) << caption;
-        EXPECT_GE(button->width() - 4, button->fontMetrics().horizontalAdvance(button->text())) << caption;
+        if (button->toolButtonStyle() != Qt::ToolButtonIconOnly) {
+            EXPECT_GE(button->width() - 4, button->fontMetrics().horizontalAdvance(button->text())) << caption;
+        }
         EXPECT_GE(button->height(), 52) << caption;
         EXPECT_LE(button->geometry().right(), bar->width()) << caption;
     }
