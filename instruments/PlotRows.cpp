@@ -44,7 +44,8 @@ std::optional<TSegment> Segment(int x, int64_t fromRow, int64_t toRow)
         if (first > last)
             return std::nullopt;
     }
-    return TSegment{x - 1 + first, y0 + first * rise, x - 1 + last, y0 + last * rise};
+    const auto pixel = [](double coordinate) { return int(std::lround(coordinate)); };
+    return TSegment{pixel(x - 1 + first), pixel(y0 + first * rise), pixel(x - 1 + last), pixel(y0 + last * rise)};
 }
 
 } // namespace Plot

@@ -28,10 +28,11 @@ int64_t RoundHalfEven(double value);
 std::optional<int64_t> Row(int32_t value, int32_t min, int32_t max);
 
 // The trace segment from column x - 1 to column x between two rows, cut to the rows
-// from -1 to Height so that a value far off the scale still gives a drawable line with
-// its visible part unchanged. Empty when nothing of it lies in that band.
+// from -1 to Height so that a value far off the scale still gives a drawable line whose
+// visible part keeps its course; a cut end is rounded to the nearest pixel. Empty when
+// nothing of it lies in that band.
 struct TSegment {
-    double X0, Y0, X1, Y1;
+    int X0, Y0, X1, Y1;
 };
 std::optional<TSegment> Segment(int x, int64_t fromRow, int64_t toRow);
 

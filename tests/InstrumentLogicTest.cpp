@@ -256,16 +256,17 @@ TEST(PlotRows, SegmentsCutToThePlot)
     // Far above the plot to its bottom: only the part from row -1 on is kept.
     segment = Plot::Segment(10, -1'000'000'000'000, 100);
     ASSERT_TRUE(segment);
-    EXPECT_DOUBLE_EQ(segment->Y0, -1);
-    EXPECT_NEAR(segment->X0, 10, 1e-9);
+    EXPECT_EQ(segment->Y0, -1);
+    EXPECT_EQ(segment->X0, 10);
     EXPECT_EQ(segment->X1, 10);
     EXPECT_EQ(segment->Y1, 100);
     // Both ends beyond, on opposite sides: crosses the whole plot.
     segment = Plot::Segment(5, -1010, 1111);
     ASSERT_TRUE(segment);
-    EXPECT_DOUBLE_EQ(segment->Y0, -1);
-    EXPECT_DOUBLE_EQ(segment->Y1, 101);
-    EXPECT_NEAR(segment->X0, 4 + 1009.0 / 2121, 1e-12);
+    EXPECT_EQ(segment->Y0, -1);
+    EXPECT_EQ(segment->Y1, 101);
+    EXPECT_EQ(segment->X0, 4);   // 4.48
+    EXPECT_EQ(segment->X1, 5);   // 4.52
     // Wholly outside.
     EXPECT_FALSE(Plot::Segment(5, -20, -2));
     EXPECT_FALSE(Plot::Segment(5, 300, 300));
