@@ -1,5 +1,7 @@
 #include "instruments/DataLog.h"
 
+#include "core/FileSave.h"
+
 #include <charconv>
 
 namespace DataLog {
@@ -16,3 +18,14 @@ size_t FormatLine(const TSample& sample, char* out)
 }
 
 } // namespace DataLog
+
+bool DataLog::Save(const QString& path, const TSampleStore& samples, QString* errorText)
+{
+    TFileSave file(path);
+    const bool saved = file.Open()
+        && Write(samples, [&](const char* data, size_t size) { return file.Write(data, qint64(size)); })
+        && file.Commit();
+    if (!saved && errorText)
+        *errorText = file.ErrorText();
+    return saved;
+}

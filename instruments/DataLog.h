@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+class QString;
+
 // The oscillogram's data log: the header "Zeitstempel;Datenwert", then one line
 // "time;value" per sample, oldest first, both as unsigned 32-bit decimal numbers (a
 // negative value as its two's complement), every line ending in CR LF.
@@ -38,5 +40,9 @@ bool Write(const TSampleStore& samples, TWrite&& write)
     }
     return write(block.data(), used);
 }
+
+// Writes the log as the whole new file at `path`; false leaves an old file as it was and
+// gives the system's reason in `errorText`.
+bool Save(const QString& path, const TSampleStore& samples, QString* errorText);
 
 } // namespace DataLog

@@ -4,8 +4,13 @@
 #include "instruments/PlotRows.h"
 #include "instruments/SampleStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -322,6 +327,46 @@ TEST(DataLog, LongRecordingInBlocksAndAFailedWrite)
     int writes = 0;
     EXPECT_FALSE(DataLog::Write(store, [&](const char*, size_t) { return ++writes < 2; }));
     EXPECT_EQ(writes, 2);
+}
+
+TEST(DataLog, SavedWholeOrNotAtAll)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("daten.csv");
+    TSampleStore store;
+    for (uint32_t i = 0; i < 401; ++i)
+        store.Append({int32_t(i) - 1, i * 10});
+    QString error;
+    ASSERT_TRUE(DataLog::Save(fileName, store, &error));
+    QFile saved(fileName);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray content = saved.readAll();
+    saved.close();
+    EXPECT_EQ(content.count("\r\n"), 402);
+    EXPECT_TRUE(content.startsWith("Zeitstempel;Datenwert\r\n0;4294967295\r\n10;0\r\n"));
+    EXPECT_TRUE(content.endsWith("\r\n4000;399\r\n"));
+
+    // A disk that fills up: writes beyond 4 KiB fail, and the old log stays as it was.
+    for (uint32_t i = 0; i < 5000; ++i)
+        store.Append({int32_t(i), i});
+    rlimit limits{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limits), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limits;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = DataLog::Save(fileName, store, &error);
+    setrlimit(RLIMIT_FSIZE, &limits);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), content);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"daten.csv"}));
+
+    error.clear();
+    EXPECT_FALSE(DataLog::Save(folder.filePath("daten.csv/x.csv"), store, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 // --- the bit indicator's lamps
