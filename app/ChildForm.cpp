@@ -1,13 +1,13 @@
 #include "app/ChildForm.h"
 
-#include "app/Hauptfenster.h"
+#include "app/ChildOwner.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-TChildForm::TChildForm(TMainForm& owner)
-    : MainForm(owner)
+TChildForm::TChildForm(TChildOwner& owner)
+    : OwnerForm(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -28,12 +28,11 @@ void TChildForm::FormShow()
 
 void TChildForm::AddToWindowMenu()
 {
-    WindowMenuItem = MainForm.AddWindowMenuItem(this);
+    WindowMenuItem = OwnerForm.AddWindowMenuItem(this);
 }
 
 void TChildForm::closeEvent(QCloseEvent* event)
 {
-    MainForm.RemoveWindowMenuItem(WindowMenuItem);
-    WindowMenuItem = nullptr;
+    OwnerForm.ChildWindowClosing(this);
     event->accept();
 }

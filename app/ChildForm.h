@@ -5,16 +5,16 @@
 
 class QAction;
 class QMdiSubWindow;
-class TMainForm;
+class TChildOwner;
 
 // Base of every child window of the main window: its "Fenster" menu entry, bringing it
 // forward, and freeing it when closed.
 class TChildForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TChildForm(TMainForm& owner);
+    explicit TChildForm(TChildOwner& owner);
 
-    TMainForm& Owner() const { return MainForm; }
+    TChildOwner& Owner() const { return OwnerForm; }
     QMdiSubWindow* SubWindow() const;
 
     // Outer size when created by the main window, and the smallest size allowed.
@@ -35,5 +35,5 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TMainForm& MainForm;
+    TChildOwner& OwnerForm;
 };

@@ -16,7 +16,6 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -24,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVarLengthArray>
+#include <utility>
 
 namespace {
 constexpr int DesignedWidth = 756;
@@ -179,7 +179,7 @@ void TMainForm::CreateActions()
     actBitIndikatorFenster = MakeWindowAction(QStringLiteral("Bit Indikator"), QKeySequence(Qt::CTRL | Qt::Key_B),
                                               ToolImages.Icon(ToolBits), QStringLiteral("TBitIndikatorForm"));
     actProtokoll = MakeWindowAction(QStringLiteral("Protokoll"), QKeySequence(Qt::CTRL | Qt::Key_P), ButtonGlyphs.Icon(GlyphLog),
-                                    QStringLiteral("TProtokollForm"), [this](TChildForm* window) { LogWindow = window; });
+                                    QStringLiteral("TProtokollForm"));
 
     actStandardID = MakeDisplayAction(QStringLiteral("Standard ID"), [](TDisplaySettings& d) { d.SetStandardIds(); });
     actErweiterteID = MakeDisplayAction(QStringLiteral("Erweiterte ID"), [](TDisplaySettings& d) { d.SetExtendedIds(); });
@@ -291,23 +291,6 @@ void TMainForm::CreateStatusBar()
     }
 }
 
-uint32_t TMainForm::ControlTag(const QWidget* control)
-{
-    return control->property("Tag").toUInt();
-}
-
-void TMainForm::ShowIdInControl(QLineEdit* control) const
-{
-    control->setText(FormatId(ControlTag(control)));
-}
-
-void TMainForm::ParseControlTag(QLineEdit* control, uint32_t limit)
-{
-    uint32_t value = ControlTag(control);
-    ParseNumber(control->text(), value, limit);
-    control->setProperty("Tag", value);
-}
-
 TChildForm* TMainForm::OpenChildWindow(const QString& className)
 {
     const TWindowRegistry::TEntry* entry = WindowRegistry.Find(className);
@@ -328,6 +311,8 @@ TChildForm* TMainForm::OpenChildWindow(const QString& className)
     if (window->MinimumFormSize().isValid())
         frame->setMinimumSize(window->MinimumFormSize());
     frame->show();
+    if (qobject_cast<TProtokollForm*>(window))
+        LogWindow = window;
     return window;
 }
 
@@ -348,12 +333,14 @@ QAction* TMainForm::AddWindowMenuItem(TChildForm* window)
     return item;
 }
 
-void TMainForm::RemoveWindowMenuItem(QAction* item)
+void TMainForm::ChildWindowClosing(TChildForm* window)
 {
-    if (!item)
-        return;
-    FensterMnu->removeAction(item);
-    item->deleteLater();
+    if (LogWindow == window)
+        LogWindow = nullptr;
+    if (QAction* item = std::exchange(window->WindowMenuItem, nullptr)) {
+        FensterMnu->removeAction(item);
+        item->deleteLater();
+    }
 }
 
 void TMainForm::RefreshMessageWindows()
@@ -385,6 +372,14 @@ void TMainForm::CountTransmitted()
 {
     ++TxCount;
     StatusPanels[2]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
+}
+
+void TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
+{
+    CanDriver->CanTransmit(0, &frame, 1);
+    if (LogWindow)
+        ProtokollAddLine(logLine());
+    CountTransmitted();
 }
 
 void TMainForm::ProtokollAddLine(const QString& text)
@@ -420,7 +415,7 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
 
 void TMainForm::actEinstellungenExecute()
 {
-    TEinstellungenForm dialog(*this);
+    TEinstellungenForm dialog(this, ButtonGlyphs);
     dialog.LoadSettings(ProgramSettings, Connected);
     if (PromptsImpl->RunModal(dialog) != QDialog::Accepted)
         return;

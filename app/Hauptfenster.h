@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ChildOwner.h"
 #include "app/ImageList.h"
 #include "app/Settings.h"
 #include "app/WindowRegistry.h"
@@ -13,7 +14,6 @@
 
 class QAction;
 class QActionGroup;
-class QLineEdit;
 class QMdiArea;
 class QMenu;
 class QToolButton;
@@ -31,37 +31,31 @@ struct TMainFormContext {
     QString ProgramDir;     // where "readme.txt" lies
 };
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TChildOwner {
     Q_OBJECT
 public:
     explicit TMainForm(TMainFormContext context);
     ~TMainForm() override;
 
-    // Shared with child windows.
-    const TDisplaySettings& Display() const { return DisplaySettings; }
+    // What child windows see (TChildOwner).
+    TChildForm* OpenChildWindow(const QString& className) override;
+    QAction* AddWindowMenuItem(TChildForm* window) override;
+    void ChildWindowClosing(TChildForm* window) override;
+    void ProtokollAddLine(const QString& text) override;
+    void TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) override;
+    const TDisplaySettings& Display() const override { return DisplaySettings; }
+    const TSettings& Settings() const override { return ProgramSettings; }
+    TPrompts& Prompts() const override { return *PromptsImpl; }
+    const TImageList& ToolImageList() const override { return ToolImages; }
+    const TImageList& ButtonImages() const override { return ButtonGlyphs; }
+    const TImageList& CheckerImages() const override { return CheckerPictures; }
+    const TImageList& USBImages() const override { return UsbPictures; }
+
     TSettings& Settings() { return ProgramSettings; }
-    TPrompts& Prompts() const { return *PromptsImpl; }
     TCanDriver& Driver() const { return *CanDriver; }
     const TWindowRegistry& Registry() const { return WindowRegistry; }
-    const TImageList& ToolImageList() const { return ToolImages; }
-    const TImageList& ButtonImages() const { return ButtonGlyphs; }
-    const TImageList& CheckerImages() const { return CheckerPictures; }
-    const TImageList& USBImages() const { return UsbPictures; }
-    QString LastReceiveLogFile;   // shared by all receive lists, not stored
-    QString LastSendListFile;
 
-    QString FormatId(uint32_t id) const { return ::FormatId(id, DisplaySettings); }
-    QString FormatDataByte(uint8_t value) const { return ::FormatDataByte(value, DisplaySettings.DataRadix); }
-    // Identifier edit boxes keep the identifier's value in their "Tag" property.
-    static uint32_t ControlTag(const QWidget* control);
-    void ShowIdInControl(QLineEdit* control) const;
-    static void ParseControlTag(QLineEdit* control, uint32_t limit);
-
-    TChildForm* OpenChildWindow(const QString& className);
-    QAction* AddWindowMenuItem(TChildForm* window);
-    void RemoveWindowMenuItem(QAction* item);
     void RefreshMessageWindows();
-    void ProtokollAddLine(const QString& text);
     void CountTransmitted();
 
     // Child windows front to back.
@@ -75,7 +69,7 @@ public:
     uint8_t DriverStatus = 0;
     uint8_t ControllerStatus = 0;
     int ConnectionImage = 0;
-    QPointer<TChildForm> LogWindow;
+    QPointer<TChildForm> LogWindow;   // the open log window; set and cleared by the main window only
 
     // Actions, shared by menu and tool bar.
     QAction* actVerbinden;

@@ -4,7 +4,6 @@
 #include "app/Hauptfenster.h"
 #include "app/SettingsFile.h"
 #include "core/ValueFormat.h"
-#include "dialogs/Protokoll.h"
 #include "instruments/EmpfangPrototyp.h"
 
 #include <QMdiSubWindow>
@@ -116,8 +115,6 @@ void RestoreChildWindows(TMainForm& main, const QList<TChildWindowRecord>& recor
         frame->setGeometry(QRect(record.Bounds.topLeft(), size));
         if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
             receiver->LoadState(record.State);
-        if (qobject_cast<TProtokollForm*>(window))
-            main.LogWindow = window;
     }
 }
 

@@ -6,14 +6,14 @@
 #include <functional>
 #include <vector>
 
-class TMainForm;
+class TChildOwner;
 
 // Window classes by name, so that a window can be created from its class name.
 class TWindowRegistry {
 public:
     struct TEntry {
         const QMetaObject* Class = nullptr;
-        std::function<TChildForm*(TMainForm&)> Create;
+        std::function<TChildForm*(TChildOwner&)> Create;
         bool AlwaysNew = false;   // receiving windows: every command opens another one
     };
 
@@ -21,7 +21,7 @@ public:
     void Register()
     {
         const QMetaObject* formClass = &Form::staticMetaObject;
-        Entries.push_back({formClass, [](TMainForm& owner) -> TChildForm* { return new Form(owner); },
+        Entries.push_back({formClass, [](TChildOwner& owner) -> TChildForm* { return new Form(owner); },
                            formClass->superClass() == &TEmpfangPrototypForm::staticMetaObject});
     }
 

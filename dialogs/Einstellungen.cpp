@@ -1,6 +1,7 @@
 #include "dialogs/Einstellungen.h"
 
-#include "app/Hauptfenster.h"
+#include "app/ImageList.h"
+#include "app/Settings.h"
 #include "core/ConnectionTexts.h"
 
 #include <QCheckBox>
@@ -17,8 +18,8 @@ namespace {
 enum ButtonGlyph { GlyphOK = 0, GlyphAbbrechen = 1 };
 }
 
-TEinstellungenForm::TEinstellungenForm(TMainForm& owner)
-    : QDialog(&owner)
+TEinstellungenForm::TEinstellungenForm(QWidget* parent, const TImageList& buttonImages)
+    : QDialog(parent)
     , PageControl(new QTabWidget(this))
     , CANBusSheet(new QWidget)
     , AnzeigeSheet(new QWidget)
@@ -58,9 +59,8 @@ TEinstellungenForm::TEinstellungenForm(TMainForm& owner)
     PageControl->addTab(AnzeigeSheet, QStringLiteral("Anzeige"));
     PageControl->setCurrentIndex(0);
 
-    const TImageList& glyphs = owner.ButtonImages();
-    OKBtn->setIcon(glyphs.Icon(GlyphOK));
-    AbbrechenBtn->setIcon(glyphs.Icon(GlyphAbbrechen));
+    OKBtn->setIcon(buttonImages.Icon(GlyphOK));
+    AbbrechenBtn->setIcon(buttonImages.Icon(GlyphAbbrechen));
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -8,7 +8,7 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
-class TMainForm;
+class TImageList;
 struct TSettings;
 
 // The settings dialog: bit rate and listen-only mode of the adapter, ASCII column and
@@ -18,7 +18,7 @@ class TEinstellungenForm : public QDialog {
 public:
     static constexpr int MaxRxRefresh = 5000;
 
-    explicit TEinstellungenForm(TMainForm& owner);
+    TEinstellungenForm(QWidget* parent, const TImageList& buttonImages);
 
     // While connected the bit rate and the listen-only box show the values in force,
     // greyed, and are not taken back.

@@ -1,12 +1,10 @@
 #include "dialogs/Protokoll.h"
 
-#include "app/Hauptfenster.h"
-
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-TProtokollForm::TProtokollForm(TMainForm& owner)
+TProtokollForm::TProtokollForm(TChildOwner& owner)
     : TChildForm(owner)
     , Memo(new QPlainTextEdit(this))
 {
@@ -33,11 +31,4 @@ QStringList TProtokollForm::Lines() const
     for (QTextBlock block = Memo->document()->begin(); block.isValid(); block = block.next())
         lines << block.text();
     return lines;
-}
-
-void TProtokollForm::closeEvent(QCloseEvent* event)
-{
-    if (Owner().LogWindow == this)
-        Owner().LogWindow = nullptr;
-    TChildForm::closeEvent(event);
 }

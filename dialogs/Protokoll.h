@@ -10,14 +10,11 @@ class TProtokollForm : public TChildForm {
 public:
     static constexpr int MaxLines = 256;
 
-    explicit TProtokollForm(TMainForm& owner);
+    explicit TProtokollForm(TChildOwner& owner);
     QSize DesignedSize() const override { return QSize(433, 392); }
 
     void AddLine(const QString& text);
     QStringList Lines() const;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     QPlainTextEdit* Memo;

@@ -1,6 +1,7 @@
 #include "lists/Empfang.h"
 
-#include "app/Hauptfenster.h"
+#include "app/ChildOwner.h"
+#include "app/ImageList.h"
 #include "app/Prompts.h"
 #include "lists/AsciiText.h"
 
@@ -47,7 +48,7 @@ const QString GridHint = QStringList({
 
 } // namespace
 
-TEmpfangForm::TEmpfangForm(TMainForm& owner)
+TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     : TEmpfangPrototypForm(owner)
     , NachrichtenGrid(new TMessageGrid(BaseColumns, DefaultColWidth, this))
     , RefreshTimer(new QTimer(this))
@@ -247,7 +248,7 @@ void TEmpfangForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid
 
 void TEmpfangForm::SpeichernBtnClick()
 {
-    TMainForm& owner = Owner();
+    TChildOwner& owner = Owner();
     if (EntryCount() == 0) {
         owner.Prompts().ErrorBox(this, QStringLiteral("Keine Daten zum Speichern!"));
         return;

@@ -21,7 +21,7 @@ class TEmpfangForm : public TEmpfangPrototypForm {
 public:
     enum Column { IdCol = 0, DlcCol = 1, FirstDataCol = 2, RemoteCol = 10, ZeitCol = 11, AsciiCol = 12 };
 
-    explicit TEmpfangForm(TMainForm& owner);
+    explicit TEmpfangForm(TChildOwner& owner);
 
     QSize DesignedSize() const override { return QSize(651, 193); }
     QSize MinimumFormSize() const override { return QSize(476, 160); }

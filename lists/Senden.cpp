@@ -1,6 +1,7 @@
 #include "lists/Senden.h"
 
-#include "app/Hauptfenster.h"
+#include "app/ChildOwner.h"
+#include "app/ImageList.h"
 #include "app/Prompts.h"
 #include "lists/SendListFile.h"
 #include "lists/TimerThread.h"
@@ -46,7 +47,7 @@ bool IsTextColumn(int col)
 
 } // namespace
 
-TSendenForm::TSendenForm(TMainForm& owner)
+TSendenForm::TSendenForm(TChildOwner& owner)
     : TChildForm(owner)
     , NachrichtenGrid(new TMessageGrid(ColumnCount, 35, this))
 {
@@ -219,10 +220,7 @@ void TSendenForm::LadenBtnClick()
 void TSendenForm::NachrichtSenden(std::size_t index)
 {
     const TCanMsg frame = TransmitFrame(SendRows[index], Owner().Display().ExtendedIds());
-    Owner().Driver().CanTransmit(0, &frame, 1);
-    if (Owner().LogWindow)
-        Owner().ProtokollAddLine(QString::asprintf("Senden Nr.: %u", unsigned(index)));
-    Owner().CountTransmitted();
+    Owner().TransmitFrame(frame, [index] { return QString::asprintf("Senden Nr.: %u", unsigned(index)); });
 }
 
 void TSendenForm::AutoSendenTick()
@@ -256,7 +254,7 @@ void TSendenForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid:
     const TSendRow* row = RowAt(cell.Row);
     if (!row)
         return;
-    const TMainForm& owner = Owner();
+    const TChildOwner& owner = Owner();
     switch (cell.Col) {
     case ColId:
         NachrichtenGrid->DrawText(painter, cell, owner.FormatId(row->Id));

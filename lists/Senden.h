@@ -21,7 +21,7 @@ public:
     enum Column { ColId = 0, ColDlc = 1, ColD0 = 2, ColD7 = 9, ColRem = 10, ColAuto = 11, ColInterval = 12,
                   ColSenden = 13, ColumnCount = 14 };
 
-    explicit TSendenForm(TMainForm& owner);
+    explicit TSendenForm(TChildOwner& owner);
     ~TSendenForm() override;
 
     QSize DesignedSize() const override;

@@ -9,7 +9,7 @@
 class TRecordingForm : public TEmpfangPrototypForm {
 public:
     TRecordingForm(TMainForm& owner, QString name, QStringList& journal, bool keeps = false)
-        : TEmpfangPrototypForm(owner), Name(std::move(name)), Journal(journal), Keeps(keeps)
+        : TEmpfangPrototypForm(owner), Main(owner), Name(std::move(name)), Journal(journal), Keeps(keeps)
     {
         setWindowTitle(Name);
         AddToWindowMenu();
@@ -17,12 +17,13 @@ public:
     QSize DesignedSize() const override { return QSize(200, 100); }
     void ReceiveMessage(const TCanMessage& message, bool& FreeIt) override
     {
-        Journal << QStringLiteral("%1 %2 %3 %4").arg(Name).arg(message.Id, 0, 16).arg(FreeIt).arg(Owner().StatusPanels[1]->text());
+        Journal << QStringLiteral("%1 %2 %3 %4").arg(Name).arg(message.Id, 0, 16).arg(FreeIt).arg(Main.StatusPanels[1]->text());
         if (Keeps)
             FreeIt = false;
     }
 
 private:
+    TMainForm& Main;
     QString Name;
     QStringList& Journal;
     bool Keeps;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "core/ValueFormat.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QLineEdit;
+class QWidget;
+class TChildForm;
+class TImageList;
+class TPrompts;
+struct TCanMsg;
+
+// What a child window may ask of the window that owns it. The main window implements
+// it; child windows never see more of the main window than this.
+class TChildOwner {
+public:
+    // Opens (or brings forward) a window of the class; null for an unknown class.
+    virtual TChildForm* OpenChildWindow(const QString& className) = 0;
+    // The window's "Fenster" menu entry: added once its caption is set, gone when it closes.
+    virtual QAction* AddWindowMenuItem(TChildForm* window) = 0;
+    virtual void ChildWindowClosing(TChildForm* window) = 0;
+
+    // A line in the log window; dropped while no log window is open.
+    virtual void ProtokollAddLine(const QString& text) = 0;
+    // Sends one frame on the open adapter and counts it. The log line is only built
+    // while a log window is open.
+    virtual void TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) = 0;
+
+    virtual const TDisplaySettings& Display() const = 0;
+    virtual const TSettings& Settings() const = 0;
+    virtual TPrompts& Prompts() const = 0;
+
+    virtual const TImageList& ToolImageList() const = 0;
+    virtual const TImageList& ButtonImages() const = 0;
+    virtual const TImageList& CheckerImages() const = 0;
+    virtual const TImageList& USBImages() const = 0;
+
+    QString FormatId(uint32_t id) const { return ::FormatId(id, Display()); }
+    QString FormatDataByte(uint8_t value) const { return ::FormatDataByte(value, Display().DataRadix); }
+    // Identifier edit boxes keep the identifier's value in their "Tag" property.
+    static uint32_t ControlTag(const QWidget* control);
+    void ShowIdInControl(QLineEdit* control) const;
+    static void ParseControlTag(QLineEdit* control, uint32_t limit);
+
+    // File names offered by the next file dialog of their kind; shared by all windows
+    // of that kind and not stored.
+    QString LastReceiveLogFile;
+    QString LastSendListFile;
+    QString LastCinFile;
+
+protected:
+    ~TChildOwner() = default;
+};
