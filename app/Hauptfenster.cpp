@@ -9,7 +9,10 @@
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Info.h"
 #include "dialogs/Protokoll.h"
+#include "instruments/AnalogInstrument.h"
+#include "instruments/BitIndikator.h"
 #include "instruments/EmpfangPrototyp.h"
+#include "instruments/Oszillogramm.h"
 #include "lists/Empfang.h"
 #include "lists/Senden.h"
 
@@ -90,6 +93,9 @@ void TMainForm::RegisterWindowClasses()
     WindowRegistry.Register<TProtokollForm>();
     WindowRegistry.Register<TSendenForm>();
     WindowRegistry.Register<TEmpfangForm>();
+    WindowRegistry.Register<TAnalogInstrumentForm>();
+    WindowRegistry.Register<TOszillogrammForm>();
+    WindowRegistry.Register<TBitIndikatorForm>();
 }
 
 QAction* TMainForm::MakeAction(const QString& caption, const QKeySequence& shortcut)

@@ -22,7 +22,7 @@ public:
     {
         const QMetaObject* formClass = &Form::staticMetaObject;
         Entries.push_back({formClass, [](TChildOwner& owner) -> TChildForm* { return new Form(owner); },
-                           formClass->superClass() == &TEmpfangPrototypForm::staticMetaObject});
+                           formClass->inherits(&TEmpfangPrototypForm::staticMetaObject)});
     }
 
     // Letter case is ignored; an unknown name gives null.
