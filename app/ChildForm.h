@@ -24,6 +24,9 @@ public:
     // Brings the window to the front in its normal state.
     void FormShow();
 
+    // Runs once the window has its frame in the MDI area, before the frame is shown.
+    virtual void PrepareFrame(QMdiSubWindow&) {}
+
     // Message lists re-size their data columns after a change of radix or identifier mode.
     virtual void DatenSpaltenAnpassen() {}
 

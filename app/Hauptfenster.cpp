@@ -11,8 +11,11 @@
 #include "dialogs/Protokoll.h"
 #include "instruments/AnalogInstrument.h"
 #include "instruments/BitIndikator.h"
+#include "instruments/CinFile.h"
 #include "instruments/EmpfangPrototyp.h"
+#include "instruments/KonfigDialog.h"
 #include "instruments/Oszillogramm.h"
+#include "instruments/WertAnzeige.h"
 #include "lists/Empfang.h"
 #include "lists/Senden.h"
 
@@ -96,6 +99,7 @@ void TMainForm::RegisterWindowClasses()
     WindowRegistry.Register<TAnalogInstrumentForm>();
     WindowRegistry.Register<TOszillogrammForm>();
     WindowRegistry.Register<TBitIndikatorForm>();
+    WindowRegistry.Register<TWertAnzeigeForm>();
 }
 
 QAction* TMainForm::MakeAction(const QString& caption, const QKeySequence& shortcut)
@@ -141,7 +145,7 @@ void TMainForm::CreateActions()
     actInstrumentOeffnen = MakeAction(QStringLiteral("Öffnen..."), Qt::Key_F3);
     actInstrumentOeffnen->setIconText(QStringLiteral("Öffnen"));
     actInstrumentOeffnen->setIcon(ToolImages.Icon(ToolOpen));
-    actInstrumentOeffnen->setEnabled(false);   // comes with the instruments
+    connect(actInstrumentOeffnen, &QAction::triggered, this, &TMainForm::actInstrumentOeffnenExecute);
 
     actEinstellungen = MakeAction(QStringLiteral("&Einstellungen"), Qt::Key_F12);
     actEinstellungen->setIcon(ToolImages.Icon(ToolSettings));
@@ -316,6 +320,7 @@ TChildForm* TMainForm::OpenChildWindow(const QString& className)
     frame->resize(window->DesignedSize());
     if (window->MinimumFormSize().isValid())
         frame->setMinimumSize(window->MinimumFormSize());
+    window->PrepareFrame(*frame);
     frame->show();
     if (qobject_cast<TProtokollForm*>(window))
         LogWindow = window;
@@ -415,6 +420,25 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
                 receiver->ReceiveMessage(message, FreeIt);
     }
     StatusPanels[1]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
+}
+
+// ---- Instrument files ------------------------------------------------------
+
+void TMainForm::actInstrumentOeffnenExecute()
+{
+    const QString path = PromptsImpl->OpenFileName(
+        this, {QStringLiteral("Instrument laden"), QStringLiteral("cin"), QString(), CinFileFilter()});
+    if (path.isEmpty())
+        return;
+    const TSettingsFile file(path);
+    TChildForm* window = OpenChildWindow(CinTyp(file));
+    auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window);
+    if (!receiver)
+        return;
+    const QStringList lines = CinLines(file);
+    PromptsImpl->InfoBox(this, QStringLiteral("Werte: %1").arg(lines.size()));
+    // A key the file names differently from the state key (CanID, BaseColor, ...) counts too.
+    receiver->LoadState(CinLinesAsState(lines));
 }
 
 // ---- Settings dialog -------------------------------------------------------

@@ -131,6 +131,7 @@ private:
     // Changes the display settings and refreshes the message windows.
     QAction* MakeDisplayAction(const QString& caption, std::function<void(TDisplaySettings&)> apply);
     void actVerbindenExecute();
+    void actInstrumentOeffnenExecute();
     void actInfoExecute();
     void ReadSettingsFile();
     bool WriteSettingsFile();

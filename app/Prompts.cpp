@@ -1,5 +1,6 @@
 #include "app/Prompts.h"
 
+#include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -45,6 +46,15 @@ QString TQtPrompts::OpenFileName(QWidget* parent, const TFileDialogSetup& setup)
 int TQtPrompts::RunModal(QDialog& dialog)
 {
     return dialog.exec();
+}
+
+bool TQtPrompts::ChooseColor(QWidget* parent, QColor& color)
+{
+    const QColor chosen = QColorDialog::getColor(color, parent, QStringLiteral("Farbe"));
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
+    return true;
 }
 
 QString QtFileFilter(const QString& filter)

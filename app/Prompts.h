@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QColor;
 class QDialog;
 class QWidget;
 
@@ -25,6 +26,8 @@ public:
     virtual QString OpenFileName(QWidget* parent, const TFileDialogSetup& setup) = 0;
     // QDialog::Accepted or QDialog::Rejected.
     virtual int RunModal(QDialog& dialog) = 0;
+    // False when the user cancelled; `color` then stays as it was.
+    virtual bool ChooseColor(QWidget* parent, QColor& color) = 0;
 };
 
 class TQtPrompts : public TPrompts {
@@ -34,6 +37,7 @@ public:
     QString SaveFileName(QWidget* parent, const TFileDialogSetup& setup) override;
     QString OpenFileName(QWidget* parent, const TFileDialogSetup& setup) override;
     int RunModal(QDialog& dialog) override;
+    bool ChooseColor(QWidget* parent, QColor& color) override;
 };
 
 // "A (*.x)|*.x|B (*.*)|*.*" in the form Qt's file dialog takes: "A (*.x);;B (*)".

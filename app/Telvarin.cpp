@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QStandardPaths>
+#include <QTranslator>
 
 int main(int argc, char** argv)
 {
@@ -14,6 +16,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Telvarin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Telvarin"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/telvarin.svg")));
+    // Qt's own dialogs and window menus (colour dialog, MDI system menu) in German.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     std::vector<std::unique_ptr<TCanBackend>> backends;
     backends.push_back(std::make_unique<TSimulatorBackend>());

@@ -1,40 +1,43 @@
 #include "instruments/BitIndikator.h"
 
 #include "app/ChildOwner.h"
-#include "core/ValueFormat.h"
-#include "instruments/BitNames.h"
+#include "instruments/BitIndikatorKonfig.h"
+#include "instruments/InstrumentState.h"
 #include "instruments/LampColumn.h"
 
-#include <QAction>
-#include <QMdiSubWindow>
+#include <QLineEdit>
 
 TBitIndikatorForm::TBitIndikatorForm(TChildOwner& owner)
-    : TStandInInstrumentForm(owner)
+    : TInstrumentForm(owner), Lamps(new TLampColumn(owner.CheckerImages(), this))
 {
-    setWindowTitle(QStringLiteral("Bit Indikator"));
-    Lamps = new TLampColumn(Owner().CheckerImages(), this);
+    const TBitIndikatorState initial;
+    setWindowTitle(initial.Name);
+    SetNoCloseNoMaximise();
+    CreatePopupMenu(QStringLiteral("Konfiguration"));
+    SetDirtyWidget(Lamps);
     Lamps->move(0, 0);
-    BitIndikMenu = MakePopup(QStringLiteral("Konfiguration"));
-    FormResize();
+    Core.MessageId = initial.NachrichtenID;
+    Core.SetTerm(initial.Term);
+    SetBitNames(initial.BitNames);
     AddToWindowMenu();
 }
 
 QSize TBitIndikatorForm::DesignedSize() const
 {
-    return Lamps->size();
+    // The frame is fitted to the client area once it exists.
+    return Lamps->size() + QSize(10, 30);
 }
 
-void TBitIndikatorForm::FormResize()
+QSize TBitIndikatorForm::sizeHint() const
 {
-    setFixedSize(Lamps->size());
-    if (QMdiSubWindow* frame = SubWindow())
-        frame->adjustSize();
+    return Lamps->size();
 }
 
 void TBitIndikatorForm::SetBitNames(const QStringList& names)
 {
     Lamps->SetNames(names);
-    FormResize();
+    setFixedSize(Lamps->size());
+    FitFrame();
 }
 
 const QStringList& TBitIndikatorForm::BitNames() const
@@ -42,24 +45,40 @@ const QStringList& TBitIndikatorForm::BitNames() const
     return Lamps->Names();
 }
 
-void TBitIndikatorForm::SaveState(QStringList& state)
-{
-    state << QStringLiteral("Name=") + windowTitle() << QStringLiteral("NachrichtenID=%1").arg(MessageId)
-          << QStringLiteral("Term=") + Term;
-    SaveBitNames(BitNames(), state);
-}
-
-void TBitIndikatorForm::LoadState(const QStringList& state)
-{
-    setWindowTitle(ReadStringValue(state, QStringLiteral("Name"), windowTitle()));
-    MessageId = uint32_t(ReadIntValue(state, QStringLiteral("NachrichtenID"), int32_t(MessageId)));
-    Term = ReadStringValue(state, QStringLiteral("Term"), Term);
-    SetBitNames(BitNamesFromState(state));
-    if (WindowMenuItem)
-        WindowMenuItem->setText(windowTitle());
-}
-
 void TBitIndikatorForm::ShowReading(int32_t value, const TCanMessage&)
 {
+    if (value == Lamps->Reading())
+        return;
     Lamps->SetReading(value);
+    MarkDirty();
+}
+
+void TBitIndikatorForm::SaveState(QStringList& lines)
+{
+    SaveStateLines(TBitIndikatorState{windowTitle(), Core.MessageId, Core.Term(), BitNames()}, lines);
+}
+
+void TBitIndikatorForm::LoadState(const QStringList& lines)
+{
+    TBitIndikatorState state{windowTitle(), Core.MessageId, Core.Term(), BitNames()};
+    LoadStateLines(lines, state);
+    SetCaption(state.Name);
+    Core.MessageId = state.NachrichtenID;
+    Core.SetTerm(state.Term);
+    SetBitNames(state.BitNames);
+}
+
+void TBitIndikatorForm::Configure()
+{
+    TBitKonfigForm dialog(KonfigContext(), this);
+    dialog.NameEdit->setText(windowTitle());
+    dialog.SetMessageId(Core.MessageId);
+    dialog.BerechnungsTermEdit->setText(Core.Term());
+    dialog.SetBitNames(BitNames());
+    if (!RunKonfig(dialog))
+        return;
+    Core.MessageId = dialog.MessageId();
+    Core.SetTerm(dialog.BerechnungsTermEdit->text());
+    SetBitNames(dialog.BitNames());
+    SetCaption(dialog.NameEdit->text());
 }

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "instruments/StandInInstrument.h"
+#include "instruments/InstrumentForm.h"
 
 class TLampColumn;
-class QMenu;
 
 // Shows the bits of one reading as a column of named lamps.
-class TBitIndikatorForm : public TStandInInstrumentForm {
+class TBitIndikatorForm : public TInstrumentForm {
     Q_OBJECT
 public:
     explicit TBitIndikatorForm(TChildOwner& owner);
 
     QSize DesignedSize() const override;
+    QSize sizeHint() const override;
 
+    // One lamp per name; the window grows or shrinks to the column.
     void SetBitNames(const QStringList& names);
     const QStringList& BitNames() const;
 
@@ -20,11 +21,8 @@ public:
     void LoadState(const QStringList& state) override;
 
     TLampColumn* Lamps;
-    QMenu* BitIndikMenu;
 
 protected:
     void ShowReading(int32_t value, const TCanMessage& message) override;
-
-private:
-    void FormResize();
+    void Configure() override;
 };

@@ -76,16 +76,6 @@ void TGaugeDial::SetCaption(const QString& caption)
     Invalidate();
 }
 
-void TGaugeDial::SetPosition(float value)
-{
-    if (value == NeedleValue)
-        return;
-    const bool moved = GaugeScale.HasNeedle() && GaugeScale.ArcFraction(value) != GaugeScale.ArcFraction(NeedleValue);
-    NeedleValue = value;
-    if (moved)
-        update();
-}
-
 double TGaugeDial::TickRadius() const
 {
     return Size.Pixels / 2.0 - Margin - 5;

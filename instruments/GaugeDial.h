@@ -38,7 +38,8 @@ public:
     void SetCaption(const QString& caption);
 
     float Position() const { return NeedleValue; }
-    void SetPosition(float value);
+    // Readings may come thousands of times a second: the owner repaints when it sees fit.
+    void SetPosition(float value) { NeedleValue = value; }
 
     // Radius of the tick ring's outer edge, and the screen point of a place on the arc.
     double TickRadius() const;

@@ -35,12 +35,7 @@ void TLampColumn::SetNames(const QStringList& names)
 
 void TLampColumn::SetReading(int32_t reading)
 {
-    // Only the lamps of bits that changed need painting again.
-    const uint32_t changed = uint32_t(Value ^ reading);
     Value = reading;
-    for (int bit = 0; bit < std::min<qsizetype>(32, BitNames.size()); ++bit)
-        if (changed >> bit & 1u)
-            update(Lamps::LampLeft(), int(Lamps::LampTop(bit)), Lamps::Size, Lamps::Size);
 }
 
 void TLampColumn::paintEvent(QPaintEvent* event)

@@ -16,6 +16,7 @@ public:
     const QStringList& Names() const { return BitNames; }
     void SetNames(const QStringList& names);
     int32_t Reading() const { return Value; }
+    // Readings may come thousands of times a second: the owner repaints when it sees fit.
     void SetReading(int32_t reading);
 
 protected:

@@ -3,15 +3,16 @@
 #include "app/ChildOwner.h"
 #include "app/ImageList.h"
 #include "app/Prompts.h"
-#include "core/ValueFormat.h"
+#include "instruments/AnalogKonfig.h"
 #include "instruments/DataLog.h"
+#include "instruments/InstrumentState.h"
 #include "instruments/OszillogrammPlot.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QFrame>
-#include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -20,33 +21,33 @@ enum ButtonGlyph { GlyphLoeschen = 1, GlyphSpeichern = 4, GlyphKonfig = 12 };
 } // namespace
 
 TOszillogrammForm::TOszillogrammForm(TChildOwner& owner)
-    : TStandInInstrumentForm(owner)
+    : TInstrumentForm(owner)
 {
-    setWindowTitle(QStringLiteral("Oszillogramm"));
+    const TOszillogrammState initial;
+    setWindowTitle(initial.Name);
     const TImageList& glyphs = Owner().ButtonImages();
 
     AktivChecker = new QCheckBox(QStringLiteral("Aktiv"), this);
     AktivChecker->setToolTip(QStringLiteral("Empfang Aktiv"));
     AktivChecker->setGeometry(5, 10, std::max(46, AktivChecker->sizeHint().width()), 17);
-    connect(AktivChecker, &QCheckBox::toggled, this, [this](bool checked) {
-        if (checked != Active)
-            SetActive(checked);
-    });
+    connect(AktivChecker, &QCheckBox::toggled, this, [this](bool checked) { Core.Active = checked; });
 
     const auto button = [&](int glyph, const QString& caption, int left, int width) {
         auto* pushButton = new QPushButton(glyphs.Icon(glyph), caption, this);
         pushButton->setIconSize(glyphs.Size());
         pushButton->setAutoDefault(false);
-        pushButton->setGeometry(left, 5, width, 25);
+        pushButton->setGeometry(left, 5, std::max(width, pushButton->sizeHint().width()), 25);
         return pushButton;
     };
-    SpeichernBtn = button(GlyphSpeichern, QStringLiteral("Daten Speichern"), 60, 111);
-    LoeschenBtn = button(GlyphLoeschen, QStringLiteral("Daten löschen"), 180, 111);
-    KonfigBtn = button(GlyphKonfig, QStringLiteral("Konfigurieren"), 300, 96);
+    // Where the system font needs more room than the design gives, the buttons move right.
+    const int aktivRight = AktivChecker->geometry().right();
+    SpeichernBtn = button(GlyphSpeichern, QStringLiteral("Daten Speichern"), std::max(60, aktivRight + 9), 111);
+    LoeschenBtn = button(GlyphLoeschen, QStringLiteral("Daten löschen"), std::max(180, SpeichernBtn->geometry().right() + 10), 111);
+    KonfigBtn = button(GlyphKonfig, QStringLiteral("Konfigurieren"), std::max(300, LoeschenBtn->geometry().right() + 10), 96);
     KonfigBtn->setToolTip(QStringLiteral("Konfiguration"));
     connect(SpeichernBtn, &QPushButton::clicked, this, &TOszillogrammForm::SpeichernBtnClick);
     connect(LoeschenBtn, &QPushButton::clicked, this, &TOszillogrammForm::ClearSamples);
-    connect(KonfigBtn, &QPushButton::clicked, this, [this] { ConfigBtnClick(); });
+    connect(KonfigBtn, &QPushButton::clicked, this, &TOszillogrammForm::Configure);
 
     const int top = KonfigBtn->geometry().bottom() + 1 + Margin;
     RahmenBevel = new QFrame(this);
@@ -54,42 +55,51 @@ TOszillogrammForm::TOszillogrammForm(TChildOwner& owner)
     RahmenBevel->setGeometry(Margin, top, Plot::Width + 2, Plot::Height + 2);
     Plot = new TOszillogrammPlot(Recording, this);
     Plot->move(Margin + 1, top + 1);
+    SetDirtyWidget(Plot);
 
-    SetActive(false);
-    setFixedSize(DesignedSize());
+    Core.Active = false;   // recording starts when the user ticks "Aktiv"
+    Core.MessageId = initial.NachrichtenID;
+    Core.SetTerm(initial.Term);
+    Plot->SetRange(initial.MinWert, initial.MaxWert);
+    ClientSize = QSize(std::max(Plot::Width + 2 * Margin + 2, KonfigBtn->geometry().right() + 1 + Margin),
+                       Plot::Height + Plot->y() + Margin + 2);
+    setFixedSize(ClientSize);
     AddToWindowMenu();
 }
 
 QSize TOszillogrammForm::DesignedSize() const
 {
-    return QSize(Plot::Width + 2 * Margin + 2, Plot::Height + Plot->y() + Margin + 2);
+    // The frame is fitted to the client area once it exists.
+    return ClientSize + QSize(10, 30);
 }
 
-void TOszillogrammForm::ActiveChanged()
+QSize TOszillogrammForm::sizeHint() const
 {
-    AktivChecker->setChecked(Active);
+    return ClientSize;
+}
+
+void TOszillogrammForm::ShowActive(bool active)
+{
+    AktivChecker->setChecked(active);
 }
 
 void TOszillogrammForm::ShowReading(int32_t value, const TCanMessage& message)
 {
     if (!Recording.Append({value, message.Time})) {
-        SetActive(false);
+        // No memory for another chunk: stop recording rather than end the program.
+        Core.Active = false;
+        ShowActive(false);
         Owner().ProtokollAddLine(QStringLiteral("%1: kein Speicher für weitere Messwerte, die Aufzeichnung ist angehalten.")
                                      .arg(windowTitle()));
         return;
     }
-    Plot->update();
+    MarkDirty();
 }
 
 void TOszillogrammForm::ClearSamples()
 {
     Recording.Clear();
     Plot->update();
-}
-
-void TOszillogrammForm::SetRange(int32_t min, int32_t max)
-{
-    Plot->SetRange(min, max);
 }
 
 void TOszillogrammForm::SpeichernBtnClick()
@@ -109,20 +119,34 @@ void TOszillogrammForm::SpeichernBtnClick()
                                              .arg(fileName, error));
 }
 
-void TOszillogrammForm::SaveState(QStringList& state)
+void TOszillogrammForm::SaveState(QStringList& lines)
 {
-    state << QStringLiteral("Name=") + windowTitle() << QStringLiteral("NachrichtenID=%1").arg(MessageId)
-          << QStringLiteral("Term=") + Term << QStringLiteral("MinWert=%1").arg(Plot->RangeMin())
-          << QStringLiteral("MaxWert=%1").arg(Plot->RangeMax());
+    SaveStateLines(TOszillogrammState{windowTitle(), Core.MessageId, Core.Term(), Plot->RangeMin(), Plot->RangeMax()},
+                   lines);
 }
 
-void TOszillogrammForm::LoadState(const QStringList& state)
+void TOszillogrammForm::LoadState(const QStringList& lines)
 {
-    setWindowTitle(ReadStringValue(state, QStringLiteral("Name"), windowTitle()));
-    MessageId = uint32_t(ReadIntValue(state, QStringLiteral("NachrichtenID"), int32_t(MessageId)));
-    Term = ReadStringValue(state, QStringLiteral("Term"), Term);
-    SetRange(ReadIntValue(state, QStringLiteral("MinWert"), Plot->RangeMin()),
-             ReadIntValue(state, QStringLiteral("MaxWert"), Plot->RangeMax()));
-    if (WindowMenuItem)
-        WindowMenuItem->setText(windowTitle());
+    TOszillogrammState state{windowTitle(), Core.MessageId, Core.Term(), Plot->RangeMin(), Plot->RangeMax()};
+    LoadStateLines(lines, state);
+    SetCaption(state.Name);
+    Core.MessageId = state.NachrichtenID;
+    Core.SetTerm(state.Term);
+    Plot->SetRange(state.MinWert, state.MaxWert);
+}
+
+void TOszillogrammForm::Configure()
+{
+    TAnalogKonfigForm dialog(KonfigContext(), this, QStringLiteral("TOszillogrammForm"));
+    dialog.NameEdit->setText(windowTitle());
+    dialog.SetMessageId(Core.MessageId);
+    dialog.BerechnungsTermEdit->setText(Core.Term());
+    dialog.MinSkalaSpin->setValue(Plot->RangeMin());
+    dialog.MaxSkalaSpin->setValue(Plot->RangeMax());
+    if (!RunKonfig(dialog))
+        return;
+    Core.MessageId = dialog.MessageId();
+    Core.SetTerm(dialog.BerechnungsTermEdit->text());
+    Plot->SetRange(dialog.MinSkalaSpin->value(), dialog.MaxSkalaSpin->value());
+    SetCaption(dialog.NameEdit->text());
 }

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "instruments/InstrumentForm.h"
 #include "instruments/SampleStore.h"
-#include "instruments/StandInInstrument.h"
 
 class QCheckBox;
 class QFrame;
 class QPushButton;
 class TOszillogrammPlot;
 
-// Records the readings of one identifier with their time stamps, plots the newest 400
-// and writes all of them to a data log on request.
-class TOszillogrammForm : public TStandInInstrumentForm {
+// Records the readings of one identifier with their time stamps while "Aktiv" is ticked,
+// plots the newest 400 and writes all of them to a data log on request.
+class TOszillogrammForm : public TInstrumentForm {
     Q_OBJECT
 public:
     static constexpr int Margin = 5;
@@ -18,12 +18,12 @@ public:
     explicit TOszillogrammForm(TChildOwner& owner);
 
     QSize DesignedSize() const override;
+    QSize sizeHint() const override;
 
     const TSampleStore& Samples() const { return Recording; }
-    // Empties the recording.
+    // Empties the recording ("Daten löschen").
     void ClearSamples();
     void SpeichernBtnClick();
-    void SetRange(int32_t min, int32_t max);
 
     void SaveState(QStringList& state) override;
     void LoadState(const QStringList& state) override;
@@ -38,8 +38,10 @@ public:
 
 protected:
     void ShowReading(int32_t value, const TCanMessage& message) override;
-    void ActiveChanged() override;
+    void ShowActive(bool active) override;
+    void Configure() override;
 
 private:
     TSampleStore Recording;
+    QSize ClientSize;
 };

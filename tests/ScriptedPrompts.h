@@ -2,6 +2,7 @@
 
 #include "app/Prompts.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QStringList>
 #include <deque>
@@ -16,6 +17,7 @@ public:
     QList<TFileDialogSetup> FileDialogs;      // how each file dialog was prepared
     std::function<int(QDialog&)> OnModal;     // default: the dialog is cancelled
     int ModalCount = 0;
+    std::deque<QColor> Colors;                // answers of the colour dialog; empty = cancel
 
     void ErrorBox(QWidget*, const QString& text) override { Errors << text; }
     void InfoBox(QWidget*, const QString& text) override { Infos << text; }
@@ -25,6 +27,15 @@ public:
     {
         ++ModalCount;
         return OnModal ? OnModal(dialog) : int(QDialog::Rejected);
+    }
+
+    bool ChooseColor(QWidget*, QColor& color) override
+    {
+        if (Colors.empty())
+            return false;
+        color = Colors.front();
+        Colors.pop_front();
+        return true;
     }
 
 private:

@@ -1,0 +1,119 @@
+#include "instruments/AnalogKonfig.h"
+
+#include "app/SettingsFile.h"
+#include "instruments/ColorBox.h"
+#include "instruments/WerteKonfig.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <limits>
+
+namespace {
+
+QSpinBox* MakeSpin(QWidget* parent)
+{
+    // The spin edits have no limits of their own.
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return spin;
+}
+
+} // namespace
+
+TAnalogKonfigForm::TAnalogKonfigForm(const TKonfigContext& context, QWidget* parent, QString typ)
+    : TKonfigDialog(context, parent, QStringLiteral("Instrumenten Konfiguration"))
+    , EinheitEdit(new QLineEdit(this))
+    , ColorEdit(new TColorBox(context.Prompts, this))
+    , SizeEdit(MakeSizeEdit(this))
+    , Typ(std::move(typ))
+{
+    AddField(QStringLiteral("Einheit"), EinheitEdit);
+    AddField(QStringLiteral("Farbe"), ColorEdit);
+    AddField(QStringLiteral("Größe"), SizeEdit);
+
+    auto* skala = new QGroupBox(QStringLiteral("Skala"), this);
+    auto* grid = new QGridLayout(skala);
+    MinSkalaSpin = MakeSpin(skala);
+    MaxSkalaSpin = MakeSpin(skala);
+    SkalaTeilungSpin = MakeSpin(skala);
+    SkalaUnterteilungSpin = MakeSpin(skala);
+    IndMinSpin = MakeSpin(skala);
+    IndMaxSpin = MakeSpin(skala);
+    const std::pair<const char*, QSpinBox*> spins[] = {
+        {"Min. Wert", MinSkalaSpin}, {"Max. Wert", MaxSkalaSpin}, {"Hauptteilung", SkalaTeilungSpin},
+        {"Unterteilung", SkalaUnterteilungSpin}, {"Min - Mid Wert", IndMinSpin}, {"Mid - Max Wert", IndMaxSpin}};
+    int index = 0;
+    for (const auto& [label, spin] : spins) {
+        // Two columns of label and spin edit.
+        const int row = index / 2;
+        const int column = (index % 2) * 2;
+        grid->addWidget(new QLabel(QString::fromUtf8(label), skala), row, column);
+        grid->addWidget(spin, row, column + 1);
+        ++index;
+    }
+    MinRangeCheck = new QCheckBox(QStringLiteral("Min Range"), skala);
+    MidRangeCheck = new QCheckBox(QStringLiteral("Mid Range"), skala);
+    MaxRangeCheck = new QCheckBox(QStringLiteral("Max Range"), skala);
+    MinRangeColorEdit = new TColorBox(context.Prompts, skala);
+    MidRangeColorEdit = new TColorBox(context.Prompts, skala);
+    MaxRangeColorEdit = new TColorBox(context.Prompts, skala);
+    const std::pair<QCheckBox*, TColorBox*> ranges[] = {
+        {MinRangeCheck, MinRangeColorEdit}, {MidRangeCheck, MidRangeColorEdit}, {MaxRangeCheck, MaxRangeColorEdit}};
+    for (const auto& [check, color] : ranges) {
+        const int row = grid->rowCount();
+        grid->addWidget(check, row, 0);
+        grid->addWidget(color, row, 1);
+    }
+    Body->addWidget(skala);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TAnalogKonfigForm::WriteCinFile(TSettingsFile& file) const
+{
+    TAnalogCin cin;
+    static_cast<TCinCommon&>(cin) = CommonValues();
+    cin.Einheit = EinheitEdit->text();
+    cin.BaseColor = static_cast<int32_t>(ColorEdit->Color());
+    cin.WidgetSize = SizeEdit->currentIndex();
+    cin.MinSkala = MinSkalaSpin->value();
+    cin.MaxSkala = MaxSkalaSpin->value();
+    cin.SkalenTeilung = SkalaTeilungSpin->value();
+    cin.SkalenUnterTeilung = SkalaUnterteilungSpin->value();
+    cin.IndMin = IndMinSpin->value();
+    cin.IndMax = IndMaxSpin->value();
+    cin.EnableMinRange = MinRangeCheck->isChecked();
+    cin.EnableMidRange = MidRangeCheck->isChecked();
+    cin.EnableMaxRange = MaxRangeCheck->isChecked();
+    cin.MinRangeColor = static_cast<int32_t>(MinRangeColorEdit->Color());
+    cin.MidRangeColor = static_cast<int32_t>(MidRangeColorEdit->Color());
+    cin.MaxRangeColor = static_cast<int32_t>(MaxRangeColorEdit->Color());
+    WriteCin(file, Typ, cin);
+}
+
+void TAnalogKonfigForm::ReadCinFile(const TSettingsFile& file)
+{
+    TAnalogCin cin;
+    ReadCin(file, cin);
+    SetCommonValues(cin);
+    EinheitEdit->setText(cin.Einheit);
+    ColorEdit->SetColor(static_cast<uint32_t>(cin.BaseColor));
+    SizeEdit->setCurrentIndex(cin.WidgetSize);
+    MinSkalaSpin->setValue(cin.MinSkala);
+    MaxSkalaSpin->setValue(cin.MaxSkala);
+    SkalaTeilungSpin->setValue(cin.SkalenTeilung);
+    SkalaUnterteilungSpin->setValue(cin.SkalenUnterTeilung);
+    IndMinSpin->setValue(cin.IndMin);
+    IndMaxSpin->setValue(cin.IndMax);
+    MinRangeCheck->setChecked(cin.EnableMinRange);
+    MidRangeCheck->setChecked(cin.EnableMidRange);
+    MaxRangeCheck->setChecked(cin.EnableMaxRange);
+    MinRangeColorEdit->SetColor(static_cast<uint32_t>(cin.MinRangeColor));
+    MidRangeColorEdit->SetColor(static_cast<uint32_t>(cin.MidRangeColor));
+    MaxRangeColorEdit->SetColor(static_cast<uint32_t>(cin.MaxRangeColor));
+}

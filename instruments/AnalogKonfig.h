@@ -1,0 +1,39 @@
+#pragma once
+
+#include "instruments/KonfigDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
+class TColorBox;
+
+// Configuration of an analog gauge, and of an oscillogram with name, identifier, term and
+// the two scale bounds only. `typ` is the class name of the window it serves.
+class TAnalogKonfigForm : public TKonfigDialog {
+    Q_OBJECT
+public:
+    TAnalogKonfigForm(const TKonfigContext& context, QWidget* parent, QString typ);
+
+    QLineEdit* EinheitEdit;
+    TColorBox* ColorEdit;
+    QComboBox* SizeEdit;
+    QSpinBox* MinSkalaSpin;
+    QSpinBox* MaxSkalaSpin;
+    QSpinBox* SkalaTeilungSpin;
+    QSpinBox* SkalaUnterteilungSpin;
+    QSpinBox* IndMinSpin;
+    QSpinBox* IndMaxSpin;
+    QCheckBox* MinRangeCheck;
+    QCheckBox* MidRangeCheck;
+    QCheckBox* MaxRangeCheck;
+    TColorBox* MinRangeColorEdit;
+    TColorBox* MidRangeColorEdit;
+    TColorBox* MaxRangeColorEdit;
+
+protected:
+    void WriteCinFile(TSettingsFile& file) const override;
+    void ReadCinFile(const TSettingsFile& file) override;
+
+private:
+    QString Typ;
+};

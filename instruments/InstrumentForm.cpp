@@ -1,0 +1,119 @@
+#include "instruments/InstrumentForm.h"
+
+#include "app/ChildOwner.h"
+#include "app/Prompts.h"
+
+#include <QContextMenuEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+namespace {
+// About one screen refresh.
+constexpr int RefreshMs = 16;
+}
+
+TInstrumentForm::TInstrumentForm(TChildOwner& owner)
+    : TEmpfangPrototypForm(owner)
+{
+    RefreshTimer.setSingleShot(true);
+    RefreshTimer.setInterval(RefreshMs);
+    connect(&RefreshTimer, &QTimer::timeout, this, [this] {
+        if (DirtyWidget)
+            DirtyWidget->update();
+    });
+}
+
+void TInstrumentForm::CreatePopupMenu(const QString& configCaption)
+{
+    PopupMenu = new QMenu(this);
+    ConfigBtn = PopupMenu->addAction(configCaption);
+    AktivBtn = PopupMenu->addAction(QStringLiteral("Aktiv"));
+    AktivBtn->setCheckable(true);
+    AktivBtn->setChecked(true);
+    N1 = PopupMenu->addSeparator();
+    DestroyBtn = PopupMenu->addAction(QStringLiteral("Löschen"));
+    connect(ConfigBtn, &QAction::triggered, this, &TInstrumentForm::Configure);
+    connect(AktivBtn, &QAction::triggered, this, &TInstrumentForm::AktivBtnClick);
+    connect(DestroyBtn, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* frame = SubWindow())
+            frame->close();
+        else
+            close();
+    });
+}
+
+void TInstrumentForm::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (PopupMenu)
+        PopupMenu->popup(event->globalPos());
+}
+
+void TInstrumentForm::PrepareFrame(QMdiSubWindow& frame)
+{
+    if (!NoCloseNoMaximise)
+        return;
+    frame.setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
+}
+
+void TInstrumentForm::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+    if (WindowMenuItem)
+        WindowMenuItem->setText(caption);
+}
+
+void TInstrumentForm::ReceiveMessage(const TCanMessage& message, bool&)
+{
+    int32_t value = 0;
+    switch (Core.Receive(message, value)) {
+    case TInstrumentCore::TOutcome::Ignored:
+        break;
+    case TInstrumentCore::TOutcome::Value:
+        ShowReading(value, message);
+        break;
+    case TInstrumentCore::TOutcome::Failed:
+        ShowActive(false);
+        // The frame belongs to the batch being dispatched: the box waits until it is done.
+        PendingError = Core.FailureText();
+        QMetaObject::invokeMethod(this, &TInstrumentForm::ShowTermError, Qt::QueuedConnection);
+        break;
+    }
+}
+
+void TInstrumentForm::ShowTermError()
+{
+    Owner().Prompts().ErrorBox(this, PendingError);
+}
+
+void TInstrumentForm::ShowActive(bool active)
+{
+    if (AktivBtn)
+        AktivBtn->setChecked(active);
+}
+
+void TInstrumentForm::AktivBtnClick()
+{
+    Core.Active = AktivBtn->isChecked();
+}
+
+void TInstrumentForm::MarkDirty()
+{
+    if (!RefreshTimer.isActive())
+        RefreshTimer.start();
+}
+
+bool TInstrumentForm::RunKonfig(QDialog& dialog)
+{
+    return Owner().Prompts().RunModal(dialog) == QDialog::Accepted;
+}
+
+TKonfigContext TInstrumentForm::KonfigContext() const
+{
+    return {Owner().Prompts(), Owner().Display(), Owner().ButtonImages()};
+}
+
+void TInstrumentForm::FitFrame()
+{
+    if (QMdiSubWindow* frame = SubWindow())
+        frame->adjustSize();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "instruments/EmpfangPrototyp.h"
+#include "instruments/InstrumentCore.h"
+#include "instruments/KonfigDialog.h"
+
+#include <QTimer>
+
+class QMenu;
+
+// The pattern of the four instrument kinds on top of the receiving window: the core
+// (identifier, term, d0..d7, Active), the pop-up menu, the caption that its "Fenster"
+// entry follows, the error box of a failing term, and repainting at most once per
+// screen refresh. Each kind shows the reading in its own way.
+class TInstrumentForm : public TEmpfangPrototypForm {
+    Q_OBJECT
+public:
+    explicit TInstrumentForm(TChildOwner& owner);
+
+    void ReceiveMessage(const TCanMessage& message, bool& FreeIt) final;
+    void PrepareFrame(QMdiSubWindow& frame) override;
+
+    // Window caption and the "Fenster" entry's caption together.
+    void SetCaption(const QString& caption);
+
+    TInstrumentCore Core;
+
+    // The pop-up menu, for the kinds that have one.
+    QMenu* PopupMenu = nullptr;
+    QAction* ConfigBtn = nullptr;
+    QAction* AktivBtn = nullptr;
+    QAction* N1 = nullptr;
+    QAction* DestroyBtn = nullptr;
+
+protected:
+    // "Konfigurieren" (bit indicator: "Konfiguration"), "Aktiv", separator, "Löschen".
+    void CreatePopupMenu(const QString& configCaption);
+    // Gauge, value display and bit indicator offer neither closing nor maximising:
+    // they go through "Löschen".
+    void SetNoCloseNoMaximise() { NoCloseNoMaximise = true; }
+
+    // A successful evaluation of a matching frame.
+    virtual void ShowReading(int32_t value, const TCanMessage& message) = 0;
+    // The "Aktiv" control of the kind shows `active`.
+    virtual void ShowActive(bool active);
+    // Opens the kind's configuration dialog.
+    virtual void Configure() = 0;
+
+    // The widget to repaint; MarkDirty paints it at the next screen refresh, once.
+    void SetDirtyWidget(QWidget* widget) { DirtyWidget = widget; }
+    void MarkDirty();
+
+    // Runs the dialog modally through the prompts; true for OK.
+    bool RunKonfig(QDialog& dialog);
+    TKonfigContext KonfigContext() const;
+
+    // Outer size of the frame around a client area of this size.
+    void FitFrame();
+
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void AktivBtnClick();
+    void ShowTermError();
+
+    bool NoCloseNoMaximise = false;
+    QWidget* DirtyWidget = nullptr;
+    QTimer RefreshTimer;
+    QString PendingError;
+};

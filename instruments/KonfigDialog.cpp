@@ -1,0 +1,157 @@
+#include "instruments/KonfigDialog.h"
+
+#include "app/ImageList.h"
+#include "app/Prompts.h"
+#include "app/SettingsFile.h"
+#include "instruments/InstrumentCore.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+enum Glyph { GlyphOk = 0, GlyphAbbrechen = 1, GlyphSpeichern = 4, GlyphLaden = 5 };
+}
+
+QString CinFileFilter()
+{
+    return QStringLiteral("Instrument (*.cin)|*.cin|Alle Dateien (*.*)|*.*");
+}
+
+TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, const QString& caption)
+    : QDialog(parent)
+    , Prompts(context.Prompts)
+    , Display(context.Display)
+    , ButtonImages(context.ButtonImages)
+{
+    setWindowTitle(caption);
+    auto* outer = new QVBoxLayout(this);
+    Fields = new QGridLayout;
+    outer->addLayout(Fields);
+
+    NameEdit = new QLineEdit(this);
+    CANIDEdit = new QLineEdit(this);
+    BerechnungsTermEdit = new QLineEdit(this);
+    BerechnungsTermEdit->setMinimumWidth(220);
+    AddField(QStringLiteral("Name"), NameEdit);
+    AddField(QStringLiteral("ID"), CANIDEdit);
+    AddField(QStringLiteral("Berechnungs-Term"), BerechnungsTermEdit);
+    Body = new QVBoxLayout;
+    outer->addLayout(Body);
+
+    ButtonRow = new QWidget(this);
+    auto* buttons = new QHBoxLayout(ButtonRow);
+    buttons->setContentsMargins(0, 6, 0, 0);
+    OKBtn = MakeButton(QStringLiteral("OK"), GlyphOk);
+    AbbrechenBtn = MakeButton(QStringLiteral("Abbrechen"), GlyphAbbrechen);
+    SpeichernBtn = MakeButton(QStringLiteral("Speichern"), GlyphSpeichern);
+    LadenBtn = MakeButton(QStringLiteral("Laden"), GlyphLaden);
+    buttons->addWidget(SpeichernBtn);
+    buttons->addWidget(LadenBtn);
+    buttons->addStretch(1);
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(AbbrechenBtn);
+    outer->addWidget(ButtonRow);
+    OKBtn->setDefault(true);
+
+    connect(CANIDEdit, &QLineEdit::textChanged, this, &TKonfigDialog::CANIDEditChange);
+    CANIDEdit->installEventFilter(this);
+    connect(OKBtn, &QPushButton::clicked, this, &TKonfigDialog::OKBtnClick);
+    connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SpeichernBtn, &QPushButton::clicked, this, &TKonfigDialog::SpeichernBtnClick);
+    connect(LadenBtn, &QPushButton::clicked, this, &TKonfigDialog::LadenBtnClick);
+}
+
+void TKonfigDialog::AddField(const QString& label, QWidget* control)
+{
+    const int row = Fields->rowCount();
+    auto* caption = new QLabel(label, this);
+    caption->setBuddy(control);
+    Fields->addWidget(caption, row, 0);
+    Fields->addWidget(control, row, 1);
+}
+
+QPushButton* TKonfigDialog::MakeButton(const QString& caption, int glyph)
+{
+    auto* button = new QPushButton(ButtonImages.Icon(glyph), caption, this);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void TKonfigDialog::SetMessageId(uint32_t id)
+{
+    CanId = id;
+    CANIDEdit->setText(FormatId(id, Display));
+}
+
+void TKonfigDialog::CANIDEditChange()
+{
+    ParseNumber(CANIDEdit->text(), CanId, Display.IdMax);
+}
+
+bool TKonfigDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Entering and leaving show the identifier in the radix of the moment.
+    if (watched == CANIDEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        CANIDEdit->setText(FormatId(CanId, Display));
+    return QDialog::eventFilter(watched, event);
+}
+
+TCinCommon TKonfigDialog::CommonValues() const
+{
+    TCinCommon values;
+    values.Name = NameEdit->text();
+    values.CanId = CanId;
+    values.Term = BerechnungsTermEdit->text();
+    return values;
+}
+
+void TKonfigDialog::SetCommonValues(const TCinCommon& values)
+{
+    NameEdit->setText(values.Name);
+    SetMessageId(values.CanId);
+    BerechnungsTermEdit->setText(values.Term);
+}
+
+void TKonfigDialog::OKBtnClick()
+{
+    LastCinFile.clear();
+    const TTermCheck check = CheckTerm(BerechnungsTermEdit->text());
+    if (check.Ok) {
+        accept();
+        return;
+    }
+    Prompts.ErrorBox(this, check.Message);
+    BerechnungsTermEdit->setFocus();
+    if (check.Pos > 0)
+        BerechnungsTermEdit->setSelection(check.Pos - 1, check.Len);
+    else
+        BerechnungsTermEdit->deselect();
+}
+
+void TKonfigDialog::SpeichernBtnClick()
+{
+    const QString proposed = LastCinFile.isEmpty() ? NameEdit->text() + QStringLiteral(".cin") : LastCinFile;
+    const QString path = Prompts.SaveFileName(
+        this, {QStringLiteral("Instrumenten-Einstellungen speichern"), QStringLiteral("cin"), proposed, CinFileFilter()});
+    if (path.isEmpty())
+        return;
+    LastCinFile = path;
+    TSettingsFile file(path);
+    WriteCinFile(file);
+    if (!file.UpdateFile())
+        Prompts.ErrorBox(this, QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.").arg(path));
+}
+
+void TKonfigDialog::LadenBtnClick()
+{
+    const QString path = Prompts.OpenFileName(
+        this, {QStringLiteral("Instrumenten-Einstellungen laden"), QStringLiteral("cin"), QString(), CinFileFilter()});
+    if (path.isEmpty())
+        return;
+    ReadCinFile(TSettingsFile(path));
+    LastCinFile = NameEdit->text();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/ValueFormat.h"
+#include "instruments/CinFile.h"
+
+#include <QDialog>
+
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class TImageList;
+class TPrompts;
+class TSettingsFile;
+
+// What a configuration dialog needs of the program.
+struct TKonfigContext {
+    TPrompts& Prompts;
+    const TDisplaySettings& Display;
+    const TImageList& ButtonImages;
+};
+
+// The part the three configuration dialogs share: name, identifier and term, the term
+// check on OK, and saving to and loading from ".cin" files. Each kind adds its controls
+// and its keys.
+class TKonfigDialog : public QDialog {
+    Q_OBJECT
+public:
+    QLineEdit* NameEdit;
+    QLineEdit* CANIDEdit;
+    QLineEdit* BerechnungsTermEdit;
+    QPushButton* OKBtn;
+    QPushButton* AbbrechenBtn;
+    QPushButton* SpeichernBtn;
+    QPushButton* LadenBtn;
+    // What "Speichern" proposes; empty when the dialog is created.
+    QString LastCinFile;
+
+    // The identifier the edit holds; it follows the edit's text as the user types.
+    uint32_t MessageId() const { return CanId; }
+    void SetMessageId(uint32_t id);
+
+protected:
+    TKonfigDialog(const TKonfigContext& context, QWidget* parent, const QString& caption);
+
+    // Rows below the common three; the kind's controls go here.
+    QGridLayout* Fields;
+    // Between the fields and the buttons.
+    QVBoxLayout* Body;
+    void AddField(const QString& label, QWidget* control);
+    QPushButton* MakeButton(const QString& caption, int glyph);
+    QWidget* ButtonRow;
+
+    TCinCommon CommonValues() const;
+    void SetCommonValues(const TCinCommon& values);
+    // The kind's keys; WriteCinFile also writes "Typ".
+    virtual void WriteCinFile(TSettingsFile& file) const = 0;
+    virtual void ReadCinFile(const TSettingsFile& file) = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CANIDEditChange();
+    void OKBtnClick();
+    void SpeichernBtnClick();
+    void LadenBtnClick();
+
+    TPrompts& Prompts;
+    const TDisplaySettings& Display;
+    const TImageList& ButtonImages;
+    uint32_t CanId = 0;
+};
+
+// Shared by the dialogs and the main window's "Öffnen...".
+QString CinFileFilter();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// A six-digit seven-segment LED display: bevelled segments in the lit colour, unlit
+// segments dimly in the same colour, a decimal point per position, on black. It knows
+// nothing of frames or terms; the owner sets the reading and asks for a repaint.
+class TSevenSegmentDisplay : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSevenSegmentDisplay(QWidget* parent = nullptr);
+
+    // Setters store only; the owner calls update() when it wants the new look painted.
+    void SetValue(int32_t value) { Reading = value; }
+    int32_t Value() const { return Reading; }
+    void SetFractionDigits(int digits) { Fraction = digits; }
+    int FractionDigits() const { return Fraction; }
+    void SetColorLED(const QColor& color) { Lit = color; }
+    QColor ColorLED() const { return Lit; }
+    // Size of one digit and the width of its segments, in pixels.
+    void SetDigitShape(int lineWidth, int height, int width);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int32_t Reading = 0;
+    int Fraction = 0;
+    QColor Lit = QColor(0, 255, 255);
+    int DigitLineWidth = 4;
+    int DigitHeight = 50;
+    int DigitWidth = 28;
+};

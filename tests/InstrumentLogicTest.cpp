@@ -1,0 +1,320 @@
+// The widget-free rules of the instruments: frame to term, state keys, digit layout, .cin files.
+#include "app/SettingsFile.h"
+#include "instruments/CinFile.h"
+#include "instruments/InstrumentCore.h"
+#include "instruments/InstrumentState.h"
+#include "instruments/SevenSegment.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <climits>
+
+namespace {
+
+TCanMessage Message(uint32_t id, uint8_t flags, std::initializer_list<uint8_t> data)
+{
+    TCanMessage message;
+    message.Id = id;
+    message.Flags = flags;
+    message.Dlc = uint8_t(data.size());
+    std::copy(data.begin(), data.end(), message.Data);
+    return message;
+}
+
+QString Text(const SevenSegment::TPositions& positions)
+{
+    // '8' style digits back from their patterns, '-' for a minus, ' ' for blank, '.' after a point.
+    QString text;
+    for (const SevenSegment::TPosition& p : positions) {
+        QChar c = QLatin1Char('?');
+        if (p.Segments == 0)
+            c = QLatin1Char(' ');
+        else if (p.Segments == SevenSegment::Minus)
+            c = QLatin1Char('-');
+        for (int d = 0; d < 10; ++d)
+            if (p.Segments == SevenSegment::DigitSegments(d))
+                c = QChar('0' + d);
+        text += c;
+        if (p.Point)
+            text += QLatin1Char('.');
+    }
+    return text;
+}
+
+void WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+} // namespace
+
+TEST(InstrumentCoreTest, MatchesTheIdentifierValueAloneAndBindsAllEightBytes)
+{
+    TInstrumentCore core;
+    core.MessageId = 0x123;
+    int32_t value = -1;
+    EXPECT_EQ(core.Receive(Message(0x124, 0, {1, 2}), value), TInstrumentCore::TOutcome::Ignored);
+    EXPECT_EQ(value, -1);
+    // Standard and extended frames of the same value both count.
+    EXPECT_EQ(core.Receive(Message(0x123, 0, {1, 2}), value), TInstrumentCore::TOutcome::Value);
+    EXPECT_EQ(value, 258);
+    EXPECT_EQ(core.Receive(Message(0x123, ExtendedFlag, {0, 7}), value), TInstrumentCore::TOutcome::Value);
+    EXPECT_EQ(value, 7);
+
+    // DLC 2 after a full frame: d2..d7 are the record's zeros, not the old bytes.
+    core.SetTerm("d0+d1+d2+d3+d4+d5+d6+d7");
+    EXPECT_EQ(core.Receive(Message(0x123, 0, {255, 255, 255, 255, 255, 255, 255, 255}), value), TInstrumentCore::TOutcome::Value);
+    EXPECT_EQ(value, 8 * 255);
+    EXPECT_EQ(core.Receive(Message(0x123, 0, {3, 4}), value), TInstrumentCore::TOutcome::Value);
+    EXPECT_EQ(value, 7);
+    for (size_t i = 2; i < 8; ++i)
+        EXPECT_EQ(core.TermVariables()[i].Value, 0) << i;
+}
+
+TEST(InstrumentCoreTest, AFailureMakesItInactiveUntilSwitchedOnAgain)
+{
+    TInstrumentCore core;
+    core.SetTerm("d0 / d1");
+    int32_t value = 0;
+    EXPECT_EQ(core.Receive(Message(0, 0, {1, 0}), value), TInstrumentCore::TOutcome::Failed);
+    EXPECT_FALSE(core.Active);
+    // Division by zero records no text: the bare first line.
+    EXPECT_EQ(core.FailureText(), "Im Berechnungs Term ist ein Fehler aufgetretten:\r\n");
+    EXPECT_EQ(core.Receive(Message(0, 0, {4, 2}), value), TInstrumentCore::TOutcome::Ignored);
+    core.Active = true;
+    EXPECT_EQ(core.Receive(Message(0, 0, {4, 2}), value), TInstrumentCore::TOutcome::Value);
+    EXPECT_EQ(value, 2);
+
+    core.SetTerm("d0 + d9");
+    EXPECT_EQ(core.Receive(Message(0, 0, {4, 2}), value), TInstrumentCore::TOutcome::Failed);
+    EXPECT_GT(core.FailureText().size(), 50);
+}
+
+TEST(InstrumentCoreTest, TheDialogCheckEvaluatesWithAllVariablesZero)
+{
+    EXPECT_TRUE(CheckTerm("(d0 << 8) + d1").Ok);
+    const TTermCheck division = CheckTerm("d1 / d0");
+    EXPECT_FALSE(division.Ok);
+    EXPECT_EQ(division.Message, "Im Berechnungs Term ist ein Fehler aufgetretten:\r\n");
+    EXPECT_EQ(division.Pos, 0);
+    const TTermCheck unknown = CheckTerm("d0 + d9");
+    EXPECT_FALSE(unknown.Ok);
+    EXPECT_EQ(unknown.Pos, 6);
+    EXPECT_EQ(unknown.Len, 2);
+    EXPECT_GT(unknown.Message.size(), QString("Im Berechnungs Term ist ein Fehler aufgetretten:\r\n").size());
+}
+
+TEST(InstrumentStateTest, EveryKindWritesItsKeysInOrderAndReadsThemBack)
+{
+    TWertAnzeigeState wert;
+    QStringList lines;
+    SaveStateLines(wert, lines);
+    EXPECT_EQ(lines, QStringList({"Name=Wert Anzeige", "NachrichtenID=0", "Term=(d0 << 8) + d1", "Einheit=x",
+                                  "WidgetColor=16776960", "SizeType=1", "PrecDigits=0"}));
+
+    TAnalogInstrumentState gauge;
+    gauge.MinWert = -50;
+    gauge.IndMinimum = uint32_t(-20);   // a negative boundary, written above 2147483647
+    gauge.WidgetColor = 0x8000000F;     // a system colour
+    gauge.EnableMidRange = true;
+    lines.clear();
+    SaveStateLines(gauge, lines);
+    EXPECT_EQ(lines.size(), 18);
+    EXPECT_EQ(lines[2], "Einheit=x");
+    EXPECT_EQ(lines[4], "WidgetColor=2147483663");
+    EXPECT_EQ(lines[6], "MinWert=-50");
+    EXPECT_EQ(lines[10], "IndMinimum=4294967276");
+    EXPECT_EQ(lines[13], "EnableMidRange=1");
+    TAnalogInstrumentState loaded;
+    std::vector<std::string> order;
+    LoadStateLines(lines, loaded, [&](const char* key) { order.push_back(key); });
+    EXPECT_EQ(loaded.MinWert, -50);
+    EXPECT_EQ(loaded.IndMinimum, uint32_t(-20));
+    EXPECT_EQ(loaded.WidgetColor, 0x8000000Fu);
+    EXPECT_TRUE(loaded.EnableMidRange);
+    EXPECT_FALSE(loaded.EnableMinRange);
+    // The maximum is applied before the minimum.
+    ASSERT_GE(order.size(), 8u);
+    EXPECT_EQ(order[6], "MaxWert");
+    EXPECT_EQ(order[7], "MinWert");
+
+    TOszillogrammState oszi;
+    oszi.MaxWert = 500;
+    lines.clear();
+    SaveStateLines(oszi, lines);
+    TOszillogrammState oszi2;
+    LoadStateLines(lines, oszi2);
+    EXPECT_EQ(oszi2.MaxWert, 500);
+    EXPECT_EQ(lines.size(), 5);
+
+    TBitIndikatorState bits;
+    bits.BitNames = {"Motor", "", "Pumpe"};
+    lines.clear();
+    SaveStateLines(bits, lines);
+    EXPECT_EQ(lines.mid(3), QStringList({"Bit0=Motor", "Bit1=", "Bit2=Pumpe"}));
+}
+
+TEST(InstrumentStateTest, ValuesThatDoNotParseKeepTheCurrentValue)
+{
+    struct TCase {
+        QString Line;
+        uint32_t Id;
+        QString Einheit;
+    } cases[] = {
+        {"NachrichtenID=$1A", 26, "x"},
+        {"nachrichtenid=0x1A", 26, "x"},
+        {"NachrichtenID=abc", 0, "x"},
+        {"NachrichtenID=", 0, "x"},
+        {"NachrichtenID=4294967295", 0xFFFFFFFF, "x"},
+        {"NachrichtenID=4294967296", 0, "x"},
+        {"NachrichtenID=-1", 0xFFFFFFFF, "x"},
+        {"NachrichtenID=12 ", 0, "x"},
+        {"Einheit=", 0, "x"},
+        {"Einheit=km/h=schnell", 0, "km/h=schnell"},
+    };
+    for (const TCase& c : cases) {
+        TWertAnzeigeState state;
+        LoadStateLines({c.Line, "Einheit=erst", "Einheit=zweit"}, state);
+        EXPECT_EQ(state.NachrichtenID, c.Id) << c.Line.toStdString();
+        EXPECT_EQ(state.Einheit, c.Line.startsWith("Einheit") ? c.Einheit : QString("erst")) << c.Line.toStdString();
+    }
+}
+
+TEST(InstrumentStateTest, BitNamesComeFromEveryBitKeyInListOrder)
+{
+    const auto load = [](const QStringList& lines) {
+        TBitIndikatorState state;
+        state.BitNames = {"alt"};
+        LoadStateLines(lines, state);
+        return state.BitNames;
+    };
+    EXPECT_EQ(load({"Bit0=Motor", "Bit2=Pumpe"}), QStringList({"Motor", "", "Pumpe"}));
+    EXPECT_EQ(load({"Name=x"}), QStringList({"Bit 0"}));
+    // Keys without a number are passed over; only four characters count.
+    EXPECT_EQ(load({"Bit=a", "Bitx=b", "BIT1=c", "Bit 0=d", "Bit00001=e"}), QStringList({"e", "c"}));
+    EXPECT_EQ(load({"Bit9999=last"}).size(), 10000);
+    EXPECT_EQ(load({"Bit12345=cut"}).size(), 1235);
+}
+
+TEST(InstrumentStateTest, HostileLinesNeitherCrashNorHang)
+{
+    const QString huge(1 << 20, QLatin1Char('9'));
+    TWertAnzeigeState state;
+    LoadStateLines({"Name=" + huge, "NachrichtenID=" + huge, "PrecDigits=$" + huge, "=", "===", "\x01garbage", ""}, state);
+    EXPECT_EQ(state.Name.size(), huge.size());
+    EXPECT_EQ(state.NachrichtenID, 0u);
+    EXPECT_EQ(state.PrecDigits, 0);
+}
+
+TEST(SevenSegmentTest, ReadingsAreRightAlignedWithoutLeadingZeros)
+{
+    const struct {
+        int32_t Value;
+        int Fraction;
+        QString Shown;
+    } cases[] = {
+        {0, 0, "     0"},
+        {258, 0, "   258"},
+        {258, 2, " 258.00"},
+        {7, 3, "  7.000"},
+        {0, 3, "  0.000"},
+        {-5, 0, "    -5"},
+        {-258, 1, " -258.0"},
+        {999999, 0, "999999"},
+        {1000000, 0, "------"},
+        {-99999, 0, "-99999"},
+        {-100000, 0, "------"},
+        {100, 4, "------"},
+        {INT_MIN, 0, "------"},
+        {12, -3, "    12"},
+        {1, INT_MAX, "------"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(SevenSegment::Layout(c.Value, c.Fraction)), c.Shown) << c.Value << " " << c.Fraction;
+}
+
+class CinFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir Folder;
+    QString Path(const QString& name) const { return Folder.filePath(name); }
+};
+
+TEST_F(CinFileTest, SavingIntoAGaugeFileKeepsItsOtherKeysAndChangesTyp)
+{
+    const QString path = Path("tacho.cin");
+    {
+        TSettingsFile file(path);
+        TAnalogCin gauge;
+        gauge.Name = "Tacho";
+        gauge.MaxSkala = 260;
+        gauge.MinRangeColor = -2147483633;
+        WriteCin(file, "TAnalogInstrumentForm", gauge);
+        ASSERT_TRUE(file.UpdateFile());
+    }
+    {
+        TSettingsFile file(path);
+        TWerteCin wert;
+        wert.Name = "Drehzahl";
+        wert.CanId = 0x100;
+        wert.PrecDigits = 2;
+        WriteCin(file, "TWertAnzeigeForm", wert);
+        ASSERT_TRUE(file.UpdateFile());
+    }
+    const TSettingsFile file(path);
+    EXPECT_EQ(CinTyp(file), "TWertAnzeigeForm");
+    TAnalogCin gauge;
+    ReadCin(file, gauge);
+    EXPECT_EQ(gauge.Name, "Drehzahl");
+    EXPECT_EQ(gauge.MaxSkala, 260);
+    EXPECT_EQ(gauge.MinRangeColor, -2147483633);
+    TWerteCin wert;
+    ReadCin(file, wert);
+    EXPECT_EQ(wert.CanId, 0x100u);
+    EXPECT_EQ(wert.PrecDigits, 2);
+    EXPECT_EQ(file.ReadString("Allgemein", "CanID", ""), "256");
+}
+
+TEST_F(CinFileTest, AMissingFileOrKeyGivesTheDefaults)
+{
+    const QString path = Path("fehlt.cin");
+    WriteFile(Path("teil.cin"), "[Instrument]\nMaxSkala=abc\nIndMin=$10\n");
+    TAnalogCin gauge;
+    gauge.MaxSkala = 5;
+    ReadCin(TSettingsFile(path), gauge);
+    EXPECT_EQ(gauge.Name, path);
+    EXPECT_EQ(gauge.Term, "d0");
+    EXPECT_EQ(gauge.Einheit, "Einheit");
+    EXPECT_EQ(gauge.MaxSkala, 1000);
+    EXPECT_EQ(gauge.IndMin, 1);
+    ReadCin(TSettingsFile(Path("teil.cin")), gauge);
+    EXPECT_EQ(gauge.MaxSkala, 1000);
+    EXPECT_EQ(gauge.IndMin, 16);
+}
+
+TEST_F(CinFileTest, BitKeysGrowTheRowsWithoutLimit)
+{
+    WriteFile(Path("bits.cin"), "[Allgemein]\nTyp=TBitIndikatorForm\n[BitIndikator]\nBit3=Pumpe\nBit=x\nBitA=y\nBit20=Letzte\nBit9999\n");
+    TBitCin bits;
+    ReadCin(TSettingsFile(Path("bits.cin")), bits);
+    ASSERT_EQ(bits.BitNames.size(), 21);
+    EXPECT_EQ(bits.BitNames[3], "Pumpe");
+    EXPECT_EQ(bits.BitNames[20], "Letzte");
+    EXPECT_EQ(bits.BitNames[0], "");
+}
+
+TEST_F(CinFileTest, OpeningGathersEveryLineAndRenamesTheKeysOfOtherName)
+{
+    const QStringList state = CinLinesAsState({"Typ=TAnalogInstrumentForm", "canid=26", "BaseColor=255", "WidgetSize=2",
+                                               "MinSkala=-5", "MaxSkala=50", "SkalenUnterTeilung=4", "IndMin=1",
+                                               "IndMax=2", "Term=d0", "CanIDx=3", "=leer"});
+    EXPECT_EQ(state, QStringList({"Typ=TAnalogInstrumentForm", "NachrichtenID=26", "WidgetColor=255", "SizeType=2",
+                                  "MinWert=-5", "MaxWert=50", "SkalenSubTeilung=4", "IndMinimum=1", "IndMaximum=2",
+                                  "Term=d0", "CanIDx=3", "=leer"}));
+
+    WriteFile(Path("wert.cin"), "[Allgemein]\nTyp=TWertAnzeigeForm\nName=Drehzahl\n[Instrument]\nEinheit=U/min\n");
+    EXPECT_EQ(CinLines(TSettingsFile(Path("wert.cin"))),
+              QStringList({"Typ=TWertAnzeigeForm", "Name=Drehzahl", "Einheit=U/min"}));
+}
