@@ -22,7 +22,7 @@
 namespace {
 
 // Every instrument kind the program registers; each must pass the contract below.
-const char* const InstrumentKinds[] = {"TWertAnzeigeForm"};
+const char* const InstrumentKinds[] = {"TWertAnzeigeForm", "TAnalogInstrumentForm", "TBitIndikatorForm"};
 
 class InstrumentFixture : public MainFormFixture {
 protected:
