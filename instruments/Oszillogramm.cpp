@@ -133,6 +133,7 @@ void TOszillogrammForm::LoadState(const QStringList& lines)
     Core.MessageId = state.NachrichtenID;
     Core.SetTerm(state.Term);
     Plot->SetRange(state.MinWert, state.MaxWert);
+    FitFrame();   // a size restored from the settings gives way to the window's own
 }
 
 void TOszillogrammForm::Configure()
