@@ -1,8 +1,9 @@
 #include "app/Hauptfenster.h"
 
 #include "app/ChildForm.h"
+#include "app/ChildWindowLayout.h"
 #include "app/Prompts.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "app/SettingsStore.h"
 #include "app/StatusConnectionPanel.h"
 #include "core/ConnectionTexts.h"

@@ -1,12 +1,8 @@
 #include "app/SettingsStore.h"
 
-#include "app/ChildForm.h"
-#include "app/Hauptfenster.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "core/ValueFormat.h"
-#include "instruments/EmpfangPrototyp.h"
 
-#include <QMdiSubWindow>
 #include <algorithm>
 
 namespace {
@@ -100,32 +96,4 @@ void WriteChildWindowRecords(TSettingsFile& file, const QList<TChildWindowRecord
             file.WriteString(section, name, ReadStringValue(record.State, name, QString()));
         }
     }
-}
-
-void RestoreChildWindows(TMainForm& main, const QList<TChildWindowRecord>& records)
-{
-    for (const TChildWindowRecord& record : records) {
-        TChildForm* window = main.OpenChildWindow(record.Typ);
-        if (!window)
-            continue;
-        // A section without a size keeps the window's own size rather than shrinking it to nothing.
-        QMdiSubWindow* frame = window->SubWindow();
-        const QSize size(record.Bounds.width() > 0 ? record.Bounds.width() : frame->width(),
-                         record.Bounds.height() > 0 ? record.Bounds.height() : frame->height());
-        frame->setGeometry(QRect(record.Bounds.topLeft(), size));
-        if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
-            receiver->LoadState(record.State);
-    }
-}
-
-QList<TChildWindowRecord> ChildWindowRecords(const TMainForm& main)
-{
-    QList<TChildWindowRecord> records;
-    for (TChildForm* window : main.ChildWindows()) {
-        TChildWindowRecord record{QString::fromLatin1(window->metaObject()->className()), window->SubWindow()->geometry(), {}};
-        if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
-            receiver->SaveState(record.State);
-        records.append(record);
-    }
-    return records;
 }

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-class TMainForm;
 class TSettingsFile;
 
 // What the settings file holds: the program's settings, the main window's bounds and
@@ -35,9 +34,3 @@ QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file);
 // Replaces every "MDIFormular" section by "MDIFormular0" onwards, one per record. A
 // state name that occurs twice is written with its first value.
 void WriteChildWindowRecords(TSettingsFile& file, const QList<TChildWindowRecord>& records);
-
-// Opens the recorded windows through the registry, sets their bounds and hands their
-// state to receiving windows; a record whose class is unknown is skipped.
-void RestoreChildWindows(TMainForm& main, const QList<TChildWindowRecord>& records);
-// The open child windows, front to back.
-QList<TChildWindowRecord> ChildWindowRecords(const TMainForm& main);

@@ -1,6 +1,6 @@
 #include "app/Hauptfenster.h"
 #include "app/Prompts.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "core/SerialBusBackend.h"
 #include "core/SimulatorBackend.h"
 

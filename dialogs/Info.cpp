@@ -2,7 +2,7 @@
 
 #include "app/ImageList.h"
 #include "app/Prompts.h"
-#include "app/TextDecoding.h"
+#include "core/TextDecoding.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "instruments/AnalogKonfig.h"
 
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "instruments/ColorBox.h"
 #include "instruments/WerteKonfig.h"
 

@@ -1,6 +1,6 @@
 #include "instruments/BitIndikatorKonfig.h"
 
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "instruments/CinFile.h"
 
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "instruments/InstrumentState.h"
 
 namespace {

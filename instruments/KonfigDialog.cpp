@@ -2,7 +2,7 @@
 
 #include "app/ImageList.h"
 #include "app/Prompts.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "instruments/InstrumentCore.h"
 
 #include <QEvent>

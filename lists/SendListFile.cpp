@@ -1,6 +1,6 @@
 #include "lists/SendListFile.h"
 
-#include "app/TextDecoding.h"
+#include "core/TextDecoding.h"
 #include "core/ValueFormat.h"
 
 namespace {

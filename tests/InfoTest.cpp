@@ -1,4 +1,4 @@
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "app/VersionInfo.h"
 #include "dialogs/Info.h"
 #include "tests/MainFormFixture.h"

@@ -1,5 +1,5 @@
 // The widget-free rules of the instruments: frame to term, state keys, digit layout, .cin files.
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "instruments/CinFile.h"
 #include "instruments/InstrumentCore.h"
 #include "instruments/InstrumentState.h"

@@ -6,7 +6,7 @@
 #include "instruments/WertAnzeige.h"
 #include "instruments/SevenSegmentDisplay.h"
 #include "instruments/WerteKonfig.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "tests/MainFormFixture.h"
 
 #include <QComboBox>

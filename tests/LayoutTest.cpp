@@ -1,5 +1,5 @@
 #include "app/ChildForm.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "dialogs/Protokoll.h"
 #include "tests/MainFormFixture.h"
 

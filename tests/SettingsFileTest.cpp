@@ -1,4 +1,4 @@
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "app/SettingsStore.h"
 
 #include <QDir>

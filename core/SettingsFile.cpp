@@ -1,6 +1,6 @@
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 
-#include "app/TextDecoding.h"
+#include "core/TextDecoding.h"
 #include "core/ValueFormat.h"
 
 #include <QDir>
