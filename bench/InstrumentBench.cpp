@@ -96,28 +96,48 @@ struct TInstrumentBench {
 };
 
 // As fast as the dispatch goes, with an event-loop pass after every batch of 256 (where
-// the coalesced repaints happen). Arg 0: no windows, 1: the three instruments.
-void BM_InstrumentsDispatch(benchmark::State& state)
+// the coalesced repaints happen); what the windows keep is emptied (untimed) every ten
+// million frames.
+void RunFullSpeed(benchmark::State& state, TInstrumentBench& bench)
 {
-    TInstrumentBench bench(state.range(0) != 0);
     constexpr int BatchSize = 256;
     std::vector<std::vector<TCanMsg>> batches;
     for (int b = 0; b < 16; ++b)
         batches.push_back(Batch(BatchSize, b * BatchSize));
+    auto* protokoll = qobject_cast<TEmpfangForm*>(bench.Main->ChildWindows().value(0));
     size_t next = 0;
     for (auto _ : state) {
         bench.Main->CanDriverCanRxDEvent(0, batches[next++ % batches.size()].data(), BatchSize);
         QCoreApplication::processEvents();
-        if (bench.Plot && bench.Plot->Samples().Count() > 10'000'000) {
+        if (next % 40'000 == 0) {
             state.PauseTiming();
-            bench.Plot->ClearSamples();
+            if (protokoll)
+                protokoll->ListeLeeren();
+            if (bench.Plot)
+                bench.Plot->ClearSamples();
             state.ResumeTiming();
         }
     }
     state.SetItemsProcessed(state.iterations() * BatchSize);
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * BatchSize, benchmark::Counter::kIsRate);
 }
+
+// Arg 0: no windows, 1: the three instruments.
+void BM_InstrumentsDispatch(benchmark::State& state)
+{
+    TInstrumentBench bench(state.range(0) != 0);
+    RunFullSpeed(state, bench);
+}
 BENCHMARK(BM_InstrumentsDispatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The program's usual windows, two receive lists ("ID Liste", "Protokoll") and one
+// instrument of each kind, all on one identifier.
+void BM_StandardWindowMix(benchmark::State& state)
+{
+    TInstrumentBench bench(true, true);
+    RunFullSpeed(state, bench);
+}
+BENCHMARK(BM_StandardWindowMix)->Unit(benchmark::kMicrosecond);
 
 // 21,000 frames per second in real time, 105 every 5 ms for two seconds, with the event
 // loop running between batches as in the program: CPU time of the GUI thread per second
@@ -159,33 +179,6 @@ void BM_InstrumentsAt21000PerSecond(benchmark::State& state)
     state.counters["frames/s fed"] = frames / seconds;
 }
 BENCHMARK(BM_InstrumentsAt21000PerSecond)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
-
-// The program's usual windows, two receive lists ("ID Liste", "Protokoll") and one
-// instrument of each kind, all on one identifier: frames per second through the dispatch,
-// an event-loop pass after every batch.
-void BM_StandardWindowMix(benchmark::State& state)
-{
-    TInstrumentBench bench(true, true);
-    auto* protokoll = qobject_cast<TEmpfangForm*>(bench.Main->ChildWindows().value(0));
-    constexpr int BatchSize = 256;
-    std::vector<std::vector<TCanMsg>> batches;
-    for (int b = 0; b < 16; ++b)
-        batches.push_back(Batch(BatchSize, b * BatchSize));
-    size_t next = 0;
-    for (auto _ : state) {
-        bench.Main->CanDriverCanRxDEvent(0, batches[next++ % batches.size()].data(), BatchSize);
-        QCoreApplication::processEvents();
-        if (protokoll->EntryCount() > 10'000'000) {
-            state.PauseTiming();
-            protokoll->ListeLeeren();
-            bench.Plot->ClearSamples();
-            state.ResumeTiming();
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * BatchSize);
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * BatchSize, benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_StandardWindowMix)->Unit(benchmark::kMicrosecond);
 
 // One paint of a dial whose needle moved: the face comes from its picture.
 void BM_DialPaint(benchmark::State& state)

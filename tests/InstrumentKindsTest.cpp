@@ -8,7 +8,7 @@
 #include "instruments/LampColumn.h"
 #include "instruments/Oszillogramm.h"
 #include "instruments/OszillogrammPlot.h"
-#include "tests/MainFormFixture.h"
+#include "tests/InstrumentFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,29 +19,14 @@
 
 namespace {
 
-class InstrumentKindsTest : public MainFormFixture {
+class InstrumentKindsTest : public InstrumentFixture {
 protected:
-    void SetUp() override
-    {
-        CreateMainForm();
-        Press(QKeySequence(Qt::Key_F2));
-        ASSERT_TRUE(Main->Connected);
-    }
+    void SetUp() override { Connect(); }
 
-    void Deliver(std::vector<TCanMsg> frames)
+    static TCanMsg Timed(TCanMsg frame, uint32_t timeMs)
     {
-        ASSERT_NE(Backend->LastDevice, nullptr);
-        emit Backend->LastDevice->FramesReceived(frames.data(), int(frames.size()));
-    }
-
-    static TCanMsg Frame(uint32_t id, std::initializer_list<uint8_t> data, uint32_t timeMs = 0)
-    {
-        TCanMsg frame;
-        frame.Id = id;
-        frame.Flags = uint32_t(data.size());
         frame.TimeSec = timeMs / 1000;
         frame.TimeUSec = timeMs % 1000 * 1000;
-        std::copy(data.begin(), data.end(), frame.Data);
         return frame;
     }
 
@@ -51,18 +36,6 @@ protected:
         action->trigger();
         QCoreApplication::processEvents();
         return qobject_cast<Form*>(Main->ChildWindows().value(0));
-    }
-
-    template <class Dialog>
-    void OnDialog(std::function<void(Dialog&)> answer)
-    {
-        Prompts->OnModal = [answer](QDialog& dialog) {
-            auto* typed = dynamic_cast<Dialog*>(&dialog);
-            if (!typed)
-                return int(QDialog::Rejected);
-            answer(*typed);
-            return int(QDialog::Accepted);
-        };
     }
 
     static QImage Shot(QWidget* widget)
@@ -124,6 +97,7 @@ TEST_F(InstrumentKindsTest, GaugeConfiguredLargeWithBandsAndARejectedBound)
         dialog.MinRangeCheck->setChecked(true);
         dialog.MidRangeCheck->setChecked(true);
         dialog.MaxRangeCheck->setChecked(true);
+        dialog.OKBtn->click();
     });
     gauge->ConfigBtn->trigger();
     EXPECT_EQ(gauge->windowTitle(), "Drehzahl");
@@ -179,9 +153,9 @@ TEST_F(InstrumentKindsTest, OszillogrammRecordsOnlyWhileAktiv)
 
     QTest::mouseClick(plot->AktivChecker, Qt::LeftButton);
     EXPECT_TRUE(plot->Core.Active);
-    Deliver({Frame(0, {0x07, 0xD0}, 5)});   // 2000: row 80
+    Deliver({Timed(Frame(0, {0x07, 0xD0}), 5)});   // 2000: row 80
     EXPECT_EQ(plot->Samples().Count(), 1u);
-    Deliver({Frame(0, {0x07, 0xD0}, 10), Frame(0, {0x1F, 0x40}, 15)});   // 8000: row 19
+    Deliver({Timed(Frame(0, {0x07, 0xD0}), 10), Timed(Frame(0, {0x1F, 0x40}), 15)});   // 8000: row 19
     ASSERT_EQ(plot->Samples().Count(), 3u);
     EXPECT_EQ(plot->Samples()[2].Time, 15u);
     const QImage image = Shot(plot->Plot);
@@ -203,7 +177,7 @@ TEST_F(InstrumentKindsTest, OszillogrammSavesEverySampleAndReportsAFailedSave)
     plot->AktivChecker->setChecked(true);
     std::vector<TCanMsg> frames;
     for (int i = 0; i < 401; ++i)
-        frames.push_back(Frame(0, {uint8_t(i >> 8), uint8_t(i)}, uint32_t(i)));
+        frames.push_back(Timed(Frame(0, {uint8_t(i >> 8), uint8_t(i)}), uint32_t(i)));
     Deliver(frames);
     ASSERT_EQ(plot->Samples().Count(), 401u);
 
@@ -240,6 +214,7 @@ TEST_F(InstrumentKindsTest, OszillogrammConfiguredTermErrorAndState)
         dialog.SetMessageId(0x320);
         dialog.MinSkalaSpin->setValue(-40);
         dialog.MaxSkalaSpin->setValue(160);
+        dialog.OKBtn->click();
     });
     QTest::mouseClick(plot->KonfigBtn, Qt::LeftButton);
     EXPECT_EQ(plot->windowTitle(), "Temperatur");
@@ -277,6 +252,7 @@ TEST_F(InstrumentKindsTest, BitIndikatorLampsAndHeight)
     OnDialog<TBitKonfigForm>([](TBitKonfigForm& dialog) {
         dialog.SetBitNames({"A", "B", "C"});
         dialog.SetMessageId(0x300);
+        dialog.OKBtn->click();
     });
     bits->ConfigBtn->trigger();
     EXPECT_EQ(bits->size(), QSize(162, 67));
