@@ -13,9 +13,12 @@
 #include "dialogs/Einstellungen.h"
 #include "dialogs/Info.h"
 #include "dialogs/Protokoll.h"
+#include "instruments/AnalogInstrument.h"
+#include "instruments/BitIndikator.h"
 #include "instruments/CinFile.h"
 #include "instruments/EmpfangPrototyp.h"
 #include "instruments/KonfigDialog.h"
+#include "instruments/Oszillogramm.h"
 #include "instruments/WertAnzeige.h"
 #include "lists/Empfang.h"
 #include "lists/Senden.h"
@@ -105,6 +108,9 @@ void TMainForm::RegisterWindowClasses()
     WindowRegistry.Register<TProtokollForm>();
     WindowRegistry.Register<TSendenForm>();
     WindowRegistry.Register<TEmpfangForm>();
+    WindowRegistry.Register<TAnalogInstrumentForm>();
+    WindowRegistry.Register<TOszillogrammForm>();
+    WindowRegistry.Register<TBitIndikatorForm>();
     WindowRegistry.Register<TWertAnzeigeForm>();
 }
 

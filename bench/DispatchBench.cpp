@@ -1,13 +1,10 @@
 // Frames per second through the main window's receive event.
-#include "app/Hauptfenster.h"
+#include "bench/BenchMainForm.h"
 #include "instruments/EmpfangPrototyp.h"
-#include "tests/FakeBackend.h"
-#include "tests/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -26,22 +23,9 @@ public:
     uint64_t Sum = 0;
 };
 
-std::unique_ptr<TMainForm> MakeMainForm()
-{
-    std::vector<std::unique_ptr<TCanBackend>> backends;
-    backends.push_back(std::make_unique<TFakeBackend>());
-    TMainFormContext context;
-    context.Driver = std::make_unique<TCanDriver>(std::move(backends));
-    context.Prompts = std::make_unique<TScriptedPrompts>();   // answers the start-up Info dialog
-    static QTemporaryDir folder;
-    context.SettingsPath = folder.filePath(QStringLiteral("Telvarin.ini"));
-    context.ProgramDir = folder.path();
-    return std::make_unique<TMainForm>(std::move(context));
-}
-
 void BM_Dispatch(benchmark::State& state)
 {
-    auto main = MakeMainForm();
+    auto main = MakeBenchMainForm();
     for (int i = 0; i < state.range(0); ++i)
         main->MdiArea()->addSubWindow(new TReadingForm(*main))->show();
 

@@ -1,30 +1,14 @@
 // A value display fed through the main window's receive event: every frame carries its
 // identifier and is evaluated with the default term.
-#include "app/Hauptfenster.h"
+#include "bench/BenchMainForm.h"
 #include "instruments/SevenSegmentDisplay.h"
 #include "instruments/WertAnzeige.h"
-#include "tests/FakeBackend.h"
-#include "tests/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-std::unique_ptr<TMainForm> MakeMainForm()
-{
-    std::vector<std::unique_ptr<TCanBackend>> backends;
-    backends.push_back(std::make_unique<TFakeBackend>());
-    TMainFormContext context;
-    context.Driver = std::make_unique<TCanDriver>(std::move(backends));
-    context.Prompts = std::make_unique<TScriptedPrompts>();
-    static QTemporaryDir folder;
-    context.SettingsPath = folder.filePath(QStringLiteral("Telvarin.ini"));
-    context.ProgramDir = folder.path();
-    return std::make_unique<TMainForm>(std::move(context));
-}
 
 std::vector<TCanMsg> Batch(int size, int first)
 {
@@ -52,7 +36,7 @@ public:
 
 void BM_WertAnzeigeDispatch(benchmark::State& state)
 {
-    auto main = MakeMainForm();
+    auto main = MakeBenchMainForm();
     main->show();
     auto* display = qobject_cast<TWertAnzeigeForm*>(main->OpenChildWindow(QStringLiteral("TWertAnzeigeForm")));
     display->Core.MessageId = 0x100;
@@ -70,7 +54,7 @@ BENCHMARK(BM_WertAnzeigeDispatch)->Unit(benchmark::kMicrosecond);
 // the newest reading.
 void BM_WertAnzeigePaintsAtScreenRate(benchmark::State& state)
 {
-    auto main = MakeMainForm();
+    auto main = MakeBenchMainForm();
     main->show();
     auto* display = qobject_cast<TWertAnzeigeForm*>(main->OpenChildWindow(QStringLiteral("TWertAnzeigeForm")));
     display->Core.MessageId = 0x100;

@@ -1,0 +1,67 @@
+#include "instruments/LampColumn.h"
+
+#include "app/ImageList.h"
+#include "instruments/LampBits.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+
+constexpr int LitLamp = 6;
+constexpr int DarkLamp = 7;
+
+int HeightFor(qsizetype lamps)
+{
+    return int(std::min<int64_t>(Lamps::ClientHeight(lamps), QWIDGETSIZE_MAX));
+}
+
+} // namespace
+
+TLampColumn::TLampColumn(const TImageList& lamps, QWidget* parent)
+    : QWidget(parent), Pictures(lamps)
+{
+    setAutoFillBackground(true);
+    setFixedSize(Lamps::ClientWidth, HeightFor(BitNames.size()));
+}
+
+void TLampColumn::SetNames(const QStringList& names)
+{
+    BitNames = names;
+    setFixedSize(Lamps::ClientWidth, HeightFor(BitNames.size()));
+    update();
+}
+
+void TLampColumn::SetReading(int32_t reading)
+{
+    Value = reading;
+}
+
+void TLampColumn::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const int frameHeight = int(std::min<int64_t>(Lamps::FrameHeight(BitNames.size()), QWIDGETSIZE_MAX));
+    const QRect frame(Lamps::FrameLeft, Lamps::FrameTop, Lamps::FrameWidth, frameHeight);
+    // A sunken frame: shade above and left, light below and right.
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(frame.topLeft(), frame.topRight());
+    painter.drawLine(frame.topLeft(), frame.bottomLeft());
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+    painter.drawLine(frame.topRight(), frame.bottomRight());
+
+    // Only the rows the paint asks for: a column may hold thousands of names.
+    constexpr int Pitch = Lamps::Size + Lamps::Spacing;
+    const QRect area = event->rect();
+    const qsizetype first = std::max<qsizetype>(0, (area.top() - Lamps::LampTop(0)) / Pitch - 1);
+    const qsizetype last = std::min<qsizetype>(BitNames.size() - 1, (area.bottom() - Lamps::LampTop(0)) / Pitch + 1);
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (qsizetype bit = first; bit <= last; ++bit) {
+        const int top = int(Lamps::LampTop(bit));
+        Pictures.Draw(painter, Lamps::LampLeft(), top, Lamps::Lit(Value, bit) ? LitLamp : DarkLamp);
+        // The name centred on its lamp, cut at the window's right edge.
+        painter.drawText(QRect(Lamps::NameLeft(), top - 2, width() - Lamps::NameLeft(), Pitch),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, BitNames[bit]);
+    }
+}

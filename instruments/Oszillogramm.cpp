@@ -1,0 +1,153 @@
+#include "instruments/Oszillogramm.h"
+
+#include "app/ChildOwner.h"
+#include "app/ImageList.h"
+#include "app/Prompts.h"
+#include "instruments/AnalogKonfig.h"
+#include "instruments/DataLog.h"
+#include "instruments/InstrumentState.h"
+#include "instruments/OszillogrammPlot.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+enum ButtonGlyph { GlyphLoeschen = 1, GlyphSpeichern = 4, GlyphKonfig = 12 };
+
+} // namespace
+
+TOszillogrammForm::TOszillogrammForm(TChildOwner& owner)
+    : TInstrumentForm(owner)
+{
+    const TOszillogrammState initial;
+    setWindowTitle(initial.Name);
+    const TImageList& glyphs = Owner().ButtonImages();
+
+    AktivChecker = new QCheckBox(QStringLiteral("Aktiv"), this);
+    AktivChecker->setToolTip(QStringLiteral("Empfang Aktiv"));
+    AktivChecker->setGeometry(5, 10, std::max(46, AktivChecker->sizeHint().width()), 17);
+    connect(AktivChecker, &QCheckBox::toggled, this, [this](bool checked) { Core.Active = checked; });
+
+    const auto button = [&](int glyph, const QString& caption, int left, int width) {
+        auto* pushButton = new QPushButton(glyphs.Icon(glyph), caption, this);
+        pushButton->setIconSize(glyphs.Size());
+        pushButton->setAutoDefault(false);
+        pushButton->setGeometry(left, 5, std::max(width, pushButton->sizeHint().width()), 25);
+        return pushButton;
+    };
+    // Where the system font needs more room than the design gives, the buttons move right.
+    const int aktivRight = AktivChecker->geometry().right();
+    SpeichernBtn = button(GlyphSpeichern, QStringLiteral("Daten Speichern"), std::max(60, aktivRight + 9), 111);
+    LoeschenBtn = button(GlyphLoeschen, QStringLiteral("Daten löschen"), std::max(180, SpeichernBtn->geometry().right() + 10), 111);
+    KonfigBtn = button(GlyphKonfig, QStringLiteral("Konfigurieren"), std::max(300, LoeschenBtn->geometry().right() + 10), 96);
+    KonfigBtn->setToolTip(QStringLiteral("Konfiguration"));
+    connect(SpeichernBtn, &QPushButton::clicked, this, &TOszillogrammForm::SpeichernBtnClick);
+    connect(LoeschenBtn, &QPushButton::clicked, this, &TOszillogrammForm::ClearSamples);
+    connect(KonfigBtn, &QPushButton::clicked, this, &TOszillogrammForm::Configure);
+
+    const int top = KonfigBtn->geometry().bottom() + 1 + Margin;
+    RahmenBevel = new QFrame(this);
+    RahmenBevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    RahmenBevel->setGeometry(Margin, top, Plot::Width + 2, Plot::Height + 2);
+    Plot = new TOszillogrammPlot(Recording, this);
+    Plot->move(Margin + 1, top + 1);
+    SetDirtyWidget(Plot);
+
+    Core.Active = false;   // recording starts when the user ticks "Aktiv"
+    Core.MessageId = initial.NachrichtenID;
+    Core.SetTerm(initial.Term);
+    Plot->SetRange(initial.MinWert, initial.MaxWert);
+    ClientSize = QSize(std::max(Plot::Width + 2 * Margin + 2, KonfigBtn->geometry().right() + 1 + Margin),
+                       Plot::Height + Plot->y() + Margin + 2);
+    setFixedSize(ClientSize);
+    AddToWindowMenu();
+}
+
+QSize TOszillogrammForm::DesignedSize() const
+{
+    // The frame is fitted to the client area once it exists.
+    return ClientSize + QSize(10, 30);
+}
+
+QSize TOszillogrammForm::sizeHint() const
+{
+    return ClientSize;
+}
+
+void TOszillogrammForm::ShowActive(bool active)
+{
+    AktivChecker->setChecked(active);
+}
+
+void TOszillogrammForm::ShowReading(int32_t value, const TCanMessage& message)
+{
+    if (!Recording.Append({value, message.Time})) {
+        // No memory for another chunk: stop recording rather than end the program.
+        Core.Active = false;
+        ShowActive(false);
+        Owner().ProtokollAddLine(QStringLiteral("%1: kein Speicher für weitere Messwerte, die Aufzeichnung ist angehalten.")
+                                     .arg(windowTitle()));
+        return;
+    }
+    MarkDirty();
+}
+
+void TOszillogrammForm::ClearSamples()
+{
+    Recording.Clear();
+    Plot->update();
+}
+
+void TOszillogrammForm::SpeichernBtnClick()
+{
+    TFileDialogSetup setup;
+    setup.Title = QStringLiteral("Daten-Log speichern");
+    setup.DefaultExt = QStringLiteral("csv");
+    setup.FileName = LastDataLogFile.isEmpty() ? windowTitle() + QStringLiteral(".csv") : LastDataLogFile;
+    setup.Filter = QStringLiteral("Daten-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*");
+    const QString fileName = Owner().Prompts().SaveFileName(this, setup);
+    if (fileName.isEmpty())
+        return;
+    LastDataLogFile = fileName;
+    QString error;
+    if (!DataLog::Save(fileName, Recording, &error))
+        Owner().Prompts().ErrorBox(this, QStringLiteral("Der Daten-Log konnte nicht in \"%1\" gespeichert werden:\r\n%2")
+                                             .arg(fileName, error));
+}
+
+void TOszillogrammForm::SaveState(QStringList& lines)
+{
+    SaveStateLines(TOszillogrammState{windowTitle(), Core.MessageId, Core.Term(), Plot->RangeMin(), Plot->RangeMax()},
+                   lines);
+}
+
+void TOszillogrammForm::LoadState(const QStringList& lines)
+{
+    TOszillogrammState state{windowTitle(), Core.MessageId, Core.Term(), Plot->RangeMin(), Plot->RangeMax()};
+    LoadStateLines(lines, state);
+    SetCaption(state.Name);
+    Core.MessageId = state.NachrichtenID;
+    Core.SetTerm(state.Term);
+    Plot->SetRange(state.MinWert, state.MaxWert);
+    FitFrame();   // a size restored from the settings gives way to the window's own
+}
+
+void TOszillogrammForm::Configure()
+{
+    TAnalogKonfigForm dialog(KonfigContext(), this, QStringLiteral("TOszillogrammForm"));
+    dialog.NameEdit->setText(windowTitle());
+    dialog.SetMessageId(Core.MessageId);
+    dialog.BerechnungsTermEdit->setText(Core.Term());
+    dialog.MinSkalaSpin->setValue(Plot->RangeMin());
+    dialog.MaxSkalaSpin->setValue(Plot->RangeMax());
+    if (!RunKonfig(dialog))
+        return;
+    Core.MessageId = dialog.MessageId();
+    Core.SetTerm(dialog.BerechnungsTermEdit->text());
+    Plot->SetRange(dialog.MinSkalaSpin->value(), dialog.MaxSkalaSpin->value());
+    SetCaption(dialog.NameEdit->text());
+}
