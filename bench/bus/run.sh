@@ -49,7 +49,7 @@ percent() { awk -v t="$1" -v hz="$hz" -v ms="$2" 'BEGIN { printf "%.1f", 100 * t
 
 run_once() {
   local n="$1" dir="$out/run$1"
-  mkdir -p "$dir"
+  rm -rf "$dir"; mkdir -p "$dir"   # no report of an earlier run may be read as this one's
   cp "$build/Telvarin" "$dir/Telvarin"
   sed "s/^DongleSerienNr=.*/DongleSerienNr=$([ $simulator = 1 ] && echo SIM00001 || echo VCCAN0)/" \
     "$root/bench/bus/layout-$layout.ini" >"$dir/Telvarin.ini"
