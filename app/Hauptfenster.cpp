@@ -439,8 +439,9 @@ void TMainForm::ProtokollAddLine(const QString& text)
 
 void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
 {
-    // Child order is taken once per batch. A window may close while a frame is offered
-    // (an instrument's error box runs an event loop), hence the guarded pointers.
+    // Child order is taken once per batch. Nothing offered a frame may open an event loop
+    // (an instrument's error box waits for the end of the batch); the guarded pointers
+    // still keep a window that goes away from being offered the rest.
     QVarLengthArray<QPointer<TEmpfangPrototypForm>, 16> receivers;
     for (TChildForm* window : ChildWindows())
         if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
