@@ -51,7 +51,6 @@ public:
     // of that kind and not stored.
     QString LastReceiveLogFile;
     QString LastSendListFile;
-    QString LastCinFile;
 
 protected:
     ~TChildOwner() = default;
