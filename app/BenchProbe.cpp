@@ -2,10 +2,12 @@
 
 #include "core/CanDriver.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
+#include <QPaintEvent>
 #include <QWidget>
 #include <algorithm>
 
@@ -46,10 +48,18 @@ bool TBenchProbe::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Paint) {
         ++Paints;
-        // The cells of a message grid are painted on the viewport of a TMessageGrid.
         const QObject* owner = watched->parent();
-        if (owner && owner->inherits("TMessageGrid"))
+        // The cells of a message grid are painted on the viewport of a TMessageGrid.
+        const auto* grid = qobject_cast<const QAbstractScrollArea*>(owner);
+        if (grid && grid->viewport() == watched && owner->inherits("TMessageGrid"))
             ++GridPaints;
+        QByteArray kind = watched->metaObject()->className();
+        if (owner)
+            kind += QByteArray("<") + owner->metaObject()->className() + '>';
+        TPaintCount& count = PaintsByKind[kind];
+        ++count.Paints;
+        for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+            count.Pixels += int64_t(rect.width()) * rect.height();
     }
     return false;
 }
@@ -81,4 +91,7 @@ void TBenchProbe::WriteReport()
     file.write(QStringLiteral("frames=%1\nbatches=%2\nlast_batch_ms=%3\ngrid_paints=%4\npaints=%5\nmax_late_ms=%6\n")
                    .arg(Frames).arg(Batches).arg(LastBatchWallMs).arg(GridPaints).arg(Paints).arg(MaxLateMs)
                    .toUtf8());
+    for (auto kind = PaintsByKind.cbegin(); kind != PaintsByKind.cend(); ++kind)
+        file.write("paints." + kind.key() + '=' + QByteArray::number(kind->Paints) + " pixels="
+                   + QByteArray::number(kind->Pixels) + '\n');
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -11,8 +12,9 @@ class TCanDriver;
 // Counters for the bus bench (bench/bus/), switched on by the environment variable
 // TELVARIN_BENCH naming a report file; TELVARIN_BENCH_QUIT_MS ends the program after
 // that many milliseconds. Counts received frames and batches, paints of the message
-// grids and of all widgets, and how late a 10 ms timer fired once frames had started
-// to arrive: the longest time the window could not have reacted to input.
+// grids' cells and of all widgets (by kind of widget and its parent, with the pixels
+// painted), and how late a 10 ms timer fired once frames had started to arrive: the
+// longest time the window could not have reacted to input.
 class TBenchProbe : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +40,11 @@ private:
     int64_t LastBatchWallMs = 0;
     int64_t GridPaints = 0;
     int64_t Paints = 0;
+    struct TPaintCount {
+        int64_t Paints = 0;
+        int64_t Pixels = 0;
+    };
+    QHash<QByteArray, TPaintCount> PaintsByKind;
     int64_t MaxLateMs = 0;
     bool Reported = false;
 };
