@@ -13,6 +13,7 @@ class QWidget;
 class TChildForm;
 class TImageList;
 class TPrompts;
+class TRefreshClock;
 struct TCanMsg;
 
 // What a child window may ask of the window that owns it. The main window implements
@@ -39,6 +40,8 @@ public:
     virtual const TImageList& ButtonImages() const = 0;
     virtual const TImageList& CheckerImages() const = 0;
     virtual const TImageList& USBImages() const = 0;
+    // The beat on which windows bring received frames onto the screen.
+    virtual TRefreshClock& RefreshClock() = 0;
 
     QString FormatId(uint32_t id) const { return ::FormatId(id, Display()); }
     QString FormatDataByte(uint8_t value) const { return ::FormatDataByte(value, Display().DataRadix); }

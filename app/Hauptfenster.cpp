@@ -316,14 +316,14 @@ void TMainForm::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(true);
-    ConnectionPanel = new TStatusConnectionPanel(UsbPictures, CanConnection, ProgramSettings);
+    ConnectionPanel = new TStatusConnectionPanel(ScreenClock, UsbPictures, CanConnection, ProgramSettings);
     StatusPanels[PanelConnection] = ConnectionPanel;
     // Panel 0 grows beyond its 80 pixels where the system font needs it for the bit rate.
     const int connectionWidth = UsbPictures.Size().width() + 5 + bar->fontMetrics().horizontalAdvance(BitRateText(7)) + 8;
     const int widths[PanelCount] = {std::max(80, connectionWidth), 110, 110, 150, 50};
     for (int panel = 0; panel < PanelCount; ++panel) {
         if (panel != PanelConnection)
-            StatusPanels[panel] = new TStatusPanel(bar);
+            StatusPanels[panel] = new TStatusPanel(ScreenClock, bar);
         TStatusPanel* statusPanel = StatusPanels[panel];
         int width = widths[panel];
         if (panel == PanelRxCount || panel == PanelTxCount)   // the counters fit any 32-bit count

@@ -7,6 +7,7 @@
 #include "app/WindowRegistry.h"
 #include "core/CanDriver.h"
 #include "core/CanRecorder.h"
+#include "core/RefreshClock.h"
 #include "core/ValueFormat.h"
 
 #include <QMainWindow>
@@ -53,6 +54,7 @@ public:
     const TImageList& ButtonImages() const override { return ButtonGlyphs; }
     const TImageList& CheckerImages() const override { return CheckerPictures; }
     const TImageList& USBImages() const override { return UsbPictures; }
+    TRefreshClock& RefreshClock() override { return ScreenClock; }
 
     TSettings& Settings() { return ProgramSettings; }
     TCanDriver& Driver() const { return *CanDriver; }
@@ -147,6 +149,7 @@ private:
 
     TDisplaySettings DisplaySettings;
     TSettings ProgramSettings;
+    TRefreshClock ScreenClock;
     std::unique_ptr<TPrompts> PromptsImpl;
     std::unique_ptr<TCanDriver> CanDriver;
     TConnection CanConnection;

@@ -7,9 +7,10 @@
 
 #include <QPainter>
 
-TStatusConnectionPanel::TStatusConnectionPanel(const TImageList& pictures, const TConnection& connection,
-                                               const TSettings& settings)
-    : Pictures(pictures)
+TStatusConnectionPanel::TStatusConnectionPanel(TRefreshClock& clock, const TImageList& pictures,
+                                               const TConnection& connection, const TSettings& settings)
+    : TStatusPanel(clock)
+    , Pictures(pictures)
     , Connection(connection)
     , Settings(settings)
 {

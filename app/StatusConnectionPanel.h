@@ -10,7 +10,7 @@ struct TSettings;
 class TStatusConnectionPanel : public TStatusPanel {
     Q_OBJECT
 public:
-    TStatusConnectionPanel(const TImageList& pictures, const TConnection& connection, const TSettings& settings);
+    TStatusConnectionPanel(TRefreshClock& clock, const TImageList& pictures, const TConnection& connection, const TSettings& settings);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,18 +1,16 @@
 #include "app/StatusPanel.h"
 
+#include "core/RefreshClock.h"
+
 #include <QPainter>
 
-namespace {
-constexpr int RepaintPauseMs = 40;
-}
-
-TStatusPanel::TStatusPanel(QWidget* parent)
+TStatusPanel::TStatusPanel(TRefreshClock& clock, QWidget* parent)
     : QFrame(parent)
+    , Clock(clock)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    RepaintPause.setSingleShot(true);
-    RepaintPause.setInterval(RepaintPauseMs);
-    connect(&RepaintPause, &QTimer::timeout, this, &TStatusPanel::PauseEnded);
+    setAutoFillBackground(true);
+    connect(&Clock, &TRefreshClock::Tick, this, &TStatusPanel::Beat);
 }
 
 void TStatusPanel::setText(const QString& text)
@@ -20,21 +18,16 @@ void TStatusPanel::setText(const QString& text)
     if (text == Text)
         return;
     Text = text;
-    if (RepaintPause.isActive()) {
-        RepaintPending = true;
-        return;
-    }
-    update();
-    RepaintPause.start();
+    RepaintPending = true;
+    Clock.Request();
 }
 
-void TStatusPanel::PauseEnded()
+void TStatusPanel::Beat()
 {
     if (!RepaintPending)
         return;
     RepaintPending = false;
     update();
-    RepaintPause.start();
 }
 
 namespace {

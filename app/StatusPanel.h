@@ -2,15 +2,17 @@
 
 #include <QFrame>
 #include <QString>
-#include <QTimer>
+
+class TRefreshClock;
 
 // One status bar panel. Unlike a label, a new text only schedules a repaint of the
-// panel itself, never a new layout of the bar, and at most 25 times a second: the
-// receive count changes per batch.
+// panel itself, never a new layout of the bar, and only on the next beat of the clock:
+// the receive count changes per batch. The panel paints its own background, so the bar
+// beneath is not painted again.
 class TStatusPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit TStatusPanel(QWidget* parent = nullptr);
+    explicit TStatusPanel(TRefreshClock& clock, QWidget* parent = nullptr);
 
     QString text() const { return Text; }
     void setText(const QString& text);
@@ -21,9 +23,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void PauseEnded();
+    void Beat();
 
+    TRefreshClock& Clock;
     QString Text;
-    QTimer RepaintPause;        // runs for a while after each repaint request
     bool RepaintPending = false;
 };

@@ -222,8 +222,7 @@ void BM_GridUpdateAtTenMillion(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < BatchSize; ++i)
             bench.List->ReceiveMessage(TraceFrame(next++), keep);
-        bench.List->GridUpdateTimer->stop();
-        QMetaObject::invokeMethod(bench.List->GridUpdateTimer, "timeout");
+        emit bench.Main->RefreshClock().Tick();
         viewport->render(&screen);
         benchmark::DoNotOptimize(screen.bits());
     }

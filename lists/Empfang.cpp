@@ -4,6 +4,7 @@
 #include "app/ImageList.h"
 #include "app/Prompts.h"
 #include "core/FileSave.h"
+#include "core/RefreshClock.h"
 #include "lists/AsciiText.h"
 
 #include <QFontDatabase>
@@ -22,10 +23,6 @@ namespace {
 constexpr int BaseColumns = 12;
 constexpr int DefaultColWidth = 53;
 constexpr int DesignRefreshMs = 1000;
-// Frames are brought onto the grid at most 25 times a second, which a reader sees as
-// immediate: a burst costs one update and one paint of what changed, however many
-// frames it holds.
-constexpr int GridUpdateMs = 40;
 
 // The grid's height in pixels must stay within an int; entries beyond are kept and
 // saved but not shown.
@@ -54,7 +51,6 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     : TEmpfangPrototypForm(owner)
     , NachrichtenGrid(new TMessageGrid(BaseColumns, DefaultColWidth, this))
     , RefreshTimer(new QTimer(this))
-    , GridUpdateTimer(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Empfang"));
     CreateKopfPanel();
@@ -83,9 +79,8 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     RefreshTimer->setInterval(DesignRefreshMs);
     connect(RefreshTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
     RefreshTimer->start();
-    GridUpdateTimer->setSingleShot(true);
-    GridUpdateTimer->setInterval(GridUpdateMs);
-    connect(GridUpdateTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
+    // A burst costs one update and one paint of what changed, however many frames it holds.
+    connect(&owner.RefreshClock(), &TRefreshClock::Tick, this, &TEmpfangForm::ScreenBeat);
 
     AddToWindowMenu();
 }
@@ -156,8 +151,18 @@ void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
 
 void TEmpfangForm::ScheduleGridUpdate()
 {
-    if (!GridUpdateTimer->isActive())
-        GridUpdateTimer->start();
+    if (GridUpdateRequested)
+        return;
+    GridUpdateRequested = true;
+    Owner().RefreshClock().Request();
+}
+
+void TEmpfangForm::ScreenBeat()
+{
+    if (!GridUpdateRequested)
+        return;
+    GridUpdateRequested = false;
+    RefreshTimerTimer();
 }
 
 void TEmpfangForm::MarkChanged(size_t first, size_t last)

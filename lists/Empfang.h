@@ -47,7 +47,8 @@ public:
     QPushButton* SpeichernBtn;
     TMessageGrid* NachrichtenGrid;
     QTimer* RefreshTimer;
-    QTimer* GridUpdateTimer;   // brings received frames onto the grid, at most 25 times a second
+    // Received frames wait for the owner's next screen beat to reach the grid.
+    bool GridUpdatePending() const { return GridUpdateRequested; }
 
 private:
     void CreateKopfPanel();
@@ -56,6 +57,7 @@ private:
     void RefreshTimerTimer();
     void NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell);
     void ScheduleGridUpdate();
+    void ScreenBeat();
     void MarkChanged(size_t first, size_t last);
 
     TAnsicht View = TAnsicht::IdListe;
@@ -65,4 +67,5 @@ private:
     // Entries changed since the grid last showed them; First > Last when none.
     size_t ChangedFirst = SIZE_MAX;
     size_t ChangedLast = 0;
+    bool GridUpdateRequested = false;
 };

@@ -3,11 +3,17 @@
 #include "app/ImageList.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
+
+namespace {
+constexpr qsizetype MaxLaidOutTexts = 4096;
+}
 
 // Only counts rows and columns; the cells come from the owner's draw function.
 class TMessageGrid::TModel : public QAbstractTableModel {
@@ -53,6 +59,58 @@ public:
             endRemoveColumns();
         }
     }
+};
+
+// Repaints only when its picture changes: a list that grows by a few rows moves the
+// range with every refresh, the handle seldom by a pixel. While held, changes wait for
+// the release, so a range and a value set one after the other cost one look at most.
+class TMessageGrid::TScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+    void Hold() { Held = true; }
+    void Release()
+    {
+        Held = false;
+        RepaintIfChanged();
+    }
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderRangeChange && change != SliderValueChange)
+            QScrollBar::sliderChange(change);
+        else if (!Held)
+            RepaintIfChanged();
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        Painted = Look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct TLook {
+        QRect Handle;
+        bool AtMinimum = false;
+        bool AtMaximum = false;
+        bool operator==(const TLook&) const = default;
+    };
+    TLook Look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+    void RepaintIfChanged()
+    {
+        if (!(Look() == Painted))
+            update();
+    }
+
+    TLook Painted;
+    bool Held = false;
 };
 
 class TMessageGrid::TDelegate : public QStyledItemDelegate {
@@ -141,10 +199,27 @@ TMessageGrid::TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // Qt lays out and repaints the whole view on every change of the row count; appended
-    // rows need far less (AppendRows).
-    disconnect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TMessageGrid::rowCountChanged);
+    // rows need far less (AppendRows). Qt makes this connection by name, which only a
+    // disconnection by name undoes.
+    disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int,int)), this, SLOT(rowCountChanged(int,int)));
     connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TMessageGrid::RowCountChanged);
     SetColCount(columns);
+    // The scroll bar changes with every refresh of a growing list; its container paints
+    // the background itself, so the windows beneath are not painted again with it.
+    VerticalBar = new TScrollBar(Qt::Vertical, this);
+    setVerticalScrollBar(VerticalBar);
+    verticalScrollBar()->parentWidget()->setAutoFillBackground(true);
+    // Qt lays out the scroll bars anew on every change of the range, which repaints the
+    // scroll bar whole; only its coming and going needs a new layout.
+    disconnect(verticalScrollBar(), SIGNAL(rangeChanged(int,int)), this, SLOT(_q_showOrHideScrollBars()));
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int minimum, int maximum) {
+        const bool needed = minimum < maximum;
+        if (needed == ScrollBarNeeded)
+            return;
+        ScrollBarNeeded = needed;
+        QMetaObject::invokeMethod(this, [this] { setVerticalScrollBarPolicy(verticalScrollBarPolicy()); },
+                                  Qt::QueuedConnection);
+    });
 }
 
 void TMessageGrid::SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText)
@@ -179,9 +254,21 @@ void TMessageGrid::RowCountChanged(int oldRows, int newRows)
     }
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
+    // At the end of the scroll range the last row sits at the bottom edge; laying out
+    // the new range puts the top row at the top edge instead, and the pixels on screen
+    // do not move with it.
+    const int shownOffset = verticalHeader()->offset();
+    VerticalBar->Hold();
     updateGeometries();
-    if (FollowEnd && atEnd)
-        bar->setValue(bar->maximum());
+    if (FollowEnd && atEnd) {
+        verticalHeader()->setOffset(shownOffset);
+        bar->setValue(bar->maximum());   // Qt scrolls the pixels by the new rows
+    }
+    VerticalBar->Release();
+    if (!(FollowEnd && atEnd) && verticalHeader()->offset() != shownOffset) {
+        viewport()->update();
+        return;
+    }
     // Model row oldRows - 1 may have been the blank row of an empty list.
     RepaintRows(oldRows, newRows);
 }
@@ -254,7 +341,29 @@ void TMessageGrid::FillCell(QPainter& painter, const TCell& cell) const
 
 void TMessageGrid::DrawText(QPainter& painter, const TCell& cell, const QString& text) const
 {
-    painter.drawText(cell.Rect.adjusted(3, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    const QRect area = cell.Rect.adjusted(3, 0, -1, 0);
+    if (painter.font() != font()) {
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
+        return;
+    }
+    auto laidOut = LaidOutTexts.constFind(text);
+    if (laidOut == LaidOutTexts.cend()) {
+        if (LaidOutTexts.size() >= MaxLaidOutTexts)
+            LaidOutTexts.clear();   // time stamps are new in every row
+        QStaticText staticText(text);
+        staticText.setTextFormat(Qt::PlainText);
+        staticText.prepare(QTransform(), font());
+        laidOut = LaidOutTexts.insert(text, staticText);
+    }
+    const qreal top = area.top() + (area.height() - laidOut->size().height()) / 2;
+    painter.drawStaticText(QPointF(area.left(), top), *laidOut);   // the cell is the clip
+}
+
+void TMessageGrid::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        LaidOutTexts.clear();
+    QTableView::changeEvent(event);
 }
 
 void TMessageGrid::DrawPictureCentred(QPainter& painter, const TCell& cell, const TImageList& pictures, int index) const

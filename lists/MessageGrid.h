@@ -2,6 +2,8 @@
 
 #include "core/ValueFormat.h"
 
+#include <QHash>
+#include <QStaticText>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
@@ -77,8 +79,12 @@ public:
     // Width of a column that shows `sample` whole.
     int ColumnWidthFor(const QString& sample) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     class TModel;
+    class TScrollBar;
     class TDelegate;
     class THeader;
     friend class TDelegate;
@@ -87,10 +93,15 @@ private:
     void RowCountChanged(int oldRows, int newRows);
 
     TModel* Model;
+    TScrollBar* VerticalBar;
     bool Appending = false;
     bool FollowEnd = false;
+    bool ScrollBarNeeded = false;
     QStringList Headers;
     TDrawCell DrawCell;
     TGetEditText GetEditText;
     TSetEditText SetEditText;
+    // Laid-out texts in the grid's font: the same few hundred texts (identifiers, data
+    // bytes) fill most cells, and laying a text out costs more than drawing it.
+    mutable QHash<QString, QStaticText> LaidOutTexts;
 };

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -24,6 +25,22 @@ TCanMsg Frame(uint32_t id, uint32_t timeMs, std::initializer_list<uint8_t> data 
     frame.TimeUSec = (timeMs % 1000) * 1000;
     return frame;
 }
+
+// Hands every event of one widget to a function.
+class TEventSpy : public QObject {
+public:
+    TEventSpy(QObject* watched, std::function<void(QEvent*)> seen) : Seen(std::move(seen)) { watched->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> Seen;
+};
 
 const char* const Header = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
 
@@ -67,7 +84,7 @@ protected:
     static bool ShownAndPainted(const TEmpfangForm& list, int gridRows)
     {
         const bool shown = QTest::qWaitFor([&] {
-            return list.NachrichtenGrid->RowCount() == gridRows && !list.GridUpdateTimer->isActive();
+            return list.NachrichtenGrid->RowCount() == gridRows && !list.GridUpdatePending();
         }, 10000);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
@@ -161,7 +178,7 @@ TEST_F(EmpfangTest, IdListeOrdersByIdentifierAndOverwritesInPlace)
 
     // Standard and extended frames with the same number share one row, showing the last.
     Deliver({Frame(0x100, 1100, {0xD1}, DriverFlags::Extended)});
-    EXPECT_TRUE(list->GridUpdateTimer->isActive());   // the row is repainted
+    EXPECT_TRUE(list->GridUpdatePending());   // the row is repainted
     EXPECT_EQ(list->Entry(0).Flags, ExtendedFlag);
     EXPECT_EQ(Row(*list, 1).mid(0, 4), QStringList({"$100", "1", "$D1", ""}));
     Deliver({Frame(0x100, 1100, {0xE1, 0xE2})});
@@ -333,7 +350,7 @@ TEST_F(EmpfangTest, WithoutRefreshPeriodABatchReachesTheGridAsOneInsertion)
     Deliver(batch);
     Deliver(batch);
     EXPECT_TRUE(inserted.isEmpty());   // not one change per frame
-    EXPECT_TRUE(list->GridUpdateTimer->isActive());
+    EXPECT_TRUE(list->GridUpdatePending());
     ASSERT_TRUE(Shown(*list, 201));
     EXPECT_EQ(inserted, QList<int>({199}));   // one blank row was there already
 
@@ -429,6 +446,45 @@ TEST_F(EmpfangTest, PartlyRepaintedGridLooksLikeAFullRepaint)
     }
 }
 
+// A trace that follows its end paints the rows that came in, not the whole grid.
+TEST_F(EmpfangTest, NewTraceRowsRepaintOnlyThemselvesAndTheScrollBarOnlyWhenItMoves)
+{
+    TEmpfangForm* list = NewList();
+    list->SubWindow()->resize(651, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    Click(list->ProtokollRadio);
+    const auto deliver = [&](uint32_t first, uint32_t count) {
+        std::vector<TCanMsg> batch;
+        for (uint32_t i = first; i < first + count; ++i)
+            batch.push_back(Frame(0x100, i, {uint8_t(i)}));
+        Deliver(batch);
+    };
+    QRegion painted;
+    TEventSpy cells(list->NachrichtenGrid->viewport(), [&](QEvent* event) {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+    });
+    int scrollBarPaints = 0;
+    TEventSpy scrollBar(list->NachrichtenGrid->verticalScrollBar(), [&](QEvent* event) {
+        scrollBarPaints += event->type() == QEvent::Paint;
+    });
+    deliver(0, 2000);
+    ASSERT_TRUE(ShownAndPainted(*list, 2001));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollBarPaints > 0; }));   // the scroll bar came
+    deliver(2000, 3);
+    ASSERT_TRUE(ShownAndPainted(*list, 2004));
+
+    // Among so many rows the scroll bar's handle does not move by a pixel.
+    painted = QRegion();
+    scrollBarPaints = 0;
+    deliver(2003, 3);
+    ASSERT_TRUE(ShownAndPainted(*list, 2007));
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_LE(painted.boundingRect().height(), 4 * TMessageGrid::DefaultRowHeight);
+    EXPECT_EQ(scrollBarPaints, 0);
+    EXPECT_EQ(list->NachrichtenGrid->verticalScrollBar()->value(), list->NachrichtenGrid->verticalScrollBar()->maximum());
+}
+
 TEST_F(EmpfangTest, WithARefreshPeriodNewRowsComeWithTheTimer)
 {
     Main->Settings().RxRefresh = 250;
@@ -437,7 +493,7 @@ TEST_F(EmpfangTest, WithARefreshPeriodNewRowsComeWithTheTimer)
     EXPECT_EQ(list->RefreshTimer->interval(), 250);
     Deliver({Frame(0x300, 0), Frame(0x100, 0)});
     EXPECT_EQ(list->EntryCount(), 2u);
-    EXPECT_FALSE(list->GridUpdateTimer->isActive());   // frames alone change nothing on the grid
+    EXPECT_FALSE(list->GridUpdatePending());   // frames alone change nothing on the grid
     EXPECT_EQ(list->NachrichtenGrid->RowCount(), 2);
     EXPECT_TRUE(Shown(*list, 3));
     EXPECT_EQ(list->CellText(0, 1), "$100");
@@ -453,7 +509,7 @@ TEST_F(EmpfangTest, ARestoredListKeepsItsOwnSecondUntilTheSettingsAreConfirmed)
         EXPECT_EQ(restored->RefreshTimer->interval(), 1000) << refresh;
         Deliver({Frame(0x5, 0), Frame(0x6, 0)});
         // With no refresh period frames are shown at once as well.
-        EXPECT_EQ(restored->GridUpdateTimer->isActive(), refresh == 0) << refresh;
+        EXPECT_EQ(restored->GridUpdatePending(), refresh == 0) << refresh;
     }
     Prompts->OnModal = [](QDialog&) { return int(QDialog::Accepted); };
     Main->actEinstellungen->trigger();
