@@ -12,6 +12,10 @@
 
 int main(int argc, char** argv)
 {
+    // Without TZ the C library reads /etc/localtime again for every local time it
+    // works out, and Qt's virtual CAN bus stamps every frame with the local time.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     UseGermanDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telvarin"));

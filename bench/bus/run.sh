@@ -73,7 +73,10 @@ run_once() {
   fi
   local floor=0
   if [ $simulator = 0 ]; then
-    "$build/bench/bus/busbench" count $(( (seconds + 16) * 1000 )) >"$dir/floor.txt" 2>"$dir/floor.err" & floor=$!; pids+=($floor)
+    # With TZ set, as Telvarin sets it: the C library then does not read the time zone
+    # file for each frame's time stamp, and the floor is the transport's cost alone.
+    TZ="${TZ:-:/etc/localtime}" "$build/bench/bus/busbench" count $(( (seconds + 16) * 1000 )) \
+      >"$dir/floor.txt" 2>"$dir/floor.err" & floor=$!; pids+=($floor)
   fi
   sleep 1
   local t0 a0 b0 x0; t0=$(now_ms); a0=$(ticks $telvarin); b0=$([ $floor = 0 ] && echo 0 || ticks $floor); x0=$(ticks $xvfb)
