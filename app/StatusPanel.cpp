@@ -4,6 +4,11 @@
 
 #include <QPainter>
 
+namespace {
+// A counter that changes with every batch is read as well at ten changes a second.
+constexpr qint64 RepaintPauseMs = 100;
+}
+
 TStatusPanel::TStatusPanel(TRefreshClock& clock, QWidget* parent)
     : QFrame(parent)
     , Clock(clock)
@@ -26,7 +31,12 @@ void TStatusPanel::Beat()
 {
     if (!RepaintPending)
         return;
+    if (SinceRepaint.isValid() && SinceRepaint.elapsed() < RepaintPauseMs) {
+        Clock.Request();   // on a later beat, with whatever else is painted then
+        return;
+    }
     RepaintPending = false;
+    SinceRepaint.start();
     update();
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QString>
 
 class TRefreshClock;
 
 // One status bar panel. Unlike a label, a new text only schedules a repaint of the
-// panel itself, never a new layout of the bar, and only on the next beat of the clock:
-// the receive count changes per batch. The panel paints its own background, so the bar
-// beneath is not painted again.
+// panel itself, never a new layout of the bar, on a beat of the clock and at most ten
+// times a second: the receive count changes per batch. The panel paints its own
+// background, so the bar beneath is not painted again.
 class TStatusPanel : public QFrame {
     Q_OBJECT
 public:
@@ -28,4 +29,5 @@ private:
     TRefreshClock& Clock;
     QString Text;
     bool RepaintPending = false;
+    QElapsedTimer SinceRepaint;
 };

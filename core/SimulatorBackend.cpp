@@ -7,7 +7,7 @@
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr int GenerateIntervalMs = 5;
+constexpr int GenerateIntervalMs = 10;   // the shortest period of a simulated unit
 constexpr int64_t MaxLagUs = 1'000'000;   // a stalled program does not get a flood of old frames
 constexpr size_t RecentLimit = 256;
 
