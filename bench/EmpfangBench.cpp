@@ -1,6 +1,7 @@
 // Frames per second into the receive list, memory per stored frame, and the time to
 // paint one screen of a very long trace.
 #include "app/Hauptfenster.h"
+#include "bench/BenchMainForm.h"
 #include "lists/Empfang.h"
 #include "tests/FakeBackend.h"
 #include "tests/ScriptedPrompts.h"
@@ -232,3 +233,46 @@ void BM_GridUpdateAtTenMillion(benchmark::State& state)
 BENCHMARK(BM_GridUpdateAtTenMillion)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// One screen beat as a user sees the simulator: a main window with an "ID Liste" and a
+// "Protokoll" side by side, six new frames of six identifiers since the last beat; the
+// beat brings them onto both grids and the window paints (offscreen). Arg: frames
+// before the measured beats, so the trace is scrolled far down.
+void BM_ScreenBeatTwoLists(benchmark::State& state)
+{
+    std::unique_ptr<TMainForm> main = MakeBenchMainForm();
+    main->resize(1380, 860);
+    main->show();
+    TEmpfangForm* lists[2];
+    for (int i = 0; i < 2; ++i) {
+        lists[i] = qobject_cast<TEmpfangForm*>(main->OpenChildWindow(QStringLiteral("TEmpfangForm")));
+        lists[i]->SubWindow()->setGeometry(i * 670, 0, 660, 560);
+    }
+    lists[1]->ProtokollRadio->click();
+    QCoreApplication::processEvents();
+    const uint32_t ids[] = {0x100, 0x1A0, 0x300, 0x320, 0x3F0, 0x101};
+    uint32_t time = 0;
+    std::vector<TCanMsg> batch(std::size(ids));
+    const auto nextBatch = [&] {
+        for (size_t i = 0; i < batch.size(); ++i) {
+            batch[i].Id = ids[i];
+            batch[i].Flags = 8;
+            batch[i].TimeSec = time / 1000;
+            batch[i].TimeUSec = (time % 1000) * 1000;
+            batch[i].Data[0] = uint8_t(time);
+            batch[i].Data[7] = uint8_t(time >> 8);
+            time += 7;
+        }
+        main->CanDriverCanRxDEvent(0, batch.data(), int(batch.size()));
+    };
+    for (int64_t i = 0; i < state.range(0); i += int64_t(batch.size()))
+        nextBatch();
+    emit main->RefreshClock().Tick();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        nextBatch();
+        emit main->RefreshClock().Tick();
+        QCoreApplication::processEvents();   // the window paints
+    }
+}
+BENCHMARK(BM_ScreenBeatTwoLists)->Arg(0)->Arg(100'000)->Unit(benchmark::kMicrosecond);

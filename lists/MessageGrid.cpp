@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -116,17 +117,6 @@ private:
 class TMessageGrid::TDelegate : public QStyledItemDelegate {
 public:
     explicit TDelegate(TMessageGrid& grid) : QStyledItemDelegate(&grid), Grid(grid) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (!Grid.DrawCell)
-            return;
-        const bool focused = Grid.hasFocus() && index == Grid.currentIndex();
-        painter->save();
-        painter->setClipRect(option.rect);
-        Grid.DrawCell(*painter, {index.column(), index.row() + 1, option.rect, focused});
-        painter->restore();
-    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -357,6 +347,51 @@ void TMessageGrid::DrawText(QPainter& painter, const TCell& cell, const QString&
     }
     const qreal top = area.top() + (area.height() - laidOut->size().height()) / 2;
     painter.drawStaticText(QPointF(area.left(), top), *laidOut);   // the cell is the clip
+}
+
+// Paints the cells in the exposed area straight from the owner's draw function, and the
+// grid lines where the table view draws them. The table view's own painting asks the
+// style and the delegate for every cell, which costs more than the cell itself. A text
+// wider than its cell runs under the next cell and the grid line, which are painted
+// after it.
+void TMessageGrid::paintEvent(QPaintEvent* event)
+{
+    if (!DrawCell || Model->Rows == 0 || Model->Cols == 0)
+        return;
+    QPainter painter(viewport());
+    const QHeaderView& rows = *verticalHeader();
+    const QHeaderView& cols = *horizontalHeader();
+    const int usedRight = cols.length() - cols.offset() - 1;
+    const int usedBottom = rows.length() - rows.offset() - 1;
+    const QModelIndex current = hasFocus() ? currentIndex() : QModelIndex();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor gridColour = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    for (QRect area : event->region()) {
+        area.setRight(std::min(area.right(), usedRight));
+        area.setBottom(std::min(area.bottom(), usedBottom));
+        if (area.isEmpty())
+            continue;
+        painter.setClipRect(area);
+        const int firstRow = std::max(rows.logicalIndexAt(area.top()), 0);
+        const int lastRow = rows.logicalIndexAt(area.bottom()) < 0 ? Model->Rows - 1 : rows.logicalIndexAt(area.bottom());
+        const int firstCol = std::max(cols.logicalIndexAt(area.left()), 0);
+        const int lastCol = cols.logicalIndexAt(area.right()) < 0 ? Model->Cols - 1 : cols.logicalIndexAt(area.right());
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const int top = rowViewportPosition(row);
+            const int height = rowHeight(row) - 1;
+            for (int col = firstCol; col <= lastCol; ++col) {
+                if (painter.font() != font())
+                    painter.setFont(font());   // a cell may have drawn in a font of its own
+                const QRect cell(columnViewportPosition(col), top, columnWidth(col) - 1, height);
+                DrawCell(painter, {col, row + 1, cell, current.row() == row && current.column() == col});
+            }
+        }
+        for (int row = firstRow; row <= lastRow; ++row)
+            painter.fillRect(area.left(), rowViewportPosition(row) + rowHeight(row) - 1, area.width(), 1, gridColour);
+        for (int col = firstCol; col <= lastCol; ++col)
+            painter.fillRect(columnViewportPosition(col) + columnWidth(col) - 1, area.top(), 1, area.height(), gridColour);
+    }
 }
 
 void TMessageGrid::changeEvent(QEvent* event)

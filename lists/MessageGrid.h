@@ -80,6 +80,7 @@ public:
     int ColumnWidthFor(const QString& sample) const;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
