@@ -187,7 +187,9 @@ TMessageGrid::TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent)
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // By pixel: by item, Qt looks up the top row's position after every change of the
+    // row count, which walks all rows of a long trace.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Qt lays out and repaints the whole view on every change of the row count; appended
     // rows need far less (AppendRows). Qt makes this connection by name, which only a
     // disconnection by name undoes.
@@ -244,21 +246,11 @@ void TMessageGrid::RowCountChanged(int oldRows, int newRows)
     }
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
-    // At the end of the scroll range the last row sits at the bottom edge; laying out
-    // the new range puts the top row at the top edge instead, and the pixels on screen
-    // do not move with it.
-    const int shownOffset = verticalHeader()->offset();
     VerticalBar->Hold();
     updateGeometries();
-    if (FollowEnd && atEnd) {
-        verticalHeader()->setOffset(shownOffset);
+    if (FollowEnd && atEnd)
         bar->setValue(bar->maximum());   // Qt scrolls the pixels by the new rows
-    }
     VerticalBar->Release();
-    if (!(FollowEnd && atEnd) && verticalHeader()->offset() != shownOffset) {
-        viewport()->update();
-        return;
-    }
     // Model row oldRows - 1 may have been the blank row of an empty list.
     RepaintRows(oldRows, newRows);
 }
@@ -301,11 +293,23 @@ void TMessageGrid::RepaintRows(int firstGridRow, int lastGridRow)
 {
     const QModelIndex first = Model->index(firstGridRow - 1, 0);
     const QModelIndex last = Model->index(lastGridRow - 1, 0);
-    const int top = first.isValid() ? rowViewportPosition(first.row()) : 0;
-    const int bottom = last.isValid() ? rowViewportPosition(last.row()) + rowHeight(last.row()) : viewport()->height();
+    const int top = first.isValid() ? RowTop(first.row()) : 0;
+    const int bottom = last.isValid() ? RowTop(last.row()) + DefaultRowHeight : viewport()->height();
     const QRect rows = QRect(0, top, viewport()->width(), bottom - top).intersected(viewport()->rect());
     if (!rows.isEmpty())
         viewport()->update(rows);
+}
+
+// Every row has the same fixed height; asking the header would have it work out the
+// positions of all rows again after rows were added.
+int TMessageGrid::RowTop(int row) const
+{
+    return row * DefaultRowHeight - verticalHeader()->offset();
+}
+
+int TMessageGrid::RowAt(int y) const
+{
+    return (y + verticalHeader()->offset()) / DefaultRowHeight;
 }
 
 void TMessageGrid::RepaintCell(int col, int gridRow)
@@ -373,13 +377,13 @@ void TMessageGrid::paintEvent(QPaintEvent* event)
         if (area.isEmpty())
             continue;
         painter.setClipRect(area);
-        const int firstRow = std::max(rows.logicalIndexAt(area.top()), 0);
-        const int lastRow = rows.logicalIndexAt(area.bottom()) < 0 ? Model->Rows - 1 : rows.logicalIndexAt(area.bottom());
+        const int firstRow = std::max(RowAt(area.top()), 0);
+        const int lastRow = std::min(RowAt(area.bottom()), Model->Rows - 1);
         const int firstCol = std::max(cols.logicalIndexAt(area.left()), 0);
         const int lastCol = cols.logicalIndexAt(area.right()) < 0 ? Model->Cols - 1 : cols.logicalIndexAt(area.right());
         for (int row = firstRow; row <= lastRow; ++row) {
-            const int top = rowViewportPosition(row);
-            const int height = rowHeight(row) - 1;
+            const int top = RowTop(row);
+            const int height = DefaultRowHeight - 1;
             for (int col = firstCol; col <= lastCol; ++col) {
                 if (painter.font() != font())
                     painter.setFont(font());   // a cell may have drawn in a font of its own
@@ -388,7 +392,7 @@ void TMessageGrid::paintEvent(QPaintEvent* event)
             }
         }
         for (int row = firstRow; row <= lastRow; ++row)
-            painter.fillRect(area.left(), rowViewportPosition(row) + rowHeight(row) - 1, area.width(), 1, gridColour);
+            painter.fillRect(area.left(), RowTop(row) + DefaultRowHeight - 1, area.width(), 1, gridColour);
         for (int col = firstCol; col <= lastCol; ++col)
             painter.fillRect(columnViewportPosition(col) + columnWidth(col) - 1, area.top(), 1, area.height(), gridColour);
     }

@@ -92,6 +92,8 @@ private:
     friend class THeader;
 
     void RowCountChanged(int oldRows, int newRows);
+    int RowTop(int row) const;    // model row, in viewport coordinates
+    int RowAt(int y) const;       // model row at a viewport height (may lie beyond the last)
 
     TModel* Model;
     TScrollBar* VerticalBar;
