@@ -15,7 +15,6 @@ public:
     explicit TRefreshClock(QObject* parent = nullptr);
 
     void Request();
-    bool Pending() const { return Beat.isActive(); }
 
 signals:
     void Tick();

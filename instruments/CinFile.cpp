@@ -24,6 +24,19 @@ void ReadCommon(const TSettingsFile& file, TCinCommon& cin)
     cin.Term = file.ReadString(Allgemein, QStringLiteral("Term"), QStringLiteral("d0"));
 }
 
+// The "Instrument" keys of a gauge file after "Einheit", in the order they are written.
+const std::pair<const char*, int32_t TAnalogCin::*> AnalogScaleKeys[] = {
+    {"BaseColor", &TAnalogCin::BaseColor}, {"WidgetSize", &TAnalogCin::WidgetSize},
+    {"MinSkala", &TAnalogCin::MinSkala}, {"MaxSkala", &TAnalogCin::MaxSkala},
+    {"SkalenTeilung", &TAnalogCin::SkalenTeilung}, {"SkalenUnterTeilung", &TAnalogCin::SkalenUnterTeilung},
+    {"IndMin", &TAnalogCin::IndMin}, {"IndMax", &TAnalogCin::IndMax}};
+const std::pair<const char*, bool TAnalogCin::*> AnalogRangeSwitchKeys[] = {
+    {"EnableMinRange", &TAnalogCin::EnableMinRange}, {"EnableMidRange", &TAnalogCin::EnableMidRange},
+    {"EnableMaxRange", &TAnalogCin::EnableMaxRange}};
+const std::pair<const char*, int32_t TAnalogCin::*> AnalogRangeColourKeys[] = {
+    {"MinRangeColor", &TAnalogCin::MinRangeColor}, {"MidRangeColor", &TAnalogCin::MidRangeColor},
+    {"MaxRangeColor", &TAnalogCin::MaxRangeColor}};
+
 // Keys of the instrument files beside the state keys they stand for.
 const std::pair<QLatin1StringView, QLatin1StringView> StateNames[] = {
     {QLatin1StringView("CanID"), QLatin1StringView("NachrichtenID")},
@@ -42,18 +55,12 @@ void WriteCin(TSettingsFile& file, const QString& typ, const TAnalogCin& cin)
 {
     WriteCommon(file, typ, cin);
     file.WriteString(Instrument, QStringLiteral("Einheit"), cin.Einheit);
-    const std::pair<const char*, int32_t> numbers[] = {
-        {"BaseColor", cin.BaseColor}, {"WidgetSize", cin.WidgetSize}, {"MinSkala", cin.MinSkala},
-        {"MaxSkala", cin.MaxSkala}, {"SkalenTeilung", cin.SkalenTeilung}, {"SkalenUnterTeilung", cin.SkalenUnterTeilung},
-        {"IndMin", cin.IndMin}, {"IndMax", cin.IndMax}};
-    for (const auto& [key, value] : numbers)
-        file.WriteInteger(Instrument, QLatin1String(key), value);
-    file.WriteBool(Instrument, QStringLiteral("EnableMinRange"), cin.EnableMinRange);
-    file.WriteBool(Instrument, QStringLiteral("EnableMidRange"), cin.EnableMidRange);
-    file.WriteBool(Instrument, QStringLiteral("EnableMaxRange"), cin.EnableMaxRange);
-    file.WriteInteger(Instrument, QStringLiteral("MinRangeColor"), cin.MinRangeColor);
-    file.WriteInteger(Instrument, QStringLiteral("MidRangeColor"), cin.MidRangeColor);
-    file.WriteInteger(Instrument, QStringLiteral("MaxRangeColor"), cin.MaxRangeColor);
+    for (const auto& [key, field] : AnalogScaleKeys)
+        file.WriteInteger(Instrument, QLatin1String(key), cin.*field);
+    for (const auto& [key, field] : AnalogRangeSwitchKeys)
+        file.WriteBool(Instrument, QLatin1String(key), cin.*field);
+    for (const auto& [key, field] : AnalogRangeColourKeys)
+        file.WriteInteger(Instrument, QLatin1String(key), cin.*field);
 }
 
 void ReadCin(const TSettingsFile& file, TAnalogCin& cin)
@@ -61,23 +68,12 @@ void ReadCin(const TSettingsFile& file, TAnalogCin& cin)
     const TAnalogCin defaults;
     ReadCommon(file, cin);
     cin.Einheit = file.ReadString(Instrument, QStringLiteral("Einheit"), defaults.Einheit);
-    const auto readInt = [&](const char* key, int32_t TAnalogCin::*field) {
+    for (const auto& [key, field] : AnalogScaleKeys)
         cin.*field = file.ReadInteger(Instrument, QLatin1String(key), defaults.*field);
-    };
-    readInt("BaseColor", &TAnalogCin::BaseColor);
-    readInt("WidgetSize", &TAnalogCin::WidgetSize);
-    readInt("MinSkala", &TAnalogCin::MinSkala);
-    readInt("MaxSkala", &TAnalogCin::MaxSkala);
-    readInt("SkalenTeilung", &TAnalogCin::SkalenTeilung);
-    readInt("SkalenUnterTeilung", &TAnalogCin::SkalenUnterTeilung);
-    readInt("IndMin", &TAnalogCin::IndMin);
-    readInt("IndMax", &TAnalogCin::IndMax);
-    cin.EnableMinRange = file.ReadBool(Instrument, QStringLiteral("EnableMinRange"), false);
-    cin.EnableMidRange = file.ReadBool(Instrument, QStringLiteral("EnableMidRange"), false);
-    cin.EnableMaxRange = file.ReadBool(Instrument, QStringLiteral("EnableMaxRange"), false);
-    readInt("MinRangeColor", &TAnalogCin::MinRangeColor);
-    readInt("MidRangeColor", &TAnalogCin::MidRangeColor);
-    readInt("MaxRangeColor", &TAnalogCin::MaxRangeColor);
+    for (const auto& [key, field] : AnalogRangeSwitchKeys)
+        cin.*field = file.ReadBool(Instrument, QLatin1String(key), defaults.*field);
+    for (const auto& [key, field] : AnalogRangeColourKeys)
+        cin.*field = file.ReadInteger(Instrument, QLatin1String(key), defaults.*field);
 }
 
 void WriteCin(TSettingsFile& file, const QString& typ, const TWerteCin& cin)

@@ -201,17 +201,6 @@ TMessageGrid::TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent)
     VerticalBar = new TScrollBar(Qt::Vertical, this);
     setVerticalScrollBar(VerticalBar);
     verticalScrollBar()->parentWidget()->setAutoFillBackground(true);
-    // Qt lays out the scroll bars anew on every change of the range, which repaints the
-    // scroll bar whole; only its coming and going needs a new layout.
-    disconnect(verticalScrollBar(), SIGNAL(rangeChanged(int,int)), this, SLOT(_q_showOrHideScrollBars()));
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int minimum, int maximum) {
-        const bool needed = minimum < maximum;
-        if (needed == ScrollBarNeeded)
-            return;
-        ScrollBarNeeded = needed;
-        QMetaObject::invokeMethod(this, [this] { setVerticalScrollBarPolicy(verticalScrollBarPolicy()); },
-                                  Qt::QueuedConnection);
-    });
 }
 
 void TMessageGrid::SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText)

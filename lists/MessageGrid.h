@@ -99,7 +99,6 @@ private:
     TScrollBar* VerticalBar;
     bool Appending = false;
     bool FollowEnd = false;
-    bool ScrollBarNeeded = false;
     QStringList Headers;
     TDrawCell DrawCell;
     TGetEditText GetEditText;
