@@ -201,6 +201,8 @@ TMessageGrid::TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent)
     VerticalBar = new TScrollBar(Qt::Vertical, this);
     setVerticalScrollBar(VerticalBar);
     verticalScrollBar()->parentWidget()->setAutoFillBackground(true);
+    // Cells and grid lines cover what they paint; Qt need not fill it with the background first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TMessageGrid::SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText)
@@ -236,7 +238,10 @@ void TMessageGrid::RowCountChanged(int oldRows, int newRows)
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     VerticalBar->Hold();
-    updateGeometries();
+    if (bar->maximum() > 0)   // the rows overflowed already: all but the range stays as it was laid out
+        bar->setRange(0, verticalHeader()->length() - viewport()->height());
+    else
+        updateGeometries();   // the scroll bar may come, and its steps change
     if (FollowEnd && atEnd)
         bar->setValue(bar->maximum());   // Qt scrolls the pixels by the new rows
     VerticalBar->Release();
@@ -319,7 +324,8 @@ void TMessageGrid::FillCell(QPainter& painter, const TCell& cell) const
         text = colours.color(QPalette::ButtonText);
     }
     painter.fillRect(cell.Rect, background);
-    painter.setPen(text);
+    if (painter.pen().color() != text)
+        painter.setPen(text);   // a new pen for every cell shows in the profile
 }
 
 void TMessageGrid::DrawText(QPainter& painter, const TCell& cell, const QString& text) const
@@ -329,10 +335,14 @@ void TMessageGrid::DrawText(QPainter& painter, const TCell& cell, const QString&
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
         return;
     }
+    if (!Digits)
+        Digits.emplace(font());
+    if (Digits->Draw(painter, area, text))
+        return;
     auto laidOut = LaidOutTexts.constFind(text);
     if (laidOut == LaidOutTexts.cend()) {
         if (LaidOutTexts.size() >= MaxLaidOutTexts)
-            LaidOutTexts.clear();   // time stamps are new in every row
+            LaidOutTexts.clear();
         QStaticText staticText(text);
         staticText.setTextFormat(Qt::PlainText);
         staticText.prepare(QTransform(), font());
@@ -349,13 +359,17 @@ void TMessageGrid::DrawText(QPainter& painter, const TCell& cell, const QString&
 // after it.
 void TMessageGrid::paintEvent(QPaintEvent* event)
 {
-    if (!DrawCell || Model->Rows == 0 || Model->Cols == 0)
-        return;
     QPainter painter(viewport());
     const QHeaderView& rows = *verticalHeader();
     const QHeaderView& cols = *horizontalHeader();
-    const int usedRight = cols.length() - cols.offset() - 1;
-    const int usedBottom = rows.length() - rows.offset() - 1;
+    const bool hasCells = DrawCell && Model->Rows > 0 && Model->Cols > 0;
+    const int usedRight = hasCells ? cols.length() - cols.offset() - 1 : -1;
+    const int usedBottom = hasCells ? rows.length() - rows.offset() - 1 : -1;
+    const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+    for (const QRect& free : event->region().subtracted(QRect(QPoint(0, 0), QPoint(usedRight, usedBottom))))
+        painter.fillRect(free, background);
+    if (!hasCells)
+        return;
     const QModelIndex current = hasFocus() ? currentIndex() : QModelIndex();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -389,8 +403,10 @@ void TMessageGrid::paintEvent(QPaintEvent* event)
 
 void TMessageGrid::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         LaidOutTexts.clear();
+        Digits.reset();
+    }
     QTableView::changeEvent(event);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/ValueFormat.h"
+#include "lists/DigitTexts.h"
 
 #include <QHash>
 #include <QStaticText>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
+#include <optional>
 
 class QAbstractTableModel;
 class TImageList;
@@ -106,4 +108,5 @@ private:
     // Laid-out texts in the grid's font: the same few hundred texts (identifiers, data
     // bytes) fill most cells, and laying a text out costs more than drawing it.
     mutable QHash<QString, QStaticText> LaidOutTexts;
+    mutable std::optional<TDigitTexts> Digits;   // for the grid's font, made when first needed
 };
