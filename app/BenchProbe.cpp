@@ -32,6 +32,8 @@ TBenchProbe::TBenchProbe(const QString& reportPath, TCanDriver& driver, QObject*
     : QObject(parent), ReportPath(reportPath)
 {
     connect(&driver, &TCanDriver::CanRxDEvent, this, [this](int, const TCanMsg*, int count) { OnBatch(count); });
+    // Its wakeups cost a measurable share of a quiet program's CPU.
+    TickEnabled = qEnvironmentVariable("TELVARIN_BENCH_STALL") != QLatin1String("0");
     Tick.setTimerType(Qt::PreciseTimer);
     Tick.setInterval(TickMs);
     connect(&Tick, &QTimer::timeout, this, &TBenchProbe::OnTick);
@@ -69,7 +71,7 @@ void TBenchProbe::OnBatch(int count)
     Frames += count;
     ++Batches;
     LastBatchWallMs = QDateTime::currentMSecsSinceEpoch();
-    if (!Tick.isActive()) {
+    if (TickEnabled && !Tick.isActive()) {
         Tick.start();
         SinceTick.start();
     }
@@ -88,9 +90,10 @@ void TBenchProbe::WriteReport()
     QFile file(ReportPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    file.write(QStringLiteral("frames=%1\nbatches=%2\nlast_batch_ms=%3\ngrid_paints=%4\npaints=%5\nmax_late_ms=%6\n")
-                   .arg(Frames).arg(Batches).arg(LastBatchWallMs).arg(GridPaints).arg(Paints).arg(MaxLateMs)
-                   .toUtf8());
+    file.write(QStringLiteral("frames=%1\nbatches=%2\nlast_batch_ms=%3\ngrid_paints=%4\npaints=%5\n")
+                   .arg(Frames).arg(Batches).arg(LastBatchWallMs).arg(GridPaints).arg(Paints).toUtf8());
+    if (TickEnabled)
+        file.write("max_late_ms=" + QByteArray::number(MaxLateMs) + '\n');
     for (auto kind = PaintsByKind.cbegin(); kind != PaintsByKind.cend(); ++kind)
         file.write("paints." + kind.key() + '=' + QByteArray::number(kind->Paints) + " pixels="
                    + QByteArray::number(kind->Pixels) + '\n');

@@ -14,7 +14,8 @@ class TCanDriver;
 // that many milliseconds. Counts received frames and batches, paints of the message
 // grids' cells and of all widgets (by kind of widget and its parent, with the pixels
 // painted), and how late a 10 ms timer fired once frames had started to arrive: the
-// longest time the window could not have reacted to input.
+// longest time the window could not have reacted to input. TELVARIN_BENCH_STALL=0 leaves
+// that timer out.
 class TBenchProbe : public QObject {
     Q_OBJECT
 public:
@@ -46,5 +47,6 @@ private:
     };
     QHash<QByteArray, TPaintCount> PaintsByKind;
     int64_t MaxLateMs = 0;
+    bool TickEnabled = true;
     bool Reported = false;
 };

@@ -2,7 +2,7 @@
 # The whole program on a real virtualcan bus, next to a bare counting receiver (the floor).
 #
 #   bench/bus/run.sh [--rate N] [--dlc N] [--seconds S] [--layout two-lists|none]
-#                    [--simulator] [--runs N] [--build DIR] [--out DIR]
+#                    [--simulator] [--no-stall] [--runs N] [--build DIR] [--out DIR]
 #
 # Starts a virtualcan server, Telvarin on a virtual display with the layout's settings
 # file (connected with F2; in "two-lists" the right list is switched to "Protokoll"), the
@@ -10,11 +10,12 @@
 # nobody sends, the idle case). --simulator connects Telvarin to its built-in simulator
 # instead (no bus, no floor). CPU is process time from /proc over the sending period plus
 # 1.5 s; frames and the window's longest stall come from Telvarin's own counters
-# (TELVARIN_BENCH). The virtualcan port 35468 must be free.
+# (TELVARIN_BENCH). --no-stall leaves out the stall probe's 10 ms timer, whose wakeups
+# are a visible share of a quiet program's CPU. The virtualcan port 35468 must be free.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${TELVARIN_BUILD_DIR:-$root/build}"
-rate=8771 dlc=8 seconds=10 layout=two-lists simulator=0 runs=1 out=""
+rate=8771 dlc=8 seconds=10 layout=two-lists simulator=0 stall=1 runs=1 out=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --rate) rate="$2"; shift 2 ;;
@@ -22,6 +23,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds="$2"; shift 2 ;;
     --layout) layout="$2"; shift 2 ;;
     --simulator) simulator=1; shift ;;
+    --no-stall) stall=0; shift ;;
     --runs) runs="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --out) out="$2"; shift 2 ;;
@@ -62,7 +64,7 @@ run_once() {
   Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$dir/display" 2>/dev/null & local xvfb=$!; pids+=($xvfb)
   for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$dir/display")"
-  TELVARIN_BENCH="$dir/telvarin.txt" TELVARIN_BENCH_QUIT_MS=$life_ms "$dir/Telvarin" 2>"$dir/telvarin.err" &
+  TELVARIN_BENCH="$dir/telvarin.txt" TELVARIN_BENCH_STALL=$stall TELVARIN_BENCH_QUIT_MS=$life_ms "$dir/Telvarin" 2>"$dir/telvarin.err" &
   local telvarin=$!; pids+=($telvarin)
   local wid; wid=$(xdotool search --sync --onlyvisible --name '^Telvarin$' | head -1)
   sleep 1.5
@@ -108,7 +110,7 @@ run_once() {
     "$(percent $((x1 - x0)) $span)" \
     "$([ $floor = 0 ] || [ $((b1 - b0)) = 0 ] && echo - || awk -v a=$((a1 - a0)) -v b=$((b1 - b0)) 'BEGIN{printf "%.2f", a/b}')" \
     "${sent:--}" "${tf:--}" "${ff:--}" "$tlag" "$flag" \
-    "$(value max_late_ms "$dir/telvarin.txt")" \
+    "$(value max_late_ms "$dir/telvarin.txt" | grep . || echo -)" \
     "$(awk -v p="$(value grid_paints "$dir/telvarin.txt")" -v s="$((seconds + 20))" 'BEGIN{printf "%.1f", p/s}')"
 }
 
