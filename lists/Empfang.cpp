@@ -130,18 +130,19 @@ void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
         if (!Trace.Append(message))
             return;   // out of memory: the frame is not taken, the list stays as it was
         FreeIt = false;
-        MarkChanged(Trace.Count() - 1, Trace.Count() - 1);   // the first may fill the blank row
+        Changes.Rows(Trace.Count() - 1, Trace.Count() - 1);   // the first may fill the blank row
     } else {
         size_t index = 0;
-        switch (Ids.Receive(message, &index)) {
+        uint16_t changed = 0;
+        switch (Ids.Receive(message, &index, &changed)) {
         case TIdList::TResult::Dropped:
             return;
         case TIdList::TResult::Inserted:
             FreeIt = false;
-            MarkChanged(index, SIZE_MAX);   // the rows below moved down by one
+            Changes.Rows(index, SIZE_MAX);   // the rows below moved down by one
             break;
         case TIdList::TResult::Updated:
-            MarkChanged(index, index);
+            Changes.Fields(index, changed);
             break;
         }
     }
@@ -165,23 +166,38 @@ void TEmpfangForm::ScreenBeat()
     RefreshTimerTimer();
 }
 
-void TEmpfangForm::MarkChanged(size_t first, size_t last)
-{
-    ChangedFirst = std::min(ChangedFirst, first);
-    ChangedLast = std::max(ChangedLast, last);
-}
-
-// Shows what arrived since the last time: new rows of the trace, changed rows of the
-// identifier list. Rows that cannot be seen cost nothing.
+// Shows what arrived since the last time: new rows of the trace, new rows and changed
+// cells of the identifier list. Rows that cannot be seen cost nothing.
 void TEmpfangForm::RefreshTimerTimer()
 {
     NachrichtenGrid->AppendRows(int(std::min(EntryCount(), MaxShownEntries)) + 1);
-    if (ChangedFirst <= ChangedLast) {
-        const auto gridRow = [](size_t entry) { return int(std::min(entry, MaxShownEntries)) + 1; };
-        NachrichtenGrid->RepaintRows(gridRow(ChangedFirst), gridRow(ChangedLast));
-        ChangedFirst = SIZE_MAX;
-        ChangedLast = 0;
+    const auto gridRow = [](size_t entry) { return int(std::min(entry, MaxShownEntries)) + 1; };
+    Changes.Take([&](size_t first, size_t last) { NachrichtenGrid->RepaintRows(gridRow(first), gridRow(last)); },
+                 [&](size_t entry, uint16_t fields) { RepaintFields(entry, fields); });
+}
+
+// The cells of an identifier's row that show what an update changed.
+void TEmpfangForm::RepaintFields(size_t entry, uint16_t fields)
+{
+    if (entry >= MaxShownEntries)
+        return;
+    const int row = int(entry) + 1;
+    const uint16_t dataBytes = fields & 0xFF;
+    if (fields & TIdList::DlcChanged) {
+        NachrichtenGrid->RepaintCell(DlcCol, row);
+        for (int col = FirstDataCol; col < FirstDataCol + 8; ++col)
+            NachrichtenGrid->RepaintCell(col, row);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            if (dataBytes & (1u << i))
+                NachrichtenGrid->RepaintCell(FirstDataCol + i, row);
     }
+    if (dataBytes || (fields & TIdList::DlcChanged))
+        NachrichtenGrid->RepaintCell(AsciiCol, row);
+    if (fields & TIdList::FlagsChanged)
+        NachrichtenGrid->RepaintCell(RemoteCol, row);
+    if (fields & TIdList::MeanIntervalChanged)
+        NachrichtenGrid->RepaintCell(ZeitCol, row);
 }
 
 void TEmpfangForm::RefreshTimerEinstellen(int32_t rxRefresh)
@@ -206,8 +222,7 @@ void TEmpfangForm::ListeLeeren()
 {
     Ids.Clear();
     Trace.Clear();
-    ChangedFirst = SIZE_MAX;
-    ChangedLast = 0;
+    Changes.Clear();
     NachrichtenGrid->SetRowCount(2);
     NachrichtenGrid->Repaint();
 }

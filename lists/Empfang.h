@@ -4,6 +4,7 @@
 #include "lists/CanLog.h"
 #include "lists/EntryStore.h"
 #include "lists/IdList.h"
+#include "lists/ListChanges.h"
 #include "lists/MessageGrid.h"
 
 #include <QFont>
@@ -58,14 +59,12 @@ private:
     void NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell);
     void ScheduleGridUpdate();
     void ScreenBeat();
-    void MarkChanged(size_t first, size_t last);
+    void RepaintFields(size_t entry, uint16_t fields);
 
     TAnsicht View = TAnsicht::IdListe;
     TIdList Ids;
     TEntryStore Trace;
     QFont AsciiFont;
-    // Entries changed since the grid last showed them; First > Last when none.
-    size_t ChangedFirst = SIZE_MAX;
-    size_t ChangedLast = 0;
+    TListChanges Changes;   // of the entries, since the grid last showed them
     bool GridUpdateRequested = false;
 };

@@ -3,16 +3,41 @@
 #include <algorithm>
 #include <new>
 
-TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index)
+namespace {
+
+uint32_t MeanInterval(const TCanMessage& entry)
+{
+    return entry.IntervalCount > 0 ? entry.IntervalSum / entry.IntervalCount : UINT32_MAX;
+}
+
+uint16_t ShownChanges(const TCanMessage& before, const TCanMessage& after)
+{
+    uint16_t changed = 0;
+    for (int i = 0; i < 8; ++i)
+        if (before.Data[i] != after.Data[i])
+            changed |= uint16_t(1u << i);
+    if (before.Dlc != after.Dlc)
+        changed |= TIdList::DlcChanged;
+    if (before.Flags != after.Flags)
+        changed |= TIdList::FlagsChanged;
+    if (MeanInterval(before) != MeanInterval(after))
+        changed |= TIdList::MeanIntervalChanged;
+    return changed;
+}
+
+} // namespace
+
+TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index, uint16_t* changed)
 {
     auto entry = std::lower_bound(Entries.begin(), Entries.end(), message.Id,
                                   [](const TCanMessage& stored, uint32_t id) { return stored.Id < id; });
     if (index)
         *index = size_t(entry - Entries.begin());
     if (entry != Entries.end() && entry->Id == message.Id) {
-        const uint32_t oldTime = entry->Time;
-        const uint32_t oldCount = entry->IntervalCount;
-        const uint32_t oldSum = entry->IntervalSum;
+        const TCanMessage before = *entry;
+        const uint32_t oldTime = before.Time;
+        const uint32_t oldCount = before.IntervalCount;
+        const uint32_t oldSum = before.IntervalSum;
         *entry = message;
         if (oldTime < message.Time) {
             entry->IntervalSum = oldSum + (message.Time - oldTime);
@@ -22,6 +47,8 @@ TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index)
             entry->IntervalSum = oldCount > 0 ? oldSum / oldCount : 0;
             entry->IntervalCount = 1;
         }
+        if (changed)
+            *changed = ShownChanges(before, *entry);
         return TResult::Updated;
     }
     try {

@@ -3,6 +3,7 @@
 #include "core/CanMessage.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // One entry per identifier, in ascending order of Id (unsigned), with the mean time
@@ -16,8 +17,14 @@ public:
         Dropped     // no memory for a new entry; the list is unchanged
     };
 
-    // `index`, where given, becomes the place of the identifier's entry.
-    TResult Receive(const TCanMessage& message, size_t* index = nullptr);
+    // What an update changed of what the list shows: bit i for data byte i, and these.
+    static constexpr uint16_t DlcChanged = 1 << 8;
+    static constexpr uint16_t FlagsChanged = 1 << 9;
+    static constexpr uint16_t MeanIntervalChanged = 1 << 10;
+
+    // `index`, where given, becomes the place of the identifier's entry; `changed`, where
+    // given, what an update changed (set only for Updated).
+    TResult Receive(const TCanMessage& message, size_t* index = nullptr, uint16_t* changed = nullptr);
 
     size_t Count() const { return Entries.size(); }
     const TCanMessage& operator[](size_t index) const { return Entries[index]; }

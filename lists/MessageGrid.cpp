@@ -308,7 +308,11 @@ int TMessageGrid::RowAt(int y) const
 
 void TMessageGrid::RepaintCell(int col, int gridRow)
 {
-    viewport()->update(CellRect(col, gridRow));
+    if (gridRow < 1)
+        return;
+    const QRect cell(columnViewportPosition(col), RowTop(gridRow - 1), columnWidth(col), DefaultRowHeight);
+    if (cell.intersects(viewport()->rect()))
+        viewport()->update(cell);
 }
 
 void TMessageGrid::FillCell(QPainter& painter, const TCell& cell) const

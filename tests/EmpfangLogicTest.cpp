@@ -2,6 +2,7 @@
 #include "lists/CanLog.h"
 #include "lists/EntryStore.h"
 #include "lists/IdList.h"
+#include "lists/ListChanges.h"
 #include "tests/FileSizeLimit.h"
 
 #include <QDir>
@@ -168,6 +169,67 @@ TEST(IdListTest, IntervalStatistics)
         EXPECT_EQ(list[0].IntervalSum, test.Sum) << test.Name;
         EXPECT_EQ(list[0].Time, test.Times.back()) << test.Name;
     }
+}
+
+// An update names what it changed of what the list shows, so that only those cells are
+// painted again.
+TEST(IdListTest, AnUpdateTellsWhatItChanged)
+{
+    using L = TIdList;
+    struct TCase {
+        const char* Name;
+        TCanMessage Next;
+        uint16_t Changed;
+    };
+    // Each case follows frames at 0 and 10 ms: a mean interval of 10 ms.
+    const TCase cases[] = {
+        {"the same bytes 10 ms later", Message(0x123, 20, {1, 2, 3}), 0},
+        {"bytes 0 and 2", Message(0x123, 20, {9, 2, 8}), 0b101},
+        {"a longer frame", Message(0x123, 20, {1, 2, 3, 0}), L::DlcChanged},
+        {"the remote flag", Message(0x123, 20, {1, 2, 3}, RemoteFlag), L::FlagsChanged},
+        {"a mean interval of 15 ms", Message(0x123, 30, {1, 2, 3}), L::MeanIntervalChanged},
+        {"byte 7 beyond the length", [] { TCanMessage m = Message(0x123, 20, {1, 2, 3}); m.Data[7] = 1; return m; }(), 0x80},
+    };
+    for (const TCase& test : cases) {
+        TIdList list;
+        list.Receive(Message(0x123, 0, {1, 2, 3}));
+        uint16_t changed = 0xFFFF;
+        EXPECT_EQ(list.Receive(Message(0x123, 10, {1, 2, 3}), nullptr, &changed), L::TResult::Updated);
+        EXPECT_EQ(changed, L::MeanIntervalChanged) << "the first interval";
+        list.Receive(test.Next, nullptr, &changed);
+        EXPECT_EQ(changed, test.Changed) << test.Name;
+    }
+}
+
+TEST(ListChangesTest, SingleFieldsUntilTooManyThenWholeRows)
+{
+    TListChanges changes;
+    std::vector<std::pair<size_t, size_t>> rows;
+    std::vector<std::pair<size_t, uint16_t>> fields;
+    const auto take = [&] {
+        rows.clear();
+        fields.clear();
+        changes.Take([&](size_t first, size_t last) { rows.emplace_back(first, last); },
+                     [&](size_t row, uint16_t changed) { fields.emplace_back(row, changed); });
+    };
+    changes.Fields(3, 0x01);
+    changes.Fields(9, 0);   // nothing to show
+    changes.Fields(5, 0x10);
+    changes.Rows(4, 4);
+    changes.Fields(4, 0x02);   // within the whole row
+    take();
+    EXPECT_EQ(rows, (std::vector<std::pair<size_t, size_t>>{{4, 4}}));
+    EXPECT_EQ(fields, (std::vector<std::pair<size_t, uint16_t>>{{3, 0x01}, {5, 0x10}}));
+
+    take();
+    EXPECT_TRUE(rows.empty() && fields.empty()) << "taken changes are forgotten";
+
+    for (size_t row = 0; row < TListChanges::MaxFieldChanges + 2; ++row)
+        changes.Fields(100 + row, 0x01);
+    take();
+    const size_t lastSingle = 100 + TListChanges::MaxFieldChanges - 1;
+    EXPECT_EQ(rows, (std::vector<std::pair<size_t, size_t>>{{lastSingle + 1, lastSingle + 2}}));
+    EXPECT_EQ(fields.size(), TListChanges::MaxFieldChanges);
 }
 
 TEST(CanLogTest, LinesOfBothViews)

@@ -408,6 +408,7 @@ TEST_F(EmpfangTest, TheTraceFollowsItsNewestFrameUntilTheUserScrollsAway)
 // list) must look exactly like the whole grid painted afresh.
 TEST_F(EmpfangTest, PartlyRepaintedGridLooksLikeAFullRepaint)
 {
+    Main->Settings().RxASCIIAnzeige = true;
     TEmpfangForm* list = NewList();
     list->SubWindow()->resize(651, 300);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
@@ -430,6 +431,9 @@ TEST_F(EmpfangTest, PartlyRepaintedGridLooksLikeAFullRepaint)
         ASSERT_TRUE(ShownAndPainted(*list, step.GridRows));
         EXPECT_TRUE(OnScreen(grid) == FullRepaint(grid)) << "ID Liste, " << step.GridRows << " rows";
     }
+    Deliver({Frame(0x200, ++time, {'A', 'B', 'C', 'D', 'E'}, DriverFlags::Remote)});
+    ASSERT_TRUE(ShownAndPainted(*list, 7));
+    EXPECT_TRUE(OnScreen(grid) == FullRepaint(grid)) << "ID Liste, new length and remote flag";
 
     // Trace: a few rows, then more than fit, in batches smaller and larger than a page.
     Click(list->ProtokollRadio);
@@ -444,6 +448,32 @@ TEST_F(EmpfangTest, PartlyRepaintedGridLooksLikeAFullRepaint)
         ASSERT_TRUE(ShownAndPainted(*list, rows));
         EXPECT_TRUE(OnScreen(grid) == FullRepaint(grid)) << "Protokoll, " << rows << " rows";
     }
+}
+
+// An identifier that comes again repaints only the cells that show something new.
+TEST_F(EmpfangTest, IdListeRepaintsOnlyTheCellsAFrameChanged)
+{
+    Main->Settings().RxASCIIAnzeige = true;
+    TEmpfangForm* list = NewList();
+    list->SubWindow()->resize(651, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    const TMessageGrid& grid = *list->NachrichtenGrid;
+    Deliver({Frame(0x100, 0, {1, 2}), Frame(0x200, 0, {1, 2})});
+    Deliver({Frame(0x100, 10, {1, 2})});   // a mean interval of 10 ms from now on
+    ASSERT_TRUE(ShownAndPainted(*list, 3));
+    QRegion painted;
+    TEventSpy cells(grid.viewport(), [&](QEvent* event) {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+    });
+
+    Deliver({Frame(0x100, 20, {1, 7})});
+    ASSERT_TRUE(ShownAndPainted(*list, 3));
+    const auto withGridLines = [&](int col) { return grid.CellRect(col, 1).adjusted(0, 0, 1, 1); };
+    const QRegion changed = QRegion(withGridLines(TEmpfangForm::FirstDataCol + 1)) + withGridLines(TEmpfangForm::AsciiCol);
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_TRUE(painted.subtracted(changed).isEmpty()) << "painted beyond the changed cells: "
+                                                       << painted.boundingRect().width() << " px wide";
 }
 
 // A trace that follows its end paints the rows that came in, not the whole grid.
