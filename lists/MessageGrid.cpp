@@ -334,6 +334,8 @@ void TMessageGrid::FillCell(QPainter& painter, const TCell& cell) const
 
 void TMessageGrid::DrawText(QPainter& painter, const TCell& cell, const QString& text) const
 {
+    if (text.isEmpty())
+        return;   // the bytes beyond the length
     const QRect area = cell.Rect.adjusted(3, 0, -1, 0);
     if (painter.font() != font()) {
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
