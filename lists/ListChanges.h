@@ -7,12 +7,11 @@
 #include <vector>
 
 // What of a list changed since its grid last showed it: a range of whole rows, and some
-// fields of single rows. More single changes than a refresh can use become whole rows:
-// at a high frame rate nearly every row changes, and that many small repaints cost more
-// than the rows.
+// fields of single rows. Beyond MaxFieldChanges single changes between two refreshes
+// (some thousand frames a second), further ones become whole rows.
 class TListChanges {
 public:
-    static constexpr size_t MaxFieldChanges = 64;
+    static constexpr size_t MaxFieldChanges = 1024;
 
     TListChanges() { FieldChanges.reserve(MaxFieldChanges); }
 
@@ -31,16 +30,22 @@ public:
         else
             Rows(row, row);
     }
-    // Hands out what changed, whole rows first, and forgets it. Fields of rows within the
-    // range are left out.
+    // Hands out what changed, whole rows first, then the fields of each other row at once
+    // in the order of the rows, and forgets it.
     template <typename TRowsFunction, typename TFieldsFunction>
     void Take(TRowsFunction rows, TFieldsFunction fields)
     {
         if (First <= Last)
             rows(First, Last);
-        for (const auto& [row, changed] : FieldChanges)
+        std::sort(FieldChanges.begin(), FieldChanges.end());
+        for (size_t i = 0; i < FieldChanges.size();) {
+            const size_t row = FieldChanges[i].first;
+            uint16_t changed = 0;
+            for (; i < FieldChanges.size() && FieldChanges[i].first == row; ++i)
+                changed |= FieldChanges[i].second;
             if (row < First || row > Last)
                 fields(row, changed);
+        }
         Clear();
     }
     void Clear()

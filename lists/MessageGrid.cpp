@@ -308,9 +308,10 @@ int TMessageGrid::RowAt(int y) const
 
 void TMessageGrid::RepaintCell(int col, int gridRow)
 {
-    if (gridRow < 1)
-        return;
-    const QRect cell(columnViewportPosition(col), RowTop(gridRow - 1), columnWidth(col), DefaultRowHeight);
+    const int top = RowTop(gridRow - 1);
+    if (gridRow < 1 || top + DefaultRowHeight <= 0 || top >= viewport()->height())
+        return;   // cheap: most cells of a long identifier list cannot be seen
+    const QRect cell(columnViewportPosition(col), top, columnWidth(col), DefaultRowHeight);
     if (cell.intersects(viewport()->rect()))
         viewport()->update(cell);
 }

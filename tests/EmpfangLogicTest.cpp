@@ -212,14 +212,15 @@ TEST(ListChangesTest, SingleFieldsUntilTooManyThenWholeRows)
         changes.Take([&](size_t first, size_t last) { rows.emplace_back(first, last); },
                      [&](size_t row, uint16_t changed) { fields.emplace_back(row, changed); });
     };
+    changes.Fields(5, 0x10);
     changes.Fields(3, 0x01);
     changes.Fields(9, 0);   // nothing to show
-    changes.Fields(5, 0x10);
+    changes.Fields(5, 0x20);
     changes.Rows(4, 4);
     changes.Fields(4, 0x02);   // within the whole row
     take();
     EXPECT_EQ(rows, (std::vector<std::pair<size_t, size_t>>{{4, 4}}));
-    EXPECT_EQ(fields, (std::vector<std::pair<size_t, uint16_t>>{{3, 0x01}, {5, 0x10}}));
+    EXPECT_EQ(fields, (std::vector<std::pair<size_t, uint16_t>>{{3, 0x01}, {5, 0x30}}));
 
     take();
     EXPECT_TRUE(rows.empty() && fields.empty()) << "taken changes are forgotten";
