@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QWidget>
 #include <algorithm>
@@ -48,6 +49,10 @@ TBenchProbe::~TBenchProbe()
 
 bool TBenchProbe::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause) {
+        StallEnded = true;   // the bench is done measuring; a screenshot may hold up the display now
+        Tick.stop();
+    }
     if (event->type() == QEvent::Paint) {
         ++Paints;
         const QObject* owner = watched->parent();
@@ -71,15 +76,20 @@ void TBenchProbe::OnBatch(int count)
     Frames += count;
     ++Batches;
     LastBatchWallMs = QDateTime::currentMSecsSinceEpoch();
-    if (TickEnabled && !Tick.isActive()) {
+    if (TickEnabled && !StallEnded && !Tick.isActive()) {
         Tick.start();
         SinceTick.start();
+        SinceFirstBatch.start();
     }
 }
 
 void TBenchProbe::OnTick()
 {
-    MaxLateMs = std::max<int64_t>(MaxLateMs, SinceTick.restart() - TickMs);
+    const int64_t lateMs = SinceTick.restart() - TickMs;
+    if (lateMs > MaxLateMs) {
+        MaxLateMs = lateMs;
+        MaxLateAtMs = SinceFirstBatch.elapsed();
+    }
 }
 
 void TBenchProbe::WriteReport()
@@ -93,7 +103,8 @@ void TBenchProbe::WriteReport()
     file.write(QStringLiteral("frames=%1\nbatches=%2\nlast_batch_ms=%3\ngrid_paints=%4\npaints=%5\n")
                    .arg(Frames).arg(Batches).arg(LastBatchWallMs).arg(GridPaints).arg(Paints).toUtf8());
     if (TickEnabled)
-        file.write("max_late_ms=" + QByteArray::number(MaxLateMs) + '\n');
+        file.write("max_late_ms=" + QByteArray::number(MaxLateMs) + "\nmax_late_at_ms=" + QByteArray::number(MaxLateAtMs)
+                   + '\n');
     for (auto kind = PaintsByKind.cbegin(); kind != PaintsByKind.cend(); ++kind)
         file.write("paints." + kind.key() + '=' + QByteArray::number(kind->Paints) + " pixels="
                    + QByteArray::number(kind->Pixels) + '\n');

@@ -14,8 +14,8 @@ class TCanDriver;
 // that many milliseconds. Counts received frames and batches, paints of the message
 // grids' cells and of all widgets (by kind of widget and its parent, with the pixels
 // painted), and how late a 10 ms timer fired once frames had started to arrive: the
-// longest time the window could not have reacted to input. TELVARIN_BENCH_STALL=0 leaves
-// that timer out.
+// longest time the window could not have reacted to input, until the key Pause ends that
+// measurement. TELVARIN_BENCH_STALL=0 leaves that timer out.
 class TBenchProbe : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +36,7 @@ private:
     QString ReportPath;
     QTimer Tick;
     QElapsedTimer SinceTick;
+    QElapsedTimer SinceFirstBatch;
     int64_t Frames = 0;
     int64_t Batches = 0;
     int64_t LastBatchWallMs = 0;
@@ -47,6 +48,8 @@ private:
     };
     QHash<QByteArray, TPaintCount> PaintsByKind;
     int64_t MaxLateMs = 0;
+    int64_t MaxLateAtMs = 0;   // when, after the first batch
     bool TickEnabled = true;
+    bool StallEnded = false;
     bool Reported = false;
 };

@@ -89,6 +89,9 @@ run_once() {
     sleep $((seconds + 1))
   fi
   local a1 b1 x1 t1; a1=$(ticks $telvarin); b1=$([ $floor = 0 ] && echo 0 || ticks $floor); x1=$(ticks $xvfb); t1=$(now_ms)
+  # Pause ends Telvarin's stall measurement: the screenshot holds up the display.
+  xdotool windowfocus --sync "$wid" key Pause
+  sleep 0.2
   import -display "$DISPLAY" -window root "$dir/screen.png" 2>/dev/null || true
   wait $telvarin || true
   [ $floor = 0 ] || wait $floor || true
