@@ -232,8 +232,6 @@ void BM_GridUpdateAtTenMillion(benchmark::State& state)
 }
 BENCHMARK(BM_GridUpdateAtTenMillion)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
 // One screen beat as a user sees the simulator: a main window with an "ID Liste" and a
 // "Protokoll" side by side, six new frames of six identifiers since the last beat; the
 // beat brings them onto both grids and the window paints (offscreen). Arg: frames
@@ -276,3 +274,5 @@ void BM_ScreenBeatTwoLists(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScreenBeatTwoLists)->Arg(0)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

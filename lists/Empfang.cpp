@@ -182,17 +182,14 @@ void TEmpfangForm::RepaintFields(size_t entry, uint16_t fields)
     if (entry >= MaxShownEntries)
         return;
     const int row = int(entry) + 1;
-    const uint16_t dataBytes = fields & 0xFF;
-    if (fields & TIdList::DlcChanged) {
+    const bool dlcChanged = fields & TIdList::DlcChanged;
+    if (dlcChanged)
         NachrichtenGrid->RepaintCell(DlcCol, row);
-        for (int col = FirstDataCol; col < FirstDataCol + 8; ++col)
-            NachrichtenGrid->RepaintCell(col, row);
-    } else {
-        for (int i = 0; i < 8; ++i)
-            if (dataBytes & (1u << i))
-                NachrichtenGrid->RepaintCell(FirstDataCol + i, row);
-    }
-    if (dataBytes || (fields & TIdList::DlcChanged))
+    const uint16_t dataCells = dlcChanged ? 0xFF : fields & 0xFF;   // a new length shows or hides bytes
+    for (int i = 0; i < 8; ++i)
+        if (dataCells & (1u << i))
+            NachrichtenGrid->RepaintCell(FirstDataCol + i, row);
+    if (dataCells)
         NachrichtenGrid->RepaintCell(AsciiCol, row);
     if (fields & TIdList::FlagsChanged)
         NachrichtenGrid->RepaintCell(RemoteCol, row);

@@ -35,16 +35,13 @@ TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index, uin
         *index = size_t(entry - Entries.begin());
     if (entry != Entries.end() && entry->Id == message.Id) {
         const TCanMessage before = *entry;
-        const uint32_t oldTime = before.Time;
-        const uint32_t oldCount = before.IntervalCount;
-        const uint32_t oldSum = before.IntervalSum;
         *entry = message;
-        if (oldTime < message.Time) {
-            entry->IntervalSum = oldSum + (message.Time - oldTime);
-            entry->IntervalCount = oldCount + 1;
+        if (before.Time < message.Time) {
+            entry->IntervalSum = before.IntervalSum + (message.Time - before.Time);
+            entry->IntervalCount = before.IntervalCount + 1;
         } else {
             // The time base restarted: the mean so far becomes a single sample.
-            entry->IntervalSum = oldCount > 0 ? oldSum / oldCount : 0;
+            entry->IntervalSum = before.IntervalCount > 0 ? before.IntervalSum / before.IntervalCount : 0;
             entry->IntervalCount = 1;
         }
         if (changed)

@@ -311,9 +311,7 @@ void TMessageGrid::RepaintCell(int col, int gridRow)
     const int top = RowTop(gridRow - 1);
     if (gridRow < 1 || top + DefaultRowHeight <= 0 || top >= viewport()->height())
         return;   // cheap: most cells of a long identifier list cannot be seen
-    const QRect cell(columnViewportPosition(col), top, columnWidth(col), DefaultRowHeight);
-    if (cell.intersects(viewport()->rect()))
-        viewport()->update(cell);
+    viewport()->update(columnViewportPosition(col), top, columnWidth(col), DefaultRowHeight);   // clipped by Qt
 }
 
 void TMessageGrid::FillCell(QPainter& painter, const TCell& cell) const

@@ -42,6 +42,19 @@ private:
     std::function<void(QEvent*)> Seen;
 };
 
+// The region painted on one widget since it was watched.
+class TPaintedRegion : public TEventSpy {
+public:
+    explicit TPaintedRegion(QWidget* widget)
+        : TEventSpy(widget, [this](QEvent* event) {
+            if (event->type() == QEvent::Paint)
+                Region += static_cast<QPaintEvent*>(event)->region();
+        })
+    {
+    }
+    QRegion Region;
+};
+
 const char* const Header = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval\r\n";
 
 } // namespace
@@ -461,19 +474,15 @@ TEST_F(EmpfangTest, IdListeRepaintsOnlyTheCellsAFrameChanged)
     Deliver({Frame(0x100, 0, {1, 2}), Frame(0x200, 0, {1, 2})});
     Deliver({Frame(0x100, 10, {1, 2})});   // a mean interval of 10 ms from now on
     ASSERT_TRUE(ShownAndPainted(*list, 3));
-    QRegion painted;
-    TEventSpy cells(grid.viewport(), [&](QEvent* event) {
-        if (event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent*>(event)->region();
-    });
+    TPaintedRegion painted(grid.viewport());
 
     Deliver({Frame(0x100, 20, {1, 7})});
     ASSERT_TRUE(ShownAndPainted(*list, 3));
     const auto withGridLines = [&](int col) { return grid.CellRect(col, 1).adjusted(0, 0, 1, 1); };
     const QRegion changed = QRegion(withGridLines(TEmpfangForm::FirstDataCol + 1)) + withGridLines(TEmpfangForm::AsciiCol);
-    EXPECT_FALSE(painted.isEmpty());
-    EXPECT_TRUE(painted.subtracted(changed).isEmpty()) << "painted beyond the changed cells: "
-                                                       << painted.boundingRect().width() << " px wide";
+    EXPECT_FALSE(painted.Region.isEmpty());
+    EXPECT_TRUE(painted.Region.subtracted(changed).isEmpty()) << "painted beyond the changed cells: "
+                                                              << painted.Region.boundingRect().width() << " px wide";
 }
 
 // A trace that follows its end paints the rows that came in, not the whole grid.
@@ -489,11 +498,7 @@ TEST_F(EmpfangTest, NewTraceRowsRepaintOnlyThemselvesAndTheScrollBarOnlyWhenItMo
             batch.push_back(Frame(0x100, i, {uint8_t(i)}));
         Deliver(batch);
     };
-    QRegion painted;
-    TEventSpy cells(list->NachrichtenGrid->viewport(), [&](QEvent* event) {
-        if (event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent*>(event)->region();
-    });
+    TPaintedRegion painted(list->NachrichtenGrid->viewport());
     int scrollBarPaints = 0;
     TEventSpy scrollBar(list->NachrichtenGrid->verticalScrollBar(), [&](QEvent* event) {
         scrollBarPaints += event->type() == QEvent::Paint;
@@ -505,12 +510,12 @@ TEST_F(EmpfangTest, NewTraceRowsRepaintOnlyThemselvesAndTheScrollBarOnlyWhenItMo
     ASSERT_TRUE(ShownAndPainted(*list, 2004));
 
     // Among so many rows the scroll bar's handle does not move by a pixel.
-    painted = QRegion();
+    painted.Region = QRegion();
     scrollBarPaints = 0;
     deliver(2003, 3);
     ASSERT_TRUE(ShownAndPainted(*list, 2007));
-    EXPECT_FALSE(painted.isEmpty());
-    EXPECT_LE(painted.boundingRect().height(), 4 * TMessageGrid::DefaultRowHeight);
+    EXPECT_FALSE(painted.Region.isEmpty());
+    EXPECT_LE(painted.Region.boundingRect().height(), 4 * TMessageGrid::DefaultRowHeight);
     EXPECT_EQ(scrollBarPaints, 0);
     EXPECT_EQ(list->NachrichtenGrid->verticalScrollBar()->value(), list->NachrichtenGrid->verticalScrollBar()->maximum());
 }
