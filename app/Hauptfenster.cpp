@@ -460,6 +460,7 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
                 receiver->ReceiveMessage(message, FreeIt);
     }
     StatusPanels[PanelRxCount]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
+    ScreenClock.BatchDone();
 }
 
 // ---- Instrument files ------------------------------------------------------

@@ -3,13 +3,22 @@
 TRefreshClock::TRefreshClock(QObject* parent)
     : QObject(parent)
 {
-    Beat.setSingleShot(true);
-    Beat.setInterval(PeriodMs);
-    connect(&Beat, &QTimer::timeout, this, &TRefreshClock::Tick);
+    BeatTimer.setSingleShot(true);
+    BeatTimer.setInterval(PeriodMs);
+    BeatTimer.setTimerType(Qt::PreciseTimer);   // a coarse timer may move the beat away from the frames' wakeup
+    connect(&BeatTimer, &QTimer::timeout, this, &TRefreshClock::Tick);
 }
 
 void TRefreshClock::Request()
 {
-    if (!Beat.isActive())
-        Beat.start();
+    if (!BeatTimer.isActive())
+        BeatTimer.start();
+}
+
+void TRefreshClock::BatchDone()
+{
+    if (BeatTimer.isActive() && BeatTimer.remainingTime() <= EarlyMs) {
+        BeatTimer.stop();
+        emit Tick();
+    }
 }

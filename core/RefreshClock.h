@@ -11,14 +11,18 @@ class TRefreshClock : public QObject {
     Q_OBJECT
 public:
     static constexpr int PeriodMs = 40;
+    static constexpr int EarlyMs = 2;
 
     explicit TRefreshClock(QObject* parent = nullptr);
 
     void Request();
+    // After a batch of frames: a beat due within EarlyMs comes now, in the wakeup that
+    // brought the frames, instead of in a wakeup of its own just after it.
+    void BatchDone();
 
 signals:
     void Tick();
 
 private:
-    QTimer Beat;
+    QTimer BeatTimer;
 };

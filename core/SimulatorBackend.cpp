@@ -7,7 +7,10 @@
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr int GenerateIntervalMs = 10;   // the shortest period of a simulated unit
+// Units due in the meantime arrive together, with their own time stamps, as from an
+// adapter that hands over what it collected; a wakeup of the program costs more than
+// the frames it brings.
+constexpr int GenerateIntervalMs = 20;
 constexpr int64_t MaxLagUs = 1'000'000;   // a stalled program does not get a flood of old frames
 constexpr size_t RecentLimit = 256;
 
@@ -148,6 +151,8 @@ bool TSimulatorDevice::Transmit(const TCanMsg& frame)
 {
     if (!MayTransmit())
         return true;
+    if (TransmitBuffer.size() >= TransmitBufferSize)
+        CarryTransmitBuffer(NowUs());   // the bus may have taken some since the last delivery
     if (TransmitBuffer.size() >= TransmitBufferSize)
         return false;
     ++TransmitCount;

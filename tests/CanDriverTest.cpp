@@ -5,6 +5,7 @@
 #include "tests/FakeBackend.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <algorithm>
@@ -174,15 +175,35 @@ TEST_F(SimulatorDriver, TransmitBufferIsBoundedAndDrainsAtTheBitRate)
     size_t taken = 0;
     while (taken < 10 * TSimulatorDevice::TransmitBufferSize && Driver->CanTransmit(0, &frame, 1))
         ++taken;
-    EXPECT_EQ(taken, TSimulatorDevice::TransmitBufferSize);
-    const TCanMsg two[] = {frame, frame};
-    EXPECT_FALSE(Driver->CanTransmit(0, two, 2));
+    // The buffer, plus what the bus carried while the loop ran (a buffer's worth takes 28 ms).
+    EXPECT_GE(taken, TSimulatorDevice::TransmitBufferSize);
+    EXPECT_LT(taken, 2 * TSimulatorDevice::TransmitBufferSize);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return Log->Frames.size() >= taken; }, WaitMs));
     EXPECT_EQ(Log->Frames.size(), taken);
     for (size_t i = 1; i < Log->Frames.size(); ++i)
         ASSERT_GE(TimeUs(Log->Frames[i]) - TimeUs(Log->Frames[i - 1]), 111) << "frame " << i;
     EXPECT_TRUE(Driver->CanTransmit(0, &frame, 1));   // room again once the bus has carried them
+}
+
+// Frames come back only at the next delivery, but the buffer refuses only what the bus
+// could not have carried yet: a sender a little slower than the bus is never refused.
+TEST_F(SimulatorDriver, SenderSlowerThanTheBusIsNeverRefused)
+{
+    Driver->CanSpeed = 8;   // 1000 kbit/s: a standard frame without data takes 47 µs
+    ASSERT_NE(Connect(false, false), nullptr);
+    const TCanMsg frame = Frame(0x7FF, 0, {});
+    const size_t count = 3 * TSimulatorDevice::TransmitBufferSize;
+    QElapsedTimer clock;
+    clock.start();
+    size_t taken = 0;
+    for (size_t i = 0; i < count; ++i) {
+        while (clock.nsecsElapsed() < qint64(i) * 60'000) {}   // no event loop runs meanwhile
+        taken += Driver->CanTransmit(0, &frame, 1) ? 1 : 0;
+    }
+    EXPECT_EQ(taken, count);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Log->Frames.size() >= count; }, WaitMs));
+    EXPECT_EQ(Log->Frames.size(), count);
 }
 
 TEST_F(SimulatorDriver, TransmittedFramesComeBackOnlyInNormalMode)
@@ -364,7 +385,7 @@ TEST_F(SimulatorDriver, NothingArrivesAfterDriverCloseWhileTrafficRuns)
     ASSERT_TRUE(WaitForFrame([](const TCanMsg&) { return true; }));
     Driver->DriverClose();
     const size_t events = Log->EventCount();
-    QTest::qWait(50);   // ten generation periods
+    QTest::qWait(100);   // five generation periods
     EXPECT_EQ(Log->EventCount(), events);
     EXPECT_EQ(Simulator->OpenDevice(), nullptr);
 }
