@@ -3,22 +3,22 @@
 TRefreshClock::TRefreshClock(QObject* parent)
     : QObject(parent)
 {
-    BeatTimer.setSingleShot(true);
-    BeatTimer.setInterval(PeriodMs);
-    BeatTimer.setTimerType(Qt::PreciseTimer);   // a coarse timer may move the beat away from the frames' wakeup
-    connect(&BeatTimer, &QTimer::timeout, this, &TRefreshClock::Tick);
+    Beat.setSingleShot(true);
+    Beat.setInterval(PeriodMs);
+    Beat.setTimerType(Qt::PreciseTimer);   // a coarse timer may move the beat away from the frames' wakeup
+    connect(&Beat, &QTimer::timeout, this, &TRefreshClock::Tick);
 }
 
 void TRefreshClock::Request()
 {
-    if (!BeatTimer.isActive())
-        BeatTimer.start();
+    if (!Beat.isActive())
+        Beat.start();
 }
 
 void TRefreshClock::BatchDone()
 {
-    if (BeatTimer.isActive() && BeatTimer.remainingTime() <= EarlyMs) {
-        BeatTimer.stop();
+    if (Beat.isActive() && Beat.remainingTime() <= EarlyMs) {
+        Beat.stop();
         emit Tick();
     }
 }

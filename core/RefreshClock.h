@@ -24,5 +24,5 @@ signals:
     void Tick();
 
 private:
-    QTimer BeatTimer;
+    QTimer Beat;
 };
