@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
-// The beat at which what arrived from the bus is brought onto the screen. Requests made
-// while a beat is pending are answered by that one beat, 40 ms after the first request
-// (25 times a second, which a reader sees as immediate). Everything that repaints on
-// the same beat is painted in one pass of the window, not one pass each.
+// The beat at which what arrived from the bus is brought onto the screen: at most 25
+// times a second (every 40 ms, which a reader sees as immediate). A request is answered
+// by the next beat, 40 ms after the one before or at once after a pause; requests made
+// while a beat is pending share it. Everything that repaints on the same beat is painted
+// in one pass of the window, not one pass each.
 class TRefreshClock : public QObject {
     Q_OBJECT
 public:
@@ -24,5 +26,8 @@ signals:
     void Tick();
 
 private:
+    void Fire();
+
     QTimer Beat;
+    QElapsedTimer SinceBeat;
 };

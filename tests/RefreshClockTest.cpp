@@ -3,31 +3,37 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <vector>
 
-// One beat answers every request made while it is pending. A batch of frames that ends
-// just before the beat is due takes it along; one that ends earlier does not hurry it.
-TEST(RefreshClockTest, BeatsOnceAfterThePeriodOrWithABatchJustBeforeIt)
+// Beats are 40 ms apart while requests keep coming, and one beat answers all requests
+// made meanwhile; after a pause a request is answered at once. A batch of frames that
+// ends just before a beat is due takes it along; one that ends earlier does not hurry it.
+TEST(RefreshClockTest, BeatsAPeriodApartAtOnceAfterAPauseOrWithABatchJustBeforeIt)
 {
     TRefreshClock clock;
-    int ticks = 0;
-    QObject::connect(&clock, &TRefreshClock::Tick, [&] { ++ticks; });
-    QElapsedTimer sinceRequest;
+    QElapsedTimer time;
+    time.start();
+    std::vector<qint64> beats;
+    QObject::connect(&clock, &TRefreshClock::Tick, [&] { beats.push_back(time.elapsed()); });
 
     clock.Request();
-    sinceRequest.start();
     clock.Request();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks == 1; }, 1000));
-    EXPECT_GE(sinceRequest.elapsed(), TRefreshClock::PeriodMs - 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return beats.size() == 1; }, 1000));
+    EXPECT_LT(beats[0], TRefreshClock::PeriodMs / 2);
 
     clock.Request();
-    sinceRequest.restart();
+    clock.Request();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return beats.size() == 2; }, 1000));
+    EXPECT_GE(beats[1] - beats[0], TRefreshClock::PeriodMs - 1);
+
+    clock.Request();
     clock.BatchDone();
-    EXPECT_EQ(ticks, 1);
-    while (ticks == 1 && sinceRequest.elapsed() < 1000)
+    EXPECT_EQ(beats.size(), 2u);
+    while (beats.size() == 2 && time.elapsed() < beats[1] + 1000)
         clock.BatchDone();   // no event loop runs: only a batch can bring the beat
-    EXPECT_EQ(ticks, 2);
-    EXPECT_GE(sinceRequest.elapsed(), TRefreshClock::PeriodMs - TRefreshClock::EarlyMs - 1);
+    ASSERT_EQ(beats.size(), 3u);
+    EXPECT_GE(beats[2] - beats[1], TRefreshClock::PeriodMs - TRefreshClock::EarlyMs - 1);
 
     QTest::qWait(2 * TRefreshClock::PeriodMs);
-    EXPECT_EQ(ticks, 2);   // the batch's beat took the place of the timer's
+    EXPECT_EQ(beats.size(), 3u);   // the batch's beat took the place of the timer's
 }
