@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // The driver's frame as adapters deliver and take it.
 namespace DriverFlags {
@@ -30,6 +31,14 @@ struct TCanMessage {
     uint32_t IntervalCount = 0;
     uint32_t IntervalSum = 0;
 };
+
+// The mean time between an identifier's frames in milliseconds; none before its second frame.
+inline std::optional<uint32_t> MeanInterval(const TCanMessage& msg)
+{
+    if (msg.IntervalCount == 0)
+        return std::nullopt;
+    return msg.IntervalSum / msg.IntervalCount;
+}
 
 // Fills `msg` from a driver frame; every field is written, so a reused buffer needs no clearing.
 void BuildCanMessage(const TCanMsg& frame, TCanMessage& msg);

@@ -60,9 +60,9 @@ void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view)
     if (view == TAnsicht::Protokoll) {
         AppendField(out, entry.Time);
         out.append(";;;");
-    } else if (entry.IntervalCount > 0) {
+    } else if (const auto mean = MeanInterval(entry)) {
         out.append(';');
-        AppendField(out, entry.IntervalSum / entry.IntervalCount);
+        AppendField(out, *mean);
         out.append(";;");
     } else {
         out.append(";;0");

@@ -257,7 +257,9 @@ QString TEmpfangForm::CellText(int col, int gridRow) const
     case ZeitCol:
         if (View == TAnsicht::Protokoll)
             return QString::number(entry.Time);
-        return entry.IntervalCount > 0 ? QString::number(entry.IntervalSum / entry.IntervalCount) : QStringLiteral("-");
+        if (const auto mean = MeanInterval(entry))
+            return QString::number(*mean);
+        return QStringLiteral("-");
     case AsciiCol:
         return AsciiText(entry);
     default: {

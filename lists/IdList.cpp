@@ -5,11 +5,6 @@
 
 namespace {
 
-uint32_t MeanInterval(const TCanMessage& entry)
-{
-    return entry.IntervalCount > 0 ? entry.IntervalSum / entry.IntervalCount : UINT32_MAX;
-}
-
 uint16_t ShownChanges(const TCanMessage& before, const TCanMessage& after)
 {
     uint16_t changed = 0;
@@ -41,7 +36,7 @@ TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index, uin
             entry->IntervalCount = before.IntervalCount + 1;
         } else {
             // The time base restarted: the mean so far becomes a single sample.
-            entry->IntervalSum = before.IntervalCount > 0 ? before.IntervalSum / before.IntervalCount : 0;
+            entry->IntervalSum = MeanInterval(before).value_or(0);
             entry->IntervalCount = 1;
         }
         if (changed)

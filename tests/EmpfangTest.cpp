@@ -74,6 +74,15 @@ protected:
         return qobject_cast<TEmpfangForm*>(Main->ChildWindows().value(0));
     }
 
+    // A list with the ASCII column, all its columns in sight, for comparing what is painted.
+    TEmpfangForm* NewAsciiListOnScreen()
+    {
+        Main->Settings().RxASCIIAnzeige = true;
+        TEmpfangForm* list = NewList();
+        list->SubWindow()->resize(651, 300);
+        return list;
+    }
+
     void Deliver(const std::vector<TCanMsg>& frames)
     {
         emit Backend->LastDevice->FramesReceived(frames.data(), int(frames.size()));
@@ -421,9 +430,7 @@ TEST_F(EmpfangTest, TheTraceFollowsItsNewestFrameUntilTheUserScrollsAway)
 // list) must look exactly like the whole grid painted afresh.
 TEST_F(EmpfangTest, PartlyRepaintedGridLooksLikeAFullRepaint)
 {
-    Main->Settings().RxASCIIAnzeige = true;
-    TEmpfangForm* list = NewList();
-    list->SubWindow()->resize(651, 300);
+    TEmpfangForm* list = NewAsciiListOnScreen();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
     const TMessageGrid& grid = *list->NachrichtenGrid;
     uint32_t time = 0;
@@ -466,9 +473,7 @@ TEST_F(EmpfangTest, PartlyRepaintedGridLooksLikeAFullRepaint)
 // An identifier that comes again repaints only the cells that show something new.
 TEST_F(EmpfangTest, IdListeRepaintsOnlyTheCellsAFrameChanged)
 {
-    Main->Settings().RxASCIIAnzeige = true;
-    TEmpfangForm* list = NewList();
-    list->SubWindow()->resize(651, 300);
+    TEmpfangForm* list = NewAsciiListOnScreen();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
     const TMessageGrid& grid = *list->NachrichtenGrid;
     Deliver({Frame(0x100, 0, {1, 2}), Frame(0x200, 0, {1, 2})});
