@@ -5,37 +5,33 @@
 #include <QPainter>
 #include <QString>
 #include <cmath>
-#include <string_view>
-
-namespace {
-constexpr char16_t Characters[] = u"0123456789 .:-";
-}
 
 TDigitTexts::TDigitTexts(const QFont& font)
     : Raw(QRawFont::fromFont(font))
 {
+    Slot.fill(-1);
     if (!Raw.isValid())
         return;
     const QFontMetricsF metrics(font);
     LineHeight = std::ceil(metrics.height());
     Ascent = metrics.ascent();
-    for (const char16_t c : std::u16string_view(Characters)) {
+    for (size_t i = 0; i < Count; ++i) {
         quint32 glyph = 0;
         int count = 1;
-        if (!Raw.glyphIndexesForChars(reinterpret_cast<const QChar*>(&c), 1, &glyph, &count) || glyph == 0)
+        if (!Raw.glyphIndexesForChars(reinterpret_cast<const QChar*>(&Characters[i]), 1, &glyph, &count) || glyph == 0)
             return;   // a fallback font would draw it
         QPointF advance;
         Raw.advancesForGlyphIndexes(&glyph, &advance, 1);
-        Glyphs[c] = glyph;
-        Advances[c] = advance.x();
+        Glyphs[i] = glyph;
+        Advances[i] = advance.x();
     }
-    // A pair the font kerns would stand differently in a laid-out text.
-    for (const char16_t a : std::u16string_view(Characters))
-        for (const char16_t b : std::u16string_view(Characters)) {
-            const QString pair = QString(QChar(a)) + QChar(b);
-            if (std::abs(metrics.horizontalAdvance(pair) - Advances[a] - Advances[b]) > 1.0 / 64)
-                return;
+    for (size_t a = 0; a < Count; ++a)
+        for (size_t b = 0; b < Count; ++b) {
+            const QString pair = QString(QChar(Characters[a])) + QChar(Characters[b]);
+            Kerning[a][b] = metrics.horizontalAdvance(pair) - Advances[a] - Advances[b];
         }
+    for (size_t i = 0; i < Count; ++i)
+        Slot[Characters[i]] = qint8(i);
     Usable = true;
 }
 
@@ -46,13 +42,17 @@ bool TDigitTexts::Draw(QPainter& painter, const QRect& area, const QString& text
     std::array<quint32, MaxLength> glyphs;
     std::array<QPointF, MaxLength> positions;
     qreal x = 0;
+    int previous = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c >= Glyphs.size() || Glyphs[c] == 0)
+        const int slot = c < Slot.size() ? Slot[c] : -1;
+        if (slot < 0)
             return false;
-        glyphs[i] = Glyphs[c];
+        if (previous >= 0)
+            x += Advances[previous] + Kerning[previous][slot];
+        glyphs[i] = Glyphs[slot];
         positions[i] = QPointF(x, 0);
-        x += Advances[c];
+        previous = slot;
     }
     QGlyphRun run;
     run.setRawFont(Raw);

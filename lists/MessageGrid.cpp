@@ -326,7 +326,8 @@ void TMessageGrid::FillCell(QPainter& painter, const TCell& cell) const
         background = colours.color(QPalette::Button);
         text = colours.color(QPalette::ButtonText);
     }
-    painter.fillRect(cell.Rect, background);
+    if (!cell.BaseFilled || background != colours.color(QPalette::Base))
+        painter.fillRect(cell.Rect, background);
     if (painter.pen().color() != text)
         painter.setPen(text);   // a new pen for every cell shows in the profile
 }
@@ -379,6 +380,7 @@ void TMessageGrid::paintEvent(QPaintEvent* event)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QColor gridColour = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const QColor base = palette().color(QPalette::Base);
     for (QRect area : event->region()) {
         area.setRight(std::min(area.right(), usedRight));
         area.setBottom(std::min(area.bottom(), usedBottom));
@@ -392,11 +394,12 @@ void TMessageGrid::paintEvent(QPaintEvent* event)
         for (int row = firstRow; row <= lastRow; ++row) {
             const int top = RowTop(row);
             const int height = DefaultRowHeight - 1;
+            painter.fillRect(area.left(), top, area.width(), height, base);   // one fill, not one per cell
             for (int col = firstCol; col <= lastCol; ++col) {
                 if (painter.font() != font())
                     painter.setFont(font());   // a cell may have drawn in a font of its own
                 const QRect cell(columnViewportPosition(col), top, columnWidth(col) - 1, height);
-                DrawCell(painter, {col, row + 1, cell, current.row() == row && current.column() == col});
+                DrawCell(painter, {col, row + 1, cell, current.row() == row && current.column() == col, true});
             }
         }
         for (int row = firstRow; row <= lastRow; ++row)

@@ -27,6 +27,7 @@ public:
         int Row;          // grid row, 0 = header
         QRect Rect;
         bool Focused;     // the current cell while the grid has the keyboard focus
+        bool BaseFilled = false;   // the cell shows the base colour already
     };
     using TDrawCell = std::function<void(QPainter&, const TCell&)>;
     using TCanEdit = std::function<bool(int col, int gridRow)>;

@@ -19,14 +19,15 @@ QImage Picture(const std::function<void(QPainter&)>& draw)
 
 } // namespace
 
-// Drawn glyph by glyph, a text of digits looks exactly as the laid-out line centred in the
+// Drawn glyph by glyph, a text of decimal or hexadecimal digits looks exactly as the laid-out line centred in the
 // cell does, in the grid's font and in others, whatever the cell's height.
 TEST(DigitTextsTest, LooksLikeTheLaidOutText)
 {
     const QFont fonts[] = {QApplication::font(), QFont(QStringLiteral("Monospace"), 9),
                            QFont(QStringLiteral("Serif"), 11), QFont(QStringLiteral("Sans Serif"), 7)};
     const QString texts[] = {QStringLiteral("0"), QStringLiteral("12345.678"), QStringLiteral("00:12:34.567"),
-                             QStringLiteral("-"), QStringLiteral("1 2  3"), QString()};
+                             QStringLiteral("-"), QStringLiteral("1 2  3"), QStringLiteral("$7FF"),
+                             QStringLiteral("$1ABCDEF0"), QStringLiteral("$A7 $FF $0D"), QStringLiteral("AAC A.A-"), QString()};
     for (const QFont& font : fonts) {
         const TDigitTexts digits(font);
         for (const QRect area : {QRect(3, 2, 120, 15), QRect(5, 1, 90, 16)}) {
@@ -51,7 +52,7 @@ TEST(DigitTextsTest, LooksLikeTheLaidOutText)
 TEST(DigitTextsTest, LeavesOtherTextsToTheLayout)
 {
     const TDigitTexts digits(QApplication::font());
-    for (const QString& text : {QStringLiteral("7FF"), QStringLiteral("12,5"), QStringLiteral("1\u00B0"),
+    for (const QString& text : {QStringLiteral("7ff"), QStringLiteral("12,5"), QStringLiteral("1\u00B0"),
                                 QString(41, QLatin1Char('1'))}) {
         bool drawn = true;
         const QImage picture = Picture([&](QPainter& painter) { drawn = digits.Draw(painter, QRect(3, 2, 120, 15), text); });
