@@ -10,7 +10,7 @@ constexpr double Pi = 3.14159265358979323846;
 // Units due in the meantime arrive together, with their own time stamps, as from an
 // adapter that hands over what it collected; a wakeup of the program costs more than
 // the frames it brings.
-constexpr int GenerateIntervalMs = 20;
+constexpr int GenerateIntervalMs = 40;
 constexpr int64_t MaxLagUs = 1'000'000;   // a stalled program does not get a flood of old frames
 constexpr size_t RecentLimit = 256;
 
