@@ -31,13 +31,12 @@ TDigitTexts::TDigitTexts(const QFont& font)
             Kerning[a][b] = metrics.horizontalAdvance(pair) - Advances[a] - Advances[b];
         }
     for (size_t i = 0; i < Count; ++i)
-        Slot[Characters[i]] = qint8(i);
-    Usable = true;
+        Slot[Characters[i]] = qint8(i);   // only now: a font it cannot use draws nothing
 }
 
 bool TDigitTexts::Draw(QPainter& painter, const QRect& area, const QString& text) const
 {
-    if (!Usable || text.size() > MaxLength)
+    if (text.size() > MaxLength)
         return false;
     std::array<quint32, MaxLength> glyphs;
     std::array<QPointF, MaxLength> positions;

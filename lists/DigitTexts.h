@@ -34,5 +34,4 @@ private:
     std::array<std::array<qreal, Count>, Count> Kerning{};   // [left][right]
     qreal LineHeight = 0;   // as a laid-out line is high, whole pixels
     qreal Ascent = 0;
-    bool Usable = false;
 };

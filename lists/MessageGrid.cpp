@@ -317,17 +317,14 @@ void TMessageGrid::RepaintCell(int col, int gridRow)
 void TMessageGrid::FillCell(QPainter& painter, const TCell& cell) const
 {
     const QPalette& colours = palette();
-    QColor background = colours.color(QPalette::Base);
-    QColor text = colours.color(QPalette::Text);
+    QColor text = colours.color(QPalette::Text);   // on the base colour the row was filled with
     if (cell.Focused) {
-        background = colours.color(QPalette::Highlight);
+        painter.fillRect(cell.Rect, colours.color(QPalette::Highlight));
         text = colours.color(QPalette::HighlightedText);
     } else if (cell.Row == 0) {
-        background = colours.color(QPalette::Button);
+        painter.fillRect(cell.Rect, colours.color(QPalette::Button));
         text = colours.color(QPalette::ButtonText);
     }
-    if (!cell.BaseFilled || background != colours.color(QPalette::Base))
-        painter.fillRect(cell.Rect, background);
     if (painter.pen().color() != text)
         painter.setPen(text);   // a new pen for every cell shows in the profile
 }
@@ -394,12 +391,12 @@ void TMessageGrid::paintEvent(QPaintEvent* event)
         for (int row = firstRow; row <= lastRow; ++row) {
             const int top = RowTop(row);
             const int height = DefaultRowHeight - 1;
-            painter.fillRect(area.left(), top, area.width(), height, base);   // one fill, not one per cell
+            painter.fillRect(area.left(), top, area.width(), height, base);   // once, not per cell: FillCell relies on it
             for (int col = firstCol; col <= lastCol; ++col) {
                 if (painter.font() != font())
                     painter.setFont(font());   // a cell may have drawn in a font of its own
                 const QRect cell(columnViewportPosition(col), top, columnWidth(col) - 1, height);
-                DrawCell(painter, {col, row + 1, cell, current.row() == row && current.column() == col, true});
+                DrawCell(painter, {col, row + 1, cell, current.row() == row && current.column() == col});
             }
         }
         for (int row = firstRow; row <= lastRow; ++row)

@@ -27,7 +27,6 @@ public:
         int Row;          // grid row, 0 = header
         QRect Rect;
         bool Focused;     // the current cell while the grid has the keyboard focus
-        bool BaseFilled = false;   // the cell shows the base colour already
     };
     using TDrawCell = std::function<void(QPainter&, const TCell&)>;
     using TCanEdit = std::function<bool(int col, int gridRow)>;
@@ -68,7 +67,8 @@ public:
     // Repaints the rows from `firstGridRow` to `lastGridRow` where they can be seen.
     void RepaintRows(int firstGridRow, int lastGridRow);
 
-    // Shared painting rules of the message lists.
+    // Shared painting rules of the message lists. A data row comes filled with the base
+    // colour; FillCell paints the header's and the focused cell's own background.
     void FillCell(QPainter& painter, const TCell& cell) const;
     void DrawText(QPainter& painter, const TCell& cell, const QString& text) const;
     void DrawPictureCentred(QPainter& painter, const TCell& cell, const TImageList& pictures, int index) const;

@@ -385,7 +385,7 @@ TEST_F(SimulatorDriver, NothingArrivesAfterDriverCloseWhileTrafficRuns)
     ASSERT_TRUE(WaitForFrame([](const TCanMsg&) { return true; }));
     Driver->DriverClose();
     const size_t events = Log->EventCount();
-    QTest::qWait(100);   // five generation periods
+    QTest::qWait(200);   // five generation periods
     EXPECT_EQ(Log->EventCount(), events);
     EXPECT_EQ(Simulator->OpenDevice(), nullptr);
 }

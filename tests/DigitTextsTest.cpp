@@ -19,8 +19,9 @@ QImage Picture(const std::function<void(QPainter&)>& draw)
 
 } // namespace
 
-// Drawn glyph by glyph, a text of decimal or hexadecimal digits looks exactly as the laid-out line centred in the
-// cell does, in the grid's font and in others, whatever the cell's height.
+// Drawn glyph by glyph, a text of decimal or hexadecimal digits looks exactly as the
+// laid-out line centred in the cell does, in the grid's font and in others (some of which
+// kern pairs of these characters), whatever the cell's height.
 TEST(DigitTextsTest, LooksLikeTheLaidOutText)
 {
     const QFont fonts[] = {QApplication::font(), QFont(QStringLiteral("Monospace"), 9),
