@@ -32,6 +32,9 @@ while [ $# -gt 0 ]; do
 done
 [ -x "$build/Telvarin" ] && [ -x "$build/bench/bus/busbench" ] \
   || { echo "build first: cmake --build $build --target telvarin busbench" >&2; exit 2; }
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "needs $tool: apt-get install xvfb xdotool" >&2; exit 2; }
+done
 out="${out:-$(mktemp -d /tmp/telvarin-busbench.XXXXXX)}"
 mkdir -p "$out"
 hz=$(getconf CLK_TCK)
