@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/ChildOwner.h"
 #include "app/Connection.h"
-#include "app/ImageList.h"
-#include "app/Settings.h"
 #include "app/WindowRegistry.h"
 #include "core/CanDriver.h"
 #include "core/CanRecorder.h"
 #include "core/RefreshClock.h"
+#include "core/Settings.h"
 #include "core/ValueFormat.h"
+#include "ui/ChildOwner.h"
+#include "ui/ImageList.h"
 
 #include <QMainWindow>
 #include <QPointer>

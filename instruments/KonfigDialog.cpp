@@ -1,9 +1,9 @@
 #include "instruments/KonfigDialog.h"
 
-#include "app/ImageList.h"
-#include "app/Prompts.h"
 #include "core/SettingsFile.h"
 #include "instruments/InstrumentCore.h"
+#include "ui/ImageList.h"
+#include "ui/Prompts.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/ChildForm.h"
 #include "lists/MessageGrid.h"
 #include "lists/SendList.h"
+#include "ui/ChildForm.h"
 
 #include <memory>
 #include <vector>

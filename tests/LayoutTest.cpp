@@ -1,7 +1,7 @@
-#include "app/ChildForm.h"
 #include "core/SettingsFile.h"
 #include "dialogs/Protokoll.h"
 #include "tests/MainFormFixture.h"
+#include "ui/ChildForm.h"
 
 #include <QDir>
 #include <QMdiSubWindow>
