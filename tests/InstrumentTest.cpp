@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -96,6 +97,46 @@ TEST_P(InstrumentContractTest, WatchesOneIdentifierBindsEightBytesFailsOnceAndKe
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, InstrumentContractTest, ::testing::ValuesIn(InstrumentKinds));
+
+using InstrumentWindowTest = InstrumentFixture;
+
+// What the screen shows of a window after each change of its size equals the window
+// painted afresh: no piece of the area behind it is left where the window grew.
+TEST_F(InstrumentWindowTest, IsPaintedWholeAfterEveryChangeOfSize)
+{
+    struct TStep {
+        const char* Kind;
+        const char* Lines;
+    };
+    const TStep steps[] = {
+        {"TWertAnzeigeForm", "SizeType=2"}, {"TWertAnzeigeForm", "Einheit=km/h"}, {"TWertAnzeigeForm", "SizeType=0"},
+        {"TWertAnzeigeForm", "SizeType=1"}, {"TWertAnzeigeForm", "SizeType=2"},
+        {"TAnalogInstrumentForm", "SizeType=0"}, {"TAnalogInstrumentForm", "SizeType=1"},
+        {"TBitIndikatorForm", "Bit0=Eins\nBit1=Zwei\nBit2=Drei mit einem langen Namen"},
+        {"TBitIndikatorForm", "Bit0=Eins"},
+    };
+    Connect();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    QMap<QString, TInstrumentForm*> windows;
+    for (const TStep& step : steps) {
+        TInstrumentForm*& window = windows[step.Kind];
+        if (!window) {
+            window = Open(step.Kind);
+            window->SubWindow()->move(0, 0);   // all of it in sight, grown or not
+        }
+        const QSize before = window->size();
+        window->LoadState(QString(step.Lines).split('\n'));
+        ASSERT_NE(window->size(), before) << step.Kind << " " << step.Lines;
+        // Whatever the change asked to be painted is painted by now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QPoint at = window->mapTo(Main.get(), QPoint(0, 0));
+        const QImage onScreen = Main->screen()->grabWindow(Main->winId(), at.x(), at.y(), window->width(), window->height())
+                                    .toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(onScreen == window->grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << step.Kind << " " << step.Lines;
+    }
+}
 
 using WertAnzeigeTest = InstrumentFixture;
 
