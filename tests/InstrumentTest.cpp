@@ -9,6 +9,7 @@
 #include "core/SettingsFile.h"
 #include "tests/InstrumentFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <numeric>
 
 namespace {
 
@@ -295,6 +297,65 @@ TEST_F(WertAnzeigeTest, BitGridAddsUpToSeventeenRowsAndLoadsAnyNumber)
     const TSettingsFile file(saved);
     EXPECT_EQ(file.ReadString("Allgemein", "Typ", ""), "TBitIndikatorForm");
     EXPECT_EQ(file.ReadSectionValues("BitIndikator").size(), 21);
+}
+
+// Tab walks each configuration dialog as it is laid out: row by row, left to right
+// within a row, the buttons at the bottom last, and round to the first field again.
+TEST_F(WertAnzeigeTest, TabFollowsEveryConfigurationDialogFromTopToBottom)
+{
+    CreateMainForm();
+    TWerteKonfigForm werte(Context(), Main.get());
+    TAnalogKonfigForm analog(Context(), Main.get(), "TAnalogInstrumentForm");
+    TAnalogKonfigForm oszillogramm(Context(), Main.get(), "TOszillogrammForm");
+    TBitKonfigForm bits(Context(), Main.get());
+    const auto common = [](TKonfigDialog& dialog) {
+        return QList<QWidget*>({dialog.NameEdit, dialog.CANIDEdit, dialog.BerechnungsTermEdit});
+    };
+    const auto buttons = [](TKonfigDialog& dialog) {
+        return QList<QWidget*>({dialog.SpeichernBtn, dialog.LadenBtn, dialog.OKBtn, dialog.AbbrechenBtn});
+    };
+    const auto analogOrder = [&](TAnalogKonfigForm& dialog) {
+        return common(dialog)
+               + QList<QWidget*>({dialog.EinheitEdit, dialog.ColorEdit, dialog.SizeEdit,
+                                  dialog.MinSkalaSpin, dialog.MaxSkalaSpin, dialog.SkalaTeilungSpin,
+                                  dialog.SkalaUnterteilungSpin, dialog.IndMinSpin, dialog.IndMaxSpin,
+                                  dialog.MinRangeCheck, dialog.MinRangeColorEdit, dialog.MidRangeCheck,
+                                  dialog.MidRangeColorEdit, dialog.MaxRangeCheck, dialog.MaxRangeColorEdit})
+               + buttons(dialog);
+    };
+    const std::pair<TKonfigDialog*, QList<QWidget*>> dialogs[] = {
+        {&werte, common(werte)
+                     + QList<QWidget*>({werte.EinheitEdit, werte.ColorEdit, werte.SizeEdit, werte.PrecDigitEdit})
+                     + buttons(werte)},
+        {&analog, analogOrder(analog)},
+        {&oszillogramm, analogOrder(oszillogramm)},
+        {&bits, common(bits) + QList<QWidget*>({bits.BitNameGrid, bits.HinzufuegenBtn, bits.EntfernenBtn})
+                    + buttons(bits)},
+    };
+    for (const auto& [dialog, order] : dialogs) {
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        dialog->NameEdit->setFocus();
+        // Where the focus is, as the place of its control in `order` (a spin box takes the
+        // focus in its line edit); -1 for any other widget.
+        const auto place = [&] {
+            const QWidget* focus = QApplication::focusWidget();
+            for (qsizetype i = 0; i < order.size(); ++i)
+                if (order[i] == focus || order[i]->isAncestorOf(focus))
+                    return int(i);
+            return -1;
+        };
+        std::vector<int> visited{place()};
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.push_back(place());
+        }
+        std::vector<int> expected(order.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        expected.push_back(0);
+        EXPECT_EQ(visited, expected) << dialog->metaObject()->className();
+        dialog->hide();
+    }
 }
 
 TEST_F(WertAnzeigeTest, OscillogramDialogSavesEveryAnalogKey)
