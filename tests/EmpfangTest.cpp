@@ -88,6 +88,15 @@ protected:
         emit Backend->LastDevice->FramesReceived(frames.data(), int(frames.size()));
     }
 
+    // `count` frames of seven identifiers, one millisecond apart from `time` on.
+    void DeliverTrace(uint32_t& time, int count)
+    {
+        std::vector<TCanMsg> batch;
+        for (int i = 0; i < count; ++i, ++time)
+            batch.push_back(Frame(0x100 + time % 7, time, {uint8_t(time)}));
+        Deliver(batch);
+    }
+
     static QStringList Row(const TEmpfangForm& list, int gridRow)
     {
         QStringList cells;
@@ -392,12 +401,7 @@ TEST_F(EmpfangTest, TheTraceFollowsItsNewestFrameUntilTheUserScrollsAway)
     const TMessageGrid& grid = *list->NachrichtenGrid;
     QScrollBar& bar = *grid.verticalScrollBar();
     uint32_t time = 0;
-    const auto deliver = [&](int count) {
-        std::vector<TCanMsg> batch;
-        for (int i = 0; i < count; ++i, ++time)
-            batch.push_back(Frame(0x100 + time % 7, time, {uint8_t(time)}));
-        Deliver(batch);
-    };
+    const auto deliver = [&](int count) { DeliverTrace(time, count); };
 
     // Within one refresh the newest frame is in sight.
     deliver(300);
@@ -439,10 +443,7 @@ TEST_F(EmpfangTest, TheTraceFollowsItsNewestFrameWhenColumnsOrTheWindowChange)
     uint32_t time = 0;
     int rows = 1;
     const auto deliver = [&](int count) {
-        std::vector<TCanMsg> batch;
-        for (int i = 0; i < count; ++i, ++time)
-            batch.push_back(Frame(0x100 + time % 7, time, {uint8_t(time)}));
-        Deliver(batch);
+        DeliverTrace(time, count);
         rows += count;
         return ShownAndPainted(*list, rows);
     };
