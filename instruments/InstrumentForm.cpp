@@ -114,6 +114,8 @@ TKonfigContext TInstrumentForm::KonfigContext() const
 
 void TInstrumentForm::FitFrame()
 {
-    if (QMdiSubWindow* frame = SubWindow())
+    if (QMdiSubWindow* frame = SubWindow()) {
         frame->adjustSize();
+        update();   // a frame that grows around the window leaves the window's new area unpainted
+    }
 }

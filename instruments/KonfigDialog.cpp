@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 enum Glyph { GlyphOk = 0, GlyphAbbrechen = 1, GlyphSpeichern = 4, GlyphLaden = 5 };
@@ -63,6 +64,21 @@ TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, con
     connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(SpeichernBtn, &QPushButton::clicked, this, &TKonfigDialog::SpeichernBtnClick);
     connect(LadenBtn, &QPushButton::clicked, this, &TKonfigDialog::LadenBtnClick);
+}
+
+void TKonfigDialog::showEvent(QShowEvent* event)
+{
+    // The buttons were made before the kind's controls; Tab reaches them last, in the
+    // row's order. Qt orders only widgets that take the focus.
+    QPushButton* const buttons[] = {SpeichernBtn, LadenBtn, OKBtn, AbbrechenBtn};
+    QWidget* last = previousInFocusChain();
+    while (last->focusPolicy() == Qt::NoFocus || std::ranges::find(buttons, last) != std::end(buttons))
+        last = last->previousInFocusChain();
+    for (QPushButton* button : buttons) {
+        setTabOrder(last, button);
+        last = button;
+    }
+    QDialog::showEvent(event);
 }
 
 void TKonfigDialog::AddField(const QString& label, QWidget* control)

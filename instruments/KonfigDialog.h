@@ -58,6 +58,7 @@ protected:
     virtual void ReadCinFile(const TSettingsFile& file) = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CANIDEditChange();

@@ -46,10 +46,12 @@ public:
     int RowCount() const;                 // grid rows, header included
     void SetRowCount(int gridRows);
     // For rows added at the end: lays out the scroll bar and repaints only the new rows
-    // (and the former blank row) where they can be seen. A grid that follows the end and
-    // was scrolled to it moves along by the new rows; Qt scrolls the pixels.
+    // (and the former blank row) where they can be seen.
     void AppendRows(int gridRows);
-    void SetFollowEnd(bool follow) { FollowEnd = follow; }
+    // A grid that follows its end and is scrolled to it stays there whatever changes
+    // (rows added, column widths, the scroll bars, the window's size) until the user
+    // scrolls away; scrolled back to the end it follows again.
+    void SetFollowEnd(bool follow);
     int ColCount() const;
     void SetColCount(int columns);
     int ColWidth(int col) const { return columnWidth(col); }
@@ -101,7 +103,6 @@ private:
     TModel* Model;
     TScrollBar* VerticalBar;
     bool Appending = false;
-    bool FollowEnd = false;
     QStringList Headers;
     TDrawCell DrawCell;
     TGetEditText GetEditText;
