@@ -2,6 +2,7 @@
 
 #include "app/ImageList.h"
 #include "app/Prompts.h"
+#include "core/FileSave.h"
 #include "core/SettingsFile.h"
 #include "instruments/InstrumentCore.h"
 
@@ -142,8 +143,9 @@ void TKonfigDialog::SpeichernBtnClick()
     LastCinFile = path;
     TSettingsFile file(path);
     WriteCinFile(file);
-    if (!file.UpdateFile())
-        Prompts.ErrorBox(this, QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.").arg(path));
+    QString errorText;
+    if (!file.UpdateFile(&errorText))
+        Prompts.ErrorBox(this, SaveErrorMessage(path, errorText));
 }
 
 void TKonfigDialog::LadenBtnClick()
