@@ -472,6 +472,8 @@ void TMainForm::actInstrumentOeffnenExecute()
     if (path.isEmpty())
         return;
     const TSettingsFile file(path);
+    for (const QString& note : file.ReadingNotes())
+        ProtokollAddLine(note);
     TChildForm* window = OpenChildWindow(CinTyp(file));
     auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window);
     if (!receiver)
@@ -522,6 +524,8 @@ void TMainForm::showEvent(QShowEvent* event)
     ChildWindowsRestored = true;
     const TSettingsFile file(SettingsPath, SettingsReadPath);
     RestoreChildWindows(*this, ReadChildWindowRecords(file, screen()->availableVirtualGeometry().size()));
+    for (const QString& note : file.ReadingNotes())
+        ProtokollAddLine(note);
 }
 
 bool TMainForm::WriteSettingsFile(QString& errorText)

@@ -27,6 +27,7 @@ TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, con
     , Prompts(context.Prompts)
     , Display(context.Display)
     , ButtonImages(context.ButtonImages)
+    , Log(context.Log)
 {
     setWindowTitle(caption);
     auto* outer = new QVBoxLayout(this);
@@ -154,6 +155,9 @@ void TKonfigDialog::LadenBtnClick()
         this, {QStringLiteral("Instrumenten-Einstellungen laden"), QStringLiteral("cin"), QString(), CinFileFilter()});
     if (path.isEmpty())
         return;
-    ReadCinFile(TSettingsFile(path));
+    const TSettingsFile file(path);
+    for (const QString& note : file.ReadingNotes())
+        Log(note);
+    ReadCinFile(file);
     LastCinFile = NameEdit->text();
 }

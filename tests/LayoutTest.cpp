@@ -163,6 +163,29 @@ TEST_F(LayoutTest, HandEditedSectionsAreRestoredAsTheTopmostSaysAndRenumberedOnS
     EXPECT_EQ(file.ReadString("MDIFormular2", "Typ", QString()), "TProtokollForm");
 }
 
+// A settings file cut inside its last character is still the UTF-8 file it was: read as
+// Windows-1252 and saved, every umlaut and the adapter's serial number would change for good.
+TEST_F(LayoutTest, ASettingsFileCutInItsLastCharacterKeepsItsUmlauts)
+{
+    WriteSettings("[Allgemein]\nLizenz=0\nDongleSerienNr=S\xC3\xBC" "d\n[MDIFormular0]\nTyp=TProtokollForm\n"
+                  "[MDIFormular1]\nTyp=TWertAnzeigeForm\nName=\xC3\x96ldruck \xE2\x82");
+    CreateMainForm();
+    EXPECT_EQ(Main->Settings().DongleSerienNr, QStringLiteral("Süd"));
+    ASSERT_NE(Main->LogWindow, nullptr);
+    EXPECT_EQ(qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines(),
+              QStringList({"Die Datei \"" + SettingsPath() + "\" endet mitten in einem Zeichen; das unvollständige Zeichen wurde weggelassen."}));
+    if (Registered("TWertAnzeigeForm")) {
+        EXPECT_EQ(Main->ChildWindows().value(1)->windowTitle(), QStringLiteral("Öldruck"));
+    }
+
+    ASSERT_TRUE(Main->close());
+    QFile file(SettingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains("DongleSerienNr=S\xC3\xBC" "d\n"));
+    EXPECT_FALSE(saved.contains("\xC3\x83"));   // no "Ã": nothing was read as Windows-1252
+}
+
 TEST_F(LayoutTest, ABrokenSettingsFileStillStartsWithTheDefaults)
 {
     const QByteArray bytes = QByteArray(1, '\0') + "\xff\xfe[Allgemein\nLizenz=0\n"

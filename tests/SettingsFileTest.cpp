@@ -62,13 +62,18 @@ TEST_F(SettingsFileTest, BooleansAreIntegersAndNamesIgnoreLetterCase)
     EXPECT_TRUE(file.ReadBool("Allgemein", "Zwei", false));
 }
 
-TEST_F(SettingsFileTest, TextsAreReadUpTo2047Characters)
+// Longer values read cut, and the log is told how many there were.
+TEST_F(SettingsFileTest, TextsAreReadUpTo2047CharactersAndTheCutOnesCounted)
 {
     const QByteArray longValue(5000, 'x');
-    WriteFile("[A]\nLang=" + longValue + "\nKurz=  mit Leerzeichen  \n");
+    WriteFile("[A]\nLang=" + longValue + "\nKurz=  mit Leerzeichen  \nGrenze=" + QByteArray(2047, 'y') + "\n"
+              "[B]\nUmlaute=" + QString(2048, QChar(0xFC)).toUtf8() + "\n");
     const TSettingsFile file(Path);
     EXPECT_EQ(file.ReadString("A", "Lang", QString()), QString(2047, QLatin1Char('x')));
     EXPECT_EQ(file.ReadSectionValues("A").first(), "Lang=" + QString(2047, QLatin1Char('x')));
+    EXPECT_EQ(file.ReadString("A", "Grenze", QString()).size(), 2047);
+    EXPECT_EQ(file.ReadingNotes(), QStringList({"Die Datei \"" + Path + "\" enthält 2 Werte mit mehr als 2047 Zeichen; "
+                                                "von ihnen werden nur die ersten 2047 Zeichen gelesen."}));
     EXPECT_EQ(file.ReadString("A", "Kurz", QString()), "mit Leerzeichen");
     EXPECT_EQ(file.ReadString("A", "Fehlt", "Vorgabe"), "Vorgabe");
 }
@@ -137,6 +142,62 @@ TEST_F(SettingsFileTest, ReadsWindows1252WhereTheFileIsNotUtf8)
     WriteFile("[Allgemein]\nDongleSerienNr=\xC3");
     EXPECT_EQ(TSettingsFile(Path).ReadString("Allgemein", "DongleSerienNr", QString()), QStringLiteral("Ã"));
     EXPECT_EQ(DecodeEightBitText("\xDC"), QStringLiteral("Ü"));
+}
+
+// A UTF-8 file cut off inside its last character (a full disk, an interrupted copy) is
+// still UTF-8: read as Windows-1252 every umlaut would be garbled, and garbled again at
+// every save.
+TEST_F(SettingsFileTest, AUtf8FileCutInItsLastCharacterStaysUtf8)
+{
+    const QByteArray text = "[Allgemein]\nDongleSerienNr=M\xC3\xBCller\nName=Gr\xC3\xB6\xC3\x9F" "e ";
+    const struct {
+        const char* Name;
+        QByteArray Cut;   // what is left of the last character
+    } cases[] = {
+        {"two bytes, one left", "\xC3"},
+        {"three bytes, one left", "\xE2"},
+        {"three bytes, two left", "\xE2\x82"},
+        {"four bytes, three left", "\xF0\x9F\x98"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(text + c.Cut);
+        {
+            TSettingsFile file(Path);
+            EXPECT_EQ(file.ReadingNotes(), QStringList({"Die Datei \"" + Path + "\" endet mitten in einem Zeichen; "
+                                                        "das unvollständige Zeichen wurde weggelassen."})) << c.Name;
+            EXPECT_EQ(file.ReadString("Allgemein", "DongleSerienNr", QString()), QStringLiteral("Müller")) << c.Name;
+            EXPECT_EQ(file.ReadString("Allgemein", "Name", QString()), QStringLiteral("Größe")) << c.Name;
+            file.WriteBool("Allgemein", "Lizenz", false);
+            ASSERT_TRUE(file.UpdateFile()) << c.Name;
+        }
+        EXPECT_EQ(FileBytes(), QByteArray("[Allgemein]\nDongleSerienNr=M\xC3\xBCller\nName=Gr\xC3\xB6\xC3\x9F" "e\nLizenz=0\n")) << c.Name;
+        EXPECT_EQ(TSettingsFile(Path).ReadingNotes(), QStringList()) << c.Name;
+    }
+}
+
+TEST(TextDecodingTest, OnlyACutLastCharacterKeepsTheTextUtf8)
+{
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QString Text;
+        bool Cut;
+    } cases[] = {
+        {"UTF-8", "Gr\xC3\xB6\xC3\x9F" "e", QStringLiteral("Größe"), false},
+        {"UTF-8, last character cut", "Gr\xC3\xB6\xC3", QStringLiteral("Grö"), true},
+        {"Windows-1252", "Gr\xF6\xDF" "e \x80", QStringLiteral("Größe €"), false},
+        // One byte that may start a UTF-8 character, after nothing but ASCII: no sign of
+        // UTF-8, so it is the Windows-1252 character.
+        {"Windows-1252, last byte alone", "Gr\xC4", QStringLiteral("GrÄ"), false},
+        {"UTF-8 with a bad byte before the end", "\xC3\xB6\xFF\xC3", QStringLiteral("Ã¶ÿÃ"), false},
+        {"a continuation byte last", "\xC3\xB6\x80", QStringLiteral("Ã¶€"), false},
+        {"a character cut, then a line feed", "\xC3\xB6\xC3\n", QStringLiteral("Ã¶Ã\n"), false},
+    };
+    for (const auto& c : cases) {
+        bool cut = !c.Cut;
+        EXPECT_EQ(DecodeEightBitText(c.Bytes, &cut), c.Text) << c.Name;
+        EXPECT_EQ(cut, c.Cut) << c.Name;
+    }
 }
 
 TEST_F(SettingsFileTest, AFailedWriteIsReportedAndAMissingFolderIsCreated)
