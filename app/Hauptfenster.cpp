@@ -523,9 +523,13 @@ void TMainForm::showEvent(QShowEvent* event)
         return;
     ChildWindowsRestored = true;
     const TSettingsFile file(SettingsPath, SettingsReadPath);
-    RestoreChildWindows(*this, ReadChildWindowRecords(file, screen()->availableVirtualGeometry().size()));
+    qsizetype skipped = 0;
+    RestoreChildWindows(*this, ReadChildWindowRecords(file, screen()->availableVirtualGeometry().size(), &skipped));
     for (const QString& note : file.ReadingNotes())
         ProtokollAddLine(note);
+    if (skipped > 0)
+        ProtokollAddLine(QStringLiteral("Die Einstellungsdatei nennt mehr als %1 Fenster; %2 weitere Abschnitte \"MDIFormular\" wurden übersprungen.")
+                             .arg(MaxChildWindows).arg(skipped));
 }
 
 bool TMainForm::WriteSettingsFile(QString& errorText)

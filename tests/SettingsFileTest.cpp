@@ -302,11 +302,15 @@ TEST_F(SettingsFileTest, MainWindowBoundsAreRaisedToTheMinimumSize)
     const QRect screen(0, 0, 1920, 1080);
     EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum, screen), QRect(0, 0, 740, 525));
     WriteFile("[AppliFenster]\nXPos=-8\nYPos=50\nBreite=300\nHoehe=900\n");
-    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum, screen), QRect(-8, 50, 740, 900));
+    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum, screen), QRect(0, 50, 740, 900));
+    // On a screen smaller than that its top left corner, and so its title bar, stays on it.
+    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum, QRect(100, 10, 640, 480)), QRect(100, 10, 740, 525));
 }
 
 // Bounds near the integer limits must neither overflow nor give a window that cannot be
-// seen or that is larger than the screen (which never paints and eats memory).
+// seen or that is larger than the screen (which never paints and eats memory). The main
+// window lies wholly on the screen, or its title bar could not be reached to move it; a
+// child window keeps a strip in the client area.
 TEST_F(SettingsFileTest, HostileBoundsAreBroughtOntoTheScreen)
 {
     struct TCase {
@@ -318,15 +322,17 @@ TEST_F(SettingsFileTest, HostileBoundsAreBroughtOntoTheScreen)
     const TCase cases[] = {
         {"ordinary", "XPos=100\nYPos=50\nBreite=800\nHoehe=600", QRect(100, 50, 800, 600), QRect(100, 50, 800, 600)},
         {"largest", "XPos=2147483647\nYPos=2147483647\nBreite=2147483647\nHoehe=2147483647",
-         QRect(1920 - 32, 1080 - 32, 3200, 1080), QRect(3200 - 32, 1080 - 32, 3200, 1080)},
+         QRect(-1280, 0, 3200, 1080), QRect(3200 - 32, 1080 - 32, 3200, 1080)},
         {"smallest", "XPos=-2147483648\nYPos=-2147483648\nBreite=-2147483648\nHoehe=-2147483648",
-         QRect(-1280 + 32 - 740, 32 - 525, 740, 525), QRect(0, 0, 0, 0)},
+         QRect(-1280, 0, 740, 525), QRect(0, 0, 0, 0)},
         {"far left, wide", "XPos=-2147483600\nYPos=-5000\nBreite=32767\nHoehe=32767",
-         QRect(-1280 + 32 - 3200, 32 - 1080, 3200, 1080), QRect(32 - 3200, 32 - 1080, 3200, 1080)},
-        {"narrow window far right", "XPos=99999\nYPos=10\nBreite=20\nHoehe=20", QRect(1920 - 32, 10, 740, 525),
+         QRect(-1280, 0, 3200, 1080), QRect(32 - 3200, 32 - 1080, 3200, 1080)},
+        {"narrow window far right", "XPos=99999\nYPos=10\nBreite=20\nHoehe=20", QRect(1920 - 740, 10, 740, 525),
          QRect(3200 - 32, 10, 20, 20)},
-        {"hexadecimal", "XPos=$7FFFFFFF\nYPos=0x80000000\nBreite=$FFFFFFFF\nHoehe=10", QRect(1920 - 32, 32 - 525, 740, 525),
+        {"hexadecimal", "XPos=$7FFFFFFF\nYPos=0x80000000\nBreite=$FFFFFFFF\nHoehe=10", QRect(1920 - 740, 0, 740, 525),
          QRect(3200 - 32, 0, 0, 10)},
+        {"a corner out at the top right", "XPos=1568\nYPos=-493\nBreite=740\nHoehe=525", QRect(1920 - 740, 0, 740, 525),
+         QRect(1568, -493, 740, 525)},
     };
     const QRect screen(-1280, 0, 3200, 1080);
     for (const TCase& c : cases) {
@@ -354,6 +360,34 @@ TEST_F(SettingsFileTest, ChildWindowSectionsAreReadFromTheLastToTheFirst)
     EXPECT_EQ(records[2].Typ, "TSendenForm");
     EXPECT_EQ(records[2].Bounds, QRect(1, 2, 3, 4));
     EXPECT_EQ(records[2].State.size(), 5);
+}
+
+// Thousands of sections would keep the program from starting for minutes: the first
+// ones in the file are restored, and the rest counted.
+TEST_F(SettingsFileTest, AtMostMaxChildWindowsSectionsAreRestoredTheFirstInTheFile)
+{
+    QByteArray text = "[Allgemein]\nLizenz=0\n";
+    const qsizetype sections = MaxChildWindows + 44;
+    for (qsizetype n = 0; n < sections; ++n) {
+        text += "[MDIFormular" + QByteArray::number(n) + "]\nTyp=T" + QByteArray::number(n) + "\n";
+        if (n == 100)
+            text += "[CAN]\nBaudIdx=5\n";
+    }
+    WriteFile(text);
+    const TSettingsFile file(Path);
+    qsizetype skipped = -1;
+    const QList<TChildWindowRecord> records = ReadChildWindowRecords(file, QSize(1920, 1080), &skipped);
+    EXPECT_EQ(skipped, 44);
+    ASSERT_EQ(records.size(), MaxChildWindows);
+    for (qsizetype i = 0; i < records.size(); ++i)
+        ASSERT_EQ(records[i].Typ, QStringLiteral("T%1").arg(MaxChildWindows - 1 - i));
+    TSettings settings;
+    ReadProgramSettings(file, settings);
+    EXPECT_EQ(settings.BaudIdx, 5);
+
+    WriteFile("[MDIFormular0]\nTyp=A\n");
+    ReadChildWindowRecords(TSettingsFile(Path), QSize(1920, 1080), &skipped);
+    EXPECT_EQ(skipped, 0);
 }
 
 TEST_F(SettingsFileTest, WritingChildWindowsLeavesExactlyOneSectionPerWindow)
