@@ -83,9 +83,10 @@ public:
 
 TSettingsFile::TSettingsFile(QString fileName, const QString& readFrom)
     : Path(std::move(fileName))
+    , ReadPath(readFrom.isEmpty() ? Path : readFrom)
     , Ini(std::make_unique<TIni>())
 {
-    QFile file(readFrom.isEmpty() ? Path : readFrom);
+    QFile file(ReadPath);
     if (!file.open(QIODevice::ReadOnly))
         return;
     QByteArray text = DecodeEightBitText(file.readAll(), &LastCharacterCut).toUtf8();
@@ -99,10 +100,10 @@ QStringList TSettingsFile::ReadingNotes() const
 {
     QStringList notes;
     if (LastCharacterCut)
-        notes << QStringLiteral("Die Datei \"%1\" endet mitten in einem Zeichen; das unvollständige Zeichen wurde weggelassen.").arg(Path);
+        notes << QStringLiteral("Die Datei \"%1\" endet mitten in einem Zeichen; das unvollständige Zeichen wurde weggelassen.").arg(ReadPath);
     if (OverlongValues > 0)
         notes << QStringLiteral("Die Datei \"%1\" enthält %2 Werte mit mehr als %3 Zeichen; von ihnen werden nur die ersten %3 Zeichen gelesen.")
-                     .arg(Path).arg(OverlongValues).arg(MaxValueLength);
+                     .arg(ReadPath).arg(OverlongValues).arg(MaxValueLength);
     return notes;
 }
 

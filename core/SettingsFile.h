@@ -51,6 +51,7 @@ public:
 private:
     class TIni;
     QString Path;
+    QString ReadPath;   // the file read, named in the notes
     std::unique_ptr<TIni> Ini;
     bool LastCharacterCut = false;
     int OverlongValues = 0;
