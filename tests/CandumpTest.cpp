@@ -440,6 +440,7 @@ TEST(CanRecorderTest, ARecordingCutByAFullDiskEndsWithAWholeLine)
         const QByteArray content = file.readAll();
         ASSERT_FALSE(content.isEmpty());
         EXPECT_TRUE(content.endsWith('\n'));
+        EXPECT_NE(content.size() % 4096, 0);   // the disk ran full inside a line, which was taken away
         EXPECT_EQ(content.count('\n'), recorder.FrameCount());
         TCanLogReader reader;
         ASSERT_TRUE(reader.Open(path));
