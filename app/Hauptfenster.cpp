@@ -472,6 +472,8 @@ void TMainForm::actInstrumentOeffnenExecute()
     if (path.isEmpty())
         return;
     const TSettingsFile file(path);
+    for (const QString& note : file.ReadingNotes())
+        ProtokollAddLine(note);
     TChildForm* window = OpenChildWindow(CinTyp(file));
     auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window);
     if (!receiver)
@@ -521,7 +523,13 @@ void TMainForm::showEvent(QShowEvent* event)
         return;
     ChildWindowsRestored = true;
     const TSettingsFile file(SettingsPath, SettingsReadPath);
-    RestoreChildWindows(*this, ReadChildWindowRecords(file, screen()->availableVirtualGeometry().size()));
+    qsizetype skipped = 0;
+    RestoreChildWindows(*this, ReadChildWindowRecords(file, screen()->availableVirtualGeometry().size(), &skipped));
+    for (const QString& note : file.ReadingNotes())
+        ProtokollAddLine(note);
+    if (skipped > 0)
+        ProtokollAddLine(QStringLiteral("Die Einstellungsdatei nennt mehr als %1 Fenster; %2 weitere Abschnitte \"MDIFormular\" wurden übersprungen.")
+                             .arg(MaxChildWindows).arg(skipped));
 }
 
 bool TMainForm::WriteSettingsFile(QString& errorText)

@@ -172,10 +172,13 @@ void TCanDriver::ReleaseDevice()
 }
 
 // Closes a device and lets it go. It may be in the middle of emitting the signal
-// that led here, so it is deleted only once control is back in the event loop.
+// that led here, so it is deleted only once control is back in the event loop. What it
+// says while closing (a replay's counts) still reaches the log; frames and status do not.
 void TCanDriver::Discard(std::unique_ptr<TCanDevice> device)
 {
-    device->disconnect(this);
+    disconnect(device.get(), &TCanDevice::FramesReceived, this, nullptr);
+    disconnect(device.get(), &TCanDevice::StatusChanged, this, nullptr);
     device->Close();
+    device->disconnect(this);
     device.release()->deleteLater();
 }

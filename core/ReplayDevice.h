@@ -31,7 +31,8 @@ public:
 private:
     void Play();
     void ReadPending();
-    void ReportEnd();
+    // The counts of skipped lines, then `lastLine` with the file name and the frames played.
+    void ReportCounts(const QString& lastLine);
     int64_t RecordedNowUs() const;   // the recording's time that has been reached
 
     QString FileName;
@@ -43,6 +44,7 @@ private:
     TCanMsg Pending;                 // the next recorded frame
     int64_t PendingTimeUs = 0;       // its recorded time
     int64_t PendingDueUs = 0;        // when it is due, counted from the start of playing
+    int64_t AnnouncedDueUs = -1;     // the long wait last told to the log
     int64_t FirstTimeUs = 0;
     int64_t LastTimeUs = 0;
     bool HavePending = false;

@@ -109,7 +109,8 @@ bool TInstrumentForm::RunKonfig(QDialog& dialog)
 
 TKonfigContext TInstrumentForm::KonfigContext() const
 {
-    return {Owner().Prompts(), Owner().Display(), Owner().ButtonImages()};
+    TChildOwner& owner = Owner();
+    return {owner.Prompts(), owner.Display(), owner.ButtonImages(), [&owner](const QString& line) { owner.ProtokollAddLine(line); }};
 }
 
 void TInstrumentForm::FitFrame()

@@ -2,6 +2,7 @@
 
 #include "app/ImageList.h"
 #include "app/Prompts.h"
+#include "core/FileSave.h"
 #include "core/SettingsFile.h"
 #include "instruments/InstrumentCore.h"
 
@@ -27,6 +28,7 @@ TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, con
     , Prompts(context.Prompts)
     , Display(context.Display)
     , ButtonImages(context.ButtonImages)
+    , Log(context.Log)
 {
     setWindowTitle(caption);
     auto* outer = new QVBoxLayout(this);
@@ -158,8 +160,9 @@ void TKonfigDialog::SpeichernBtnClick()
     LastCinFile = path;
     TSettingsFile file(path);
     WriteCinFile(file);
-    if (!file.UpdateFile())
-        Prompts.ErrorBox(this, QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.").arg(path));
+    QString errorText;
+    if (!file.UpdateFile(&errorText))
+        Prompts.ErrorBox(this, SaveErrorMessage(path, errorText));
 }
 
 void TKonfigDialog::LadenBtnClick()
@@ -168,6 +171,9 @@ void TKonfigDialog::LadenBtnClick()
         this, {QStringLiteral("Instrumenten-Einstellungen laden"), QStringLiteral("cin"), QString(), CinFileFilter()});
     if (path.isEmpty())
         return;
-    ReadCinFile(TSettingsFile(path));
+    const TSettingsFile file(path);
+    for (const QString& note : file.ReadingNotes())
+        Log(note);
+    ReadCinFile(file);
     LastCinFile = NameEdit->text();
 }

@@ -4,6 +4,7 @@
 #include "instruments/CinFile.h"
 
 #include <QDialog>
+#include <functional>
 
 class QGridLayout;
 class QLineEdit;
@@ -18,6 +19,7 @@ struct TKonfigContext {
     TPrompts& Prompts;
     const TDisplaySettings& Display;
     const TImageList& ButtonImages;
+    std::function<void(const QString&)> Log = [](const QString&) {};   // a line for the log window
 };
 
 // The part the three configuration dialogs share: name, identifier and term, the term
@@ -69,6 +71,7 @@ private:
     TPrompts& Prompts;
     const TDisplaySettings& Display;
     const TImageList& ButtonImages;
+    std::function<void(const QString&)> Log;
     uint32_t CanId = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "core/ReplayDevice.h"
 #include "tests/DriverFrames.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/SmallDisk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -216,6 +217,72 @@ TEST(CanLogReaderTest, OverlongLinesAndBinaryGarbageAreSkippedWithoutBeingKept)
     EXPECT_GE(reader.MalformedCount(), 2);
 }
 
+const qsizetype LongLineLengths[] = {4095, 4097, 10000, 3 * 1024 * 1024};
+
+// Five frames, a line of `length` characters that is no frame, then 1000 frames more; all
+// within a millisecond, so that a replay plays them at once.
+QByteArray LogWithALongLine(qsizetype length)
+{
+    QByteArray log;
+    for (int i = 0; i < 1005; ++i) {
+        if (i == 5)
+            log += QByteArray(length, 'A') + '\n';
+        log += Format(Frame(uint32_t(i), 2, {uint8_t(i), uint8_t(i >> 8)}, 7, uint32_t(i)));
+    }
+    return log;
+}
+
+// Passing over an overlong line must not pass over the lines after it, wherever its line
+// feed lies in the read buffer.
+TEST(CanLogReaderTest, EveryFrameAfterAnOverlongLinePlays)
+{
+    QTemporaryDir folder;
+    for (const qsizetype length : LongLineLengths) {
+        SCOPED_TRACE(length);
+        const QString path = WriteFile(folder, "long.log", LogWithALongLine(length));
+        TCanLogReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        const std::vector<TCanMsg> read = ReadAll(reader);
+        ASSERT_EQ(read.size(), 1005u);
+        EXPECT_EQ(read[5].Id, 5u);
+        EXPECT_EQ(read[1004].Id, 1004u);
+        EXPECT_EQ(read[1004].TimeUSec, 1004u);
+        EXPECT_EQ(reader.MalformedCount(), 1);
+        EXPECT_EQ(reader.FirstMalformedLine(), 6);
+        EXPECT_TRUE(reader.ErrorText().isEmpty());
+    }
+}
+
+// Bytes this process has read from files so far.
+qint64 BytesReadByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
+// A file of anything else is refused from its first lines, not read through first.
+TEST(CanLogReaderTest, AHugeFileThatIsNoRecordingIsRefusedFromItsStart)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("zeros.log");
+    QFile zeros(path);
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(zeros.resize(qint64(2) << 30));   // sparse: two gigabytes that take no room
+    zeros.close();
+    const qint64 before = BytesReadByThisProcess();
+    if (before < 0)
+        GTEST_SKIP() << "/proc/self/io cannot be read";
+    TCanLogReader reader;
+    EXPECT_FALSE(reader.Open(path));
+    EXPECT_EQ(reader.ErrorText(), QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).").arg(path));
+    EXPECT_LT(BytesReadByThisProcess() - before, qint64(16) << 20);
+}
+
 TEST(CanLogReaderTest, AFileThatIsNoRecordingIsRefusedInGerman)
 {
     QTemporaryDir folder;
@@ -242,7 +309,8 @@ TEST(CanLogReaderTest, AFileThatIsNoRecordingIsRefusedInGerman)
     }
     TCanLogReader reader;
     EXPECT_FALSE(reader.Open(folder.filePath("missing.log")));
-    EXPECT_TRUE(reader.ErrorText().startsWith(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: ").arg(folder.filePath("missing.log"))));
+    EXPECT_EQ(reader.ErrorText(), QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Die Datei ist nicht vorhanden.")
+                                      .arg(folder.filePath("missing.log")));
 }
 
 TEST(CanLogReaderTest, ReadsTheProtokollCanLogOfAReceiveList)
@@ -322,17 +390,81 @@ TEST(CanRecorderTest, AFailedWriteStopsTheRecordingAndKeepsWhatWasWritten)
     EXPECT_FALSE(recorder.IsRecording());
     EXPECT_EQ(failed.count(), 0);   // reported from the event loop, not from inside Record
     ASSERT_TRUE(failed.wait(1000));
-    EXPECT_FALSE(failed.at(0).at(0).toString().isEmpty());
-    EXPECT_EQ(QFile(path).size(), 4096);
-    // Every whole line of it reads back; only the cut last line is skipped.
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Schreibfehler."));
+    // The cut last line is taken away; every line left reads back, and they are the count.
+    const qint64 whole = 4096 / qint64(Format(frame).size());
+    EXPECT_EQ(recorder.FrameCount(), whole);
+    EXPECT_EQ(QFile(path).size(), whole * qint64(Format(frame).size()));
     TCanLogReader reader;
     ASSERT_TRUE(reader.Open(path));
-    EXPECT_EQ(ReadAll(reader).size(), 4096 / Format(frame).size());
-    EXPECT_EQ(reader.MalformedCount(), 1);
+    EXPECT_EQ(ReadAll(reader).size(), size_t(whole));
+    EXPECT_EQ(reader.MalformedCount(), 0);
 
     TCanRecorder refused;
     EXPECT_FALSE(refused.Start(folder.filePath("no/such/folder.log")));
-    EXPECT_FALSE(refused.ErrorText().isEmpty());
+    EXPECT_EQ(refused.ErrorText(), QStringLiteral("Der Ordner ist nicht vorhanden."));
+}
+
+// A real file system running full: the lines of different lengths end anywhere within a
+// block, so the last write is cut inside a line. What is left reads back as exactly the
+// frames counted, the first ones recorded; nothing half written reads as a frame.
+TEST(CanRecorderTest, ARecordingCutByAFullDiskEndsWithAWholeLine)
+{
+    const std::vector<TCanMsg> kinds = {
+        Frame(0x3F0, Remote | 8, {}, 1700000000, 1),
+        Frame(0x18FEF100, Extended | 8, {0xF3, 0, 0xFF, 1, 2, 3, 4, 5}, 1700000000, 250101),
+        Frame(0x100, 2, {0x12, 0x34}, 1700000000, 999999),
+        Frame(0x7FF, 0, {}, 1700000001, 0),
+    };
+    for (const char* size : {"64k", "100k"}) {
+        SCOPED_TRACE(size);
+        TSmallDisk disk(size);
+        SKIP_WITHOUT_SMALL_DISK(disk);
+        const QString path = disk.FilePath(QStringLiteral("voll.log"));
+        TCanRecorder recorder;
+        QSignalSpy failed(&recorder, &TCanRecorder::Failed);
+        ASSERT_TRUE(recorder.Start(path));
+        std::vector<TCanMsg> recorded;
+        for (int i = 0; recorder.IsRecording() && i < 100000; ++i) {
+            TCanMsg frame = kinds[size_t(i) % kinds.size()];
+            frame.TimeUSec = uint32_t(i % 1000000);
+            recorder.Record(&frame, 1);
+            recorded.push_back(frame);
+        }
+        ASSERT_FALSE(recorder.IsRecording());
+        ASSERT_TRUE(failed.wait(10000));
+        EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Kein Speicherplatz mehr auf dem Datenträger."));
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        ASSERT_FALSE(content.isEmpty());
+        EXPECT_TRUE(content.endsWith('\n'));
+        EXPECT_NE(content.size() % 4096, 0);   // the disk ran full inside a line, which was taken away
+        EXPECT_EQ(content.count('\n'), recorder.FrameCount());
+        TCanLogReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        const std::vector<TCanMsg> back = ReadAll(reader);
+        EXPECT_EQ(reader.MalformedCount(), 0);
+        ASSERT_EQ(int64_t(back.size()), recorder.FrameCount());
+        ASSERT_LT(back.size(), recorded.size());
+        for (size_t i = 0; i < back.size(); ++i) {
+            SCOPED_TRACE(i);
+            ExpectSameFrame(back[i], recorded[i]);
+            if (HasFailure())
+                break;
+        }
+    }
+}
+
+TEST(CanRecorderTest, ARefusedRecordingSaysWhyInGerman)
+{
+    TSmallDisk disk;
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    ASSERT_TRUE(disk.MakeReadOnly());
+    TCanRecorder recorder;
+    EXPECT_FALSE(recorder.Start(disk.FilePath(QStringLiteral("neu.log"))));
+    EXPECT_EQ(recorder.ErrorText(), QStringLiteral("Der Datenträger ist schreibgeschützt."));
 }
 
 // ---- Replay ----------------------------------------------------------------
@@ -411,6 +543,47 @@ TEST(ReplayDeviceTest, StoppedHalfWayNothingMoreComes)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(run.Frames.size(), played);
     EXPECT_FALSE(run.Lines.join('\n').contains(QStringLiteral("Ende der Aufzeichnung")));
+}
+
+TEST(ReplayDeviceTest, AnOverlongLineIsOneMalformedLineAndTheEndCountsAreTrue)
+{
+    QTemporaryDir folder;
+    for (const qsizetype length : LongLineLengths) {
+        SCOPED_TRACE(length);
+        const QString path = WriteFile(folder, QStringLiteral("lang%1.log").arg(length), LogWithALongLine(length));
+        ReplayRun run;
+        ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
+        run.Driver->CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
+        ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }, 10000));
+        EXPECT_EQ(run.Frames.size(), 1005u);
+        EXPECT_EQ(run.Lines.mid(1), QStringList({QStringLiteral("Zeile 6 ist fehlerhaft und wird übersprungen: ") + QString(80, 'A'),
+                                                 QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
+                                                 QStringLiteral("Ende der Aufzeichnung \"%1\": 1005 Nachrichten abgespielt").arg(path)}));
+    }
+}
+
+// Years without a frame would look like a hang; stopped before the end, the counts of
+// what was skipped are told all the same.
+TEST(ReplayDeviceTest, ALongGapIsAnnouncedAndStoppingTellsTheCounts)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "luecke.log",
+        "(1000.000000) can0 100#01\n"
+        "kaputt\n"
+        "(1000.000000) can0 101##1AA\n"
+        "(94609000.000000) can0 102#02\n");   // three years on
+    ReplayRun run;
+    ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
+    run.Driver->CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 3; }, 10000));
+    EXPECT_EQ(run.Frames.size(), 1u);
+    EXPECT_EQ(run.Lines.mid(1), QStringList({QStringLiteral("Zeile 2 ist fehlerhaft und wird übersprungen: kaputt"),
+                                             QStringLiteral("Die nächste Nachricht der Aufzeichnung folgt erst in 1095 Tagen")}));
+    run.Lines.clear();
+    run.Driver->DriverClose();
+    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
+                                      QStringLiteral("1 CAN-FD- oder Fehler-Rahmen übersprungen"),
+                                      QStringLiteral("Abspielen von \"%1\" beendet: 1 Nachrichten abgespielt").arg(path)}));
 }
 
 TEST(ReplayDeviceTest, LoopsTransmittedFramesBackUnlessListenOnly)

@@ -7,6 +7,8 @@
 #include "instruments/SevenSegmentDisplay.h"
 #include "instruments/WerteKonfig.h"
 #include "core/SettingsFile.h"
+#include "dialogs/Protokoll.h"
+#include "instruments/InstrumentCore.h"
 #include "tests/InstrumentFixture.h"
 
 #include <QCheckBox>
@@ -222,6 +224,74 @@ TEST_F(WertAnzeigeTest, AFailingTermCheckKeepsTheDialogOpenAndTheWindowUnchanged
     EXPECT_TRUE(Prompts->Errors[0].startsWith("Im Berechnungs Term ist ein Fehler aufgetretten:\r\n"));
     EXPECT_EQ(window->windowTitle(), "Wert Anzeige");
     EXPECT_EQ(window->Core.Term(), "(d0 << 8) + d1");
+}
+
+// A term the dialog takes must come back whole after a restart, or the instrument would
+// switch itself off with an error then.
+TEST_F(WertAnzeigeTest, ATermLongerThanTheFilesHoldIsRefusedAndTheLongestComesBackWhole)
+{
+    Connect();
+    TInstrumentForm* window = Open("TWertAnzeigeForm");
+    QString longest = QStringLiteral("d0");
+    while (longest.size() + 5 <= MaxTermLength)
+        longest += QStringLiteral(" + d1");
+    longest += QString(MaxTermLength - longest.size(), QLatin1Char(' '));
+    ASSERT_EQ(longest.size(), MaxTermLength);
+    bool refused = false;
+    QString selected;
+    OnDialog<TWerteKonfigForm>([&](TWerteKonfigForm& dialog) {
+        dialog.BerechnungsTermEdit->setText(longest + QStringLiteral("+1"));
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        refused = dialog.result() != QDialog::Accepted;
+        selected = dialog.BerechnungsTermEdit->selectedText();
+        dialog.BerechnungsTermEdit->setText(longest);
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    window->ConfigBtn->trigger();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(selected, "+1");
+    EXPECT_EQ(Prompts->Errors, QStringList({"Der Berechnungs-Term ist zu lang: höchstens 2047 Zeichen sind möglich, er hat 2049."}));
+    EXPECT_EQ(window->Core.Term(), longest);
+
+    window->Core.MessageId = 0x100;
+    ASSERT_TRUE(Main->close());
+    Main.reset();
+    Connect();
+    auto* again = qobject_cast<TInstrumentForm*>(Main->ChildWindows().value(0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Core.Term(), longest);
+    Deliver({Frame(0x100, {1, 2})});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(again->Core.Active);
+    EXPECT_EQ(Prompts->Errors, QStringList());
+}
+
+TEST_F(WertAnzeigeTest, AnInstrumentFileCutInItsLastCharacterIsReadAsUtf8AndSaysSo)
+{
+    CreateMainForm();
+    Main->actProtokoll->trigger();
+    auto* log = qobject_cast<TProtokollForm*>(Main->LogWindow.data());
+    ASSERT_NE(log, nullptr);
+    const QString path = Folder.filePath("wert.cin");
+    WriteFile(path, "[Allgemein]\nTyp=TWertAnzeigeForm\nName=Drehzahl\nTerm=d0\n[Instrument]\nEinheit=\xC2\xB0" "C \xE2\x82");
+    Prompts->FileNames = {path};
+    Press(QKeySequence(Qt::Key_F3));
+    auto* window = qobject_cast<TWertAnzeigeForm*>(Main->ChildWindows().value(0));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->UnitText, QStringLiteral("°C"));
+    const QString cut = QStringLiteral("Die Datei \"%1\" endet mitten in einem Zeichen; das unvollständige Zeichen wurde weggelassen.").arg(path);
+    EXPECT_EQ(log->Lines().value(0), cut);
+
+    QString loaded;
+    OnDialog<TWerteKonfigForm>([&](TWerteKonfigForm& dialog) {
+        Prompts->FileNames = {path};
+        QTest::mouseClick(dialog.LadenBtn, Qt::LeftButton);
+        loaded = dialog.EinheitEdit->text();
+        QTest::mouseClick(dialog.AbbrechenBtn, Qt::LeftButton);
+    });
+    window->ConfigBtn->trigger();
+    EXPECT_EQ(loaded, QStringLiteral("°C"));
+    EXPECT_EQ(log->Lines().value(1), cut);
 }
 
 TEST_F(WertAnzeigeTest, LadenThenSpeichernProposesTheLoadedName)

@@ -123,7 +123,8 @@ TEST_F(RecordingWindowTest, AFailedWriteStopsTheRecordingWithAnErrorBoxNamingThe
     EXPECT_FALSE(Main->Recording());
     EXPECT_FALSE(Main->actAufzeichnen->isChecked());
     EXPECT_TRUE(Main->Connection().Connected());   // receiving goes on
-    EXPECT_TRUE(Prompts->Errors.front().startsWith(QStringLiteral("Die Aufzeichnung \"/dev/full\" kann nicht geschrieben werden: ")))
+    EXPECT_TRUE(Prompts->Errors.front().startsWith(
+        QStringLiteral("Die Aufzeichnung \"/dev/full\" kann nicht geschrieben werden: Kein Speicherplatz mehr auf dem Datenträger.\r\n")))
         << Prompts->Errors.front().toStdString();
     EXPECT_TRUE(LogLines().contains(QStringLiteral("Aufzeichnung in \"/dev/full\" abgebrochen: 0 Nachrichten geschrieben")));
 
@@ -131,7 +132,8 @@ TEST_F(RecordingWindowTest, AFailedWriteStopsTheRecordingWithAnErrorBoxNamingThe
     Main->actAufzeichnen->trigger();
     EXPECT_FALSE(Main->Recording());
     EXPECT_FALSE(Main->actAufzeichnen->isChecked());
-    EXPECT_TRUE(Prompts->Errors.last().startsWith(QStringLiteral("Die Aufzeichnung \"%1\" kann nicht angelegt werden: ").arg(Folder.filePath("no/such/folder.log"))));
+    EXPECT_EQ(Prompts->Errors.last(), QStringLiteral("Die Aufzeichnung \"%1\" kann nicht angelegt werden: Der Ordner ist nicht vorhanden.")
+                                          .arg(Folder.filePath("no/such/folder.log")));
 }
 
 TEST_F(RecordingWindowTest, TheProtokollViewSavesAsCandumpLogByExtension)
