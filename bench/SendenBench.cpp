@@ -1,5 +1,7 @@
-// Cost of one scheduler tick of the send list, and the tick rate the tick thread reaches.
+// Cost of one scheduler tick of the send list, the tick rate the tick thread reaches, and
+// how well cyclic rows keep their intervals on the simulator's bus.
 #include "app/Hauptfenster.h"
+#include "core/SimulatorBackend.h"
 #include "lists/SendListFile.h"
 #include "lists/Senden.h"
 #include "lists/TimerThread.h"
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -120,6 +124,85 @@ void BM_TickThreadRate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TickThreadRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Gaps between the bus times of one identifier's frames, in milliseconds.
+struct TGaps {
+    int64_t FirstUs = -1;
+    int64_t LastUs = -1;
+    int64_t Count = 0;
+    double SumSquares = 0;
+    double Largest = 0;
+
+    void Add(int64_t us)
+    {
+        if (LastUs >= 0) {
+            const double gap = double(us - LastUs) / 1000.0;
+            SumSquares += gap * gap;
+            Largest = std::max(Largest, gap);
+            ++Count;
+        } else {
+            FirstUs = us;
+        }
+        LastUs = us;
+    }
+    double Mean() const { return Count ? double(LastUs - FirstUs) / 1000.0 / double(Count) : 0; }
+    double StdDev() const { return Count ? std::sqrt(std::max(0.0, SumSquares / double(Count) - Mean() * Mean())) : 0; }
+};
+
+// Three Auto rows at 1, 10 and 100 ms, sent for ten seconds through the simulator at
+// 500 kbit/s with its own units on the bus. What comes back from the bus tells when each
+// frame went out: the mean interval and its jitter (standard deviation, largest gap).
+void BM_CyclicIntervals(benchmark::State& state)
+{
+    constexpr uint32_t Intervals[] = {1, 10, 100};
+    constexpr int Seconds = 10;
+    for (auto _ : state) {
+        const QTemporaryDir folder;
+        std::vector<std::unique_ptr<TCanBackend>> backends;
+        backends.push_back(std::make_unique<TSimulatorBackend>());
+        TMainFormContext context;
+        context.Driver = std::make_unique<TCanDriver>(std::move(backends));
+        context.Prompts = std::make_unique<TScriptedPrompts>();
+        context.SettingsPath = folder.filePath(QStringLiteral("Telvarin.ini"));
+        context.ProgramDir = folder.path();
+        TMainForm main(std::move(context));
+        main.Settings().ListenOnly = false;
+        main.Settings().BaudIdx = 6;
+        main.actVerbinden->trigger();
+
+        std::map<uint32_t, TGaps> gaps;
+        QObject::connect(&main.Driver(), &TCanDriver::CanRxDEvent, &main, [&](int, const TCanMsg* frames, int count) {
+            for (int i = 0; i < count; ++i)
+                if (frames[i].Id >= 0x700)
+                    gaps[frames[i].Id].Add(int64_t(frames[i].TimeSec) * 1'000'000 + frames[i].TimeUSec);
+        });
+        auto* senden = qobject_cast<TSendenForm*>(main.OpenChildWindow(QStringLiteral("TSendenForm")));
+        while (senden->Rows().size() < std::size(Intervals))
+            senden->HinzufuegenBtnClick();
+        for (std::size_t i = 0; i < std::size(Intervals); ++i) {
+            TSendRow& row = senden->Rows()[i];
+            row.Id = 0x700 + Intervals[i];
+            row.Dlc = 8;
+            row.Flags = SendFlags::Auto;
+            row.Interval = Intervals[i];
+        }
+        senden->GeneralChecker->setChecked(true);
+        QEventLoop loop;
+        QTimer::singleShot(Seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        senden->GeneralChecker->setChecked(false);
+        for (uint32_t interval : Intervals) {
+            const TGaps& g = gaps[0x700 + interval];
+            const std::string name = std::to_string(interval) + " ms ";
+            state.counters[name + "mean"] = g.Mean();
+            state.counters[name + "sd"] = g.StdDev();
+            state.counters[name + "max"] = g.Largest;
+            state.counters[name + "frames"] = double(g.Count + 1);
+        }
+        main.actVerbinden->trigger();
+    }
+}
+BENCHMARK(BM_CyclicIntervals)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Peak resident memory of the process so far, in bytes.
 double PeakResidentBytes()
