@@ -326,9 +326,10 @@ void TMainForm::CreateStatusBar()
             StatusPanels[panel] = new TStatusPanel(ScreenClock, bar);
         TStatusPanel* statusPanel = StatusPanels[panel];
         int width = widths[panel];
-        if (panel == PanelRxCount || panel == PanelTxCount)   // the counters fit any 32-bit count
+        // The counters fit ten digits, and widen for more.
+        if (panel == PanelRxCount || panel == PanelTxCount)
             width = std::max(width, statusPanel->WidthFor(QLatin1String(panel == PanelRxCount ? "RxMsg: " : "TxMsg: ")
-                                                          + QString::number(INT32_MIN)));
+                                                          + QString::number(UINT32_MAX)));
         statusPanel->setMinimumWidth(width);
         if (panel != PanelDriver)
             statusPanel->setFixedWidth(width);

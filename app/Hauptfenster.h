@@ -69,8 +69,9 @@ public:
     QMdiArea* MdiArea() const { return Mdi; }
 
     const TConnection& Connection() const { return CanConnection; }
-    int32_t RxCount = 0;
-    int32_t TxCount = 0;
+    // Frames received, and frames the adapter took for sending; 64 bits never run over.
+    uint64_t RxCount = 0;
+    uint64_t TxCount = 0;
     QPointer<TChildForm> LogWindow;   // the open log window; set and cleared by the main window only
 
     // Actions, shared by menu and tool bar.
