@@ -96,6 +96,9 @@ TMainForm::TMainForm(TMainFormContext context)
 
 TMainForm::~TMainForm()
 {
+    // Hidden while still whole: an open cell editor checks its text when the focus leaves
+    // it, and asks the owner.
+    hide();
     // No receive or status event may reach a window that is being destroyed.
     CanDriver->disconnect(this);
     CanDriver->DriverClose();
@@ -421,13 +424,14 @@ void TMainForm::CountTransmitted()
     StatusPanels[PanelTxCount]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
 }
 
-bool TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
+TTransmitResult TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
 {
-    const bool taken = CanDriver->CanTransmit(0, &frame, 1);
+    const TTransmitResult result = CanDriver->CanTransmit(0, &frame, 1);
     if (LogWindow)
         ProtokollAddLine(logLine());
-    CountTransmitted();
-    return taken;
+    if (result == TTransmitResult::Taken)
+        CountTransmitted();
+    return result;
 }
 
 void TMainForm::ProtokollAddLine(const QString& text)

@@ -46,7 +46,7 @@ public:
     QAction* AddWindowMenuItem(TChildForm* window) override;
     void ChildWindowClosing(TChildForm* window) override;
     void ProtokollAddLine(const QString& text) override;
-    bool TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) override;
+    TTransmitResult TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) override;
     const TDisplaySettings& Display() const override { return DisplaySettings; }
     const TSettings& Settings() const override { return ProgramSettings; }
     TPrompts& Prompts() const override { return *PromptsImpl; }

@@ -26,10 +26,10 @@ public:
     bool Open(int) override { return true; }
     void Start(bool) override { emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok)); }
     void Reset() override {}
-    bool Transmit(const TCanMsg& frame) override
+    TTransmitResult Transmit(const TCanMsg& frame) override
     {
         benchmark::DoNotOptimize(frame.Id);
-        return true;
+        return TTransmitResult::Taken;
     }
     void Close() override {}
 };
@@ -80,7 +80,7 @@ void BM_AutoSendenTick(benchmark::State& state)
         row.Countdown = interval ? uint32_t(i) % interval : 0;
     }
     senden->GeneralChecker->setChecked(true);
-    const int sentBefore = main->TxCount;
+    const uint64_t sentBefore = main->TxCount;
     for (auto _ : state)
         senden->AutoSendenTick();
     senden->GeneralChecker->setChecked(false);

@@ -1,5 +1,7 @@
 #include "lists/SendList.h"
 
+#include "core/ValueFormat.h"
+
 #include <algorithm>
 
 uint8_t NextRemoteMark(uint8_t flags)
@@ -51,4 +53,70 @@ void AutoSendTick(std::vector<TSendRow>& rows, const std::function<void(std::siz
     for (std::size_t i = 0; i < count; ++i)
         if ((rows[i].Flags & SendFlags::Auto) && CountDown(rows[i], steps))
             send(i);
+}
+
+namespace {
+
+QString Messages(uint64_t count)
+{
+    return count == 1 ? QStringLiteral("1 Nachricht") : QStringLiteral("%1 Nachrichten").arg(count);
+}
+
+QString StartText(TTransmitResult reason)
+{
+    switch (reason) {
+    case TTransmitResult::NotConnected:
+        return QStringLiteral("Nicht verbunden: Nachrichten werden nicht gesendet");
+    case TTransmitResult::ListenOnly:
+        return QStringLiteral("Lauschmodus: Nachrichten werden nicht gesendet");
+    case TTransmitResult::BufferFull:
+    case TTransmitResult::Taken:
+    case TTransmitResult::IdOutOfRange:
+        break;
+    }
+    return QStringLiteral("Sendepuffer voll: Nachrichten werden verworfen");
+}
+
+QString EndText(TTransmitResult reason, uint64_t count)
+{
+    switch (reason) {
+    case TTransmitResult::NotConnected:
+        return QStringLiteral("Verbunden, %1 nicht gesendet").arg(Messages(count));
+    case TTransmitResult::ListenOnly:
+        return QStringLiteral("Lauschmodus beendet, %1 nicht gesendet").arg(Messages(count));
+    case TTransmitResult::BufferFull:
+    case TTransmitResult::Taken:
+    case TTransmitResult::IdOutOfRange:
+        break;
+    }
+    return QStringLiteral("Sendepuffer wieder frei, %1 verworfen").arg(Messages(count));
+}
+
+} // namespace
+
+QStringList TRefusalLog::Note(TSendRow& row, std::size_t index, const TCanMsg& frame, TTransmitResult result)
+{
+    QStringList lines;
+    if (result == TTransmitResult::IdOutOfRange) {
+        if (row.IdRefusals++ == 0)
+            lines << QStringLiteral("Senden Nr.: %1 nicht möglich: Identifier %2 ($%3) zu groß. %4")
+                         .arg(index)
+                         .arg(frame.Id)
+                         .arg(QString::number(frame.Id, 16).toUpper())
+                         .arg(IdLimitText(frame.Flags & DriverFlags::Extended));
+        return lines;
+    }
+    if (row.IdRefusals > 0) {
+        lines << QStringLiteral("Senden Nr.: %1 wieder möglich, %2 nicht gesendet").arg(index).arg(Messages(row.IdRefusals));
+        row.IdRefusals = 0;
+    }
+    if (Count > 0 && result != Reason) {
+        lines << EndText(Reason, Count);
+        Count = 0;
+    }
+    if (result != TTransmitResult::Taken && Count++ == 0) {
+        Reason = result;
+        lines << StartText(result);
+    }
+    return lines;
 }

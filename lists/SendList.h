@@ -2,6 +2,7 @@
 
 #include "core/CanMessage.h"
 
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,9 @@ struct TSendRow {
     uint8_t Flags = 0;
     uint32_t Interval = 0;    // ticks between cyclic transmissions
     uint32_t Countdown = 0;   // ticks left until the next one
+    // Frames of this row refused for an identifier its format cannot hold, since the last
+    // one that was not.
+    uint64_t IdRefusals = 0;
 };
 
 // The remote mark goes 0, 2, 3, 0; a loaded 1 goes to 2. Returns the whole flags byte.
@@ -36,3 +40,20 @@ TCanMsg TransmitFrame(const TSendRow& row, bool extendedIds);
 // A late tick stands for `steps` ticks: countdowns go on by that many, and a row due
 // within them goes out once, so a busy program sends less instead of piling frames up.
 void AutoSendTick(std::vector<TSendRow>& rows, const std::function<void(std::size_t)>& send, uint32_t steps = 1);
+
+// Refused transmissions are told in the log once when they start and once, with their
+// count, when they end; never per frame, which would flood the log at a millisecond's
+// interval. The adapter's refusals (not connected, listen-only, a full buffer) concern every
+// row and end with the next frame it takes; an identifier too large for its format is the
+// row's own and is told per row.
+class TRefusalLog {
+public:
+    // The log lines due after row `index` was handed over as `frame` with `result`.
+    QStringList Note(TSendRow& row, std::size_t index, const TCanMsg& frame, TTransmitResult result);
+    // Frames the adapter refused since it last took one.
+    uint64_t AdapterRefusals() const { return Count; }
+
+private:
+    TTransmitResult Reason = TTransmitResult::Taken;
+    uint64_t Count = 0;
+};

@@ -264,3 +264,63 @@ TEST(AutoSendTickTest, ALateTickCatchesUpLikeThatManySingleTicksButSendsOnce)
     AutoSendTick(rows, [](std::size_t) { FAIL() << "no time passed, nothing is due"; }, 0);
     EXPECT_EQ(rows[0].Countdown, 2u);
 }
+
+// ---- Refusals in the log ---------------------------------------------------
+
+TEST(RefusalLogTest, AdapterRefusalsAreToldWhenTheyStartAndWithTheirCountWhenTheyEnd)
+{
+    using enum TTransmitResult;
+    TRefusalLog log;
+    std::vector<TSendRow> rows(2);
+    const TCanMsg frame = TransmitFrame(rows[0], false);
+    const struct {
+        std::size_t Row;
+        TTransmitResult Result;
+        QStringList Lines;
+    } steps[] = {
+        {0, Taken, {}},
+        {0, BufferFull, {"Sendepuffer voll: Nachrichten werden verworfen"}},
+        {1, BufferFull, {}},
+        {0, BufferFull, {}},
+        {1, Taken, {"Sendepuffer wieder frei, 3 Nachrichten verworfen"}},
+        {0, ListenOnly, {"Lauschmodus: Nachrichten werden nicht gesendet"}},
+        {1, ListenOnly, {}},
+        {0, NotConnected, {"Lauschmodus beendet, 2 Nachrichten nicht gesendet", "Nicht verbunden: Nachrichten werden nicht gesendet"}},
+        {0, Taken, {"Verbunden, 1 Nachricht nicht gesendet"}},
+        {1, Taken, {}},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(log.Note(rows[step.Row], step.Row, frame, step.Result), step.Lines) << int(step.Result);
+        EXPECT_EQ(rows[step.Row].IdRefusals, 0u);
+    }
+    EXPECT_EQ(log.AdapterRefusals(), 0u);
+}
+
+// An identifier too large for its format is the row's own fault: other rows going out do
+// not end its refusals, and it does not end theirs.
+TEST(RefusalLogTest, IdentifierRefusalsAreToldPerRow)
+{
+    using enum TTransmitResult;
+    TRefusalLog log;
+    std::vector<TSendRow> rows = {MakeRow(2048, 0, {}), MakeRow(5, 0, {}), MakeRow(0xFFFFFFFF, 0, {})};
+    const TCanMsg standard = TransmitFrame(rows[0], false);
+    const TCanMsg extended = TransmitFrame(rows[2], true);
+    QStringList lines;
+    for (int i = 0; i < 3; ++i) {
+        lines += log.Note(rows[0], 0, standard, IdOutOfRange);
+        lines += log.Note(rows[1], 1, standard, i == 1 ? BufferFull : Taken);
+        lines += log.Note(rows[2], 2, extended, IdOutOfRange);
+    }
+    lines += log.Note(rows[0], 0, standard, Taken);
+    lines += log.Note(rows[2], 2, extended, ListenOnly);
+    EXPECT_EQ(lines, QStringList({
+        "Senden Nr.: 0 nicht möglich: Identifier 2048 ($800) zu groß. Im Modus \"Standard ID\" ist ein Identifier höchstens 2047 ($7FF).",
+        "Senden Nr.: 2 nicht möglich: Identifier 4294967295 ($FFFFFFFF) zu groß. "
+        "Im Modus \"Erweiterte ID\" ist ein Identifier höchstens 536870911 ($1FFFFFFF).",
+        "Sendepuffer voll: Nachrichten werden verworfen",
+        "Sendepuffer wieder frei, 1 Nachricht verworfen",
+        "Senden Nr.: 0 wieder möglich, 3 Nachrichten nicht gesendet",
+        "Senden Nr.: 2 wieder möglich, 3 Nachrichten nicht gesendet",
+        "Lauschmodus: Nachrichten werden nicht gesendet",
+    }));
+}

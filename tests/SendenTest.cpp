@@ -1,14 +1,17 @@
+#include "core/SimulatorBackend.h"
 #include "dialogs/Protokoll.h"
 #include "lists/TimerThread.h"
 #include "tests/SendenFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolTip>
 
 namespace {
 
@@ -40,8 +43,10 @@ std::vector<uint32_t> Ids(const std::vector<TSendRow>& rows)
 
 class SendenTest : public SendenFixture {
 protected:
+    // Not listen-only, so that the adapter takes frames.
     TFakeDevice* Connect()
     {
+        Main->Settings().ListenOnly = false;
         Main->actVerbinden->trigger();
         return Backend->LastDevice;
     }
@@ -178,8 +183,8 @@ TEST_F(SendenTest, EveryTextColumnParsesWithItsLimit)
 
     Type(0, 1, "$7ff");
     EXPECT_EQ(Row(0).Id, 2047u);
-    Type(0, 1, "$1fffffff");     // standard: reading stops once past 2047
-    EXPECT_EQ(Row(0).Id, 0x1FFFu);
+    Type(0, 1, "$1fffffff");     // standard: every digit that would pass 2047 is refused
+    EXPECT_EQ(Row(0).Id, 0x1FFu);
     Main->actErweiterteID->trigger();
     Type(0, 1, "$1fffffff");
     EXPECT_EQ(Row(0).Id, 0x1FFFFFFFu);
@@ -188,6 +193,142 @@ TEST_F(SendenTest, EveryTextColumnParsesWithItsLimit)
     DoubleClick(9, 1);
     ASSERT_NE(Editor(), nullptr);
     EXPECT_EQ(Editor()->text(), "153");
+}
+
+// An identifier beyond the mode's limit is refused at the keystroke that would pass it, and
+// the limit is named where the user types; what the editor shows is what the row holds and
+// what goes out.
+TEST_F(SendenTest, TypedIdentifiersBeyondTheModeAreRefusedWithTheLimitNamed)
+{
+    OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    ClickButton(Senden->HinzufuegenBtn);
+    const QString standard = "Im Modus \"Standard ID\" ist ein Identifier höchstens 2047 ($7FF).";
+    const struct {
+        int GridRow;
+        const char* Typed;
+        const char* Shown;
+    } cases[] = {{1, "2048", "204"}, {2, "9999", "999"}};
+    for (const auto& c : cases) {
+        Click(0, c.GridRow);
+        QTest::keyClick(Grid, c.Typed[0]);
+        ASSERT_NE(Editor(), nullptr);
+        QTest::keyClicks(Editor(), QString(c.Typed + 1));
+        EXPECT_EQ(Editor()->text(), c.Shown);
+        EXPECT_EQ(Editor()->toolTip(), standard);
+        EXPECT_EQ(QToolTip::text(), standard);
+        EXPECT_EQ(Row(std::size_t(c.GridRow - 1)).Id, QString(c.Shown).toUInt());
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(Grid->itemDelegate(), QEvent::MetaCall);
+        EXPECT_EQ(Editor(), nullptr) << "Return closes the editor";
+    }
+    // Pasted whole, such a text is refused whole.
+    QGuiApplication::clipboard()->setText("9999");
+    DoubleClick(0, 1);
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->selectAll();
+    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Editor()->text(), "$0CC");
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    EXPECT_EQ(Row(0).Id, 204u);
+
+    Click(13, 1);
+    Click(13, 2);
+    ASSERT_EQ(device->Transmitted.size(), 2);
+    EXPECT_EQ(device->Transmitted[0].Id, 204u);
+    EXPECT_EQ(device->Transmitted[1].Id, 999u);
+    EXPECT_EQ(Main->TxCount, 2u);
+
+    Main->actVerbinden->trigger();   // the identifier mode changes only while disconnected
+    Main->actErweiterteID->trigger();
+    Click(0, 1);
+    QTest::keyClick(Grid, '$');
+    QTest::keyClicks(Editor(), "20000000");
+    EXPECT_EQ(Editor()->text(), "$2000000");
+    EXPECT_EQ(Editor()->toolTip(), "Im Modus \"Erweiterte ID\" ist ein Identifier höchstens 536870911 ($1FFFFFFF).");
+    EXPECT_EQ(Row(0).Id, 0x2000000u);
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+}
+
+// Identifiers beyond the mode from a file, or left from the other mode, are shown whole and
+// in red, never reach the adapter (so nothing can record them either), are told once per
+// row, and stay in the file as they were.
+TEST_F(SendenTest, LoadedIdentifiersBeyondTheModeShowWholeAndAreNeverSent)
+{
+    OpenSendList();
+    const QString path = Folder.filePath("gross.csv");
+    WriteFile(path, Header + "2048;1;1;0;0;0;0;0;0;0;0;;0;0\r\n4294967295;1;2;0;0;0;0;0;0;0;0;;0;0\r\n"
+                             "5;1;3;0;0;0;0;0;0;0;0;;0;0\r\n");
+    Load(path);
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    TProtokollForm* log = OpenLog();
+    ASSERT_NE(log, nullptr);
+
+    const auto shown = [&](int gridRow) {
+        DoubleClick(0, gridRow);
+        const QString text = Editor() ? Editor()->text() : QString();
+        QTest::keyClick(Editor(), Qt::Key_Escape);
+        return text;
+    };
+    EXPECT_EQ(shown(1), "$800");
+    EXPECT_EQ(shown(2), "$FFFFFFFF");
+    EXPECT_EQ(shown(3), "$005");
+    const auto red = [&](int gridRow) {
+        const QImage image = Grid->viewport()->grab(Grid->CellRect(0, gridRow)).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor pixel = image.pixelColor(x, y); pixel.red() > 160 && pixel.green() < 96 && pixel.blue() < 96)
+                    return true;
+        return false;
+    };
+    Grid->SetCurrentCell(5, 3);
+    EXPECT_TRUE(red(1));
+    EXPECT_TRUE(red(2));
+    EXPECT_FALSE(red(3));
+
+    for (int round = 0; round < 2; ++round)
+        for (int gridRow = 1; gridRow <= 3; ++gridRow)
+            Click(13, gridRow);
+    ASSERT_EQ(device->Transmitted.size(), 2);
+    EXPECT_EQ(device->Transmitted[0].Id, 5u);
+    EXPECT_EQ(Main->TxCount, 2u);
+    EXPECT_EQ(Panel(2), "TxMsg: 2");
+    const QString standard = "Im Modus \"Standard ID\" ist ein Identifier höchstens 2047 ($7FF).";
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 0 nicht möglich: Identifier 2048 ($800) zu groß. " + standard,
+                                         "Senden Nr.: 1",
+                                         "Senden Nr.: 1 nicht möglich: Identifier 4294967295 ($FFFFFFFF) zu groß. " + standard,
+                                         "Senden Nr.: 2", "Senden Nr.: 0", "Senden Nr.: 1", "Senden Nr.: 2"}));
+
+    // Such a row may be typed smaller, never larger.
+    DoubleClick(0, 2);
+    QTest::keyClick(Editor(), Qt::Key_End);
+    QTest::keyClick(Editor(), Qt::Key_Backspace);
+    EXPECT_EQ(Row(1).Id, 0xFFFFFFFu);
+    QTest::keyClick(Editor(), 'f');
+    EXPECT_EQ(Editor()->text(), "$FFFFFFF");
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+
+    // In the extended mode 2048 fits and goes out.
+    Main->actVerbinden->trigger();
+    Main->actErweiterteID->trigger();
+    ASSERT_NE(Connect(), nullptr);
+    device = Backend->LastDevice;
+    const qsizetype before = log->Lines().size();
+    Click(13, 1);
+    Click(13, 2);
+    EXPECT_EQ(log->Lines().mid(before), QStringList({"Senden Nr.: 0", "Senden Nr.: 0 wieder möglich, 2 Nachrichten nicht gesendet",
+                                                     "Senden Nr.: 1", "Senden Nr.: 1 wieder möglich, 2 Nachrichten nicht gesendet"}));
+    ASSERT_EQ(device->Transmitted.size(), 2);
+    EXPECT_EQ(device->Transmitted[0].Id, 2048u);
+    EXPECT_EQ(device->Transmitted[1].Id, 0xFFFFFFFu);
+    Grid->SetCurrentCell(5, 3);
+    EXPECT_FALSE(red(1));
+
+    Save(path);
+    EXPECT_EQ(ReadFile(path), Header + "2048;1;1;0;0;0;0;0;0;0;0;;0;0\r\n268435455;1;2;0;0;0;0;0;0;0;0;;0;0\r\n"
+                                       "5;1;3;0;0;0;0;0;0;0;0;;0;0\r\n");
 }
 
 TEST_F(SendenTest, RemAutoAndSendenCellsTakeNoText)
@@ -309,18 +450,47 @@ TEST_F(SendenTest, FramesTakeTheRemoteMarkAndTheIdentifierModeAndAtMostEightByte
     }
 }
 
-TEST_F(SendenTest, EverySendIsCountedAndLoggedWhileTheLogIsOpenEvenWithoutAdapter)
+// "TxMsg" counts what the adapter took; without one nothing is sent, and the log says so once.
+TEST_F(SendenTest, WithoutAdapterNothingIsCountedAndTheLogSaysWhyOnce)
 {
     OpenSendList();
     ClickButton(Senden->HinzufuegenBtn);
-    Click(13, 2);                  // log closed: counted only
     TProtokollForm* log = OpenLog();
     ASSERT_NE(log, nullptr);
     Click(13, 1);
     Click(13, 2);
-    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 1"}));
-    EXPECT_EQ(Main->TxCount, 3);
-    EXPECT_EQ(Panel(2), "TxMsg: 3");
+    Click(13, 1);
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Nicht verbunden: Nachrichten werden nicht gesendet", "Senden Nr.: 1",
+                                         "Senden Nr.: 0"}));
+    EXPECT_EQ(Main->TxCount, 0u);
+    EXPECT_EQ(Panel(2), "TxMsg: 0");
+
+    ASSERT_NE(Connect(), nullptr);
+    const qsizetype before = log->Lines().size();
+    Click(13, 2);
+    EXPECT_EQ(log->Lines().mid(before), QStringList({"Senden Nr.: 1", "Verbunden, 3 Nachrichten nicht gesendet"}));
+    EXPECT_EQ(Main->TxCount, 1u);
+    EXPECT_EQ(Panel(2), "TxMsg: 1");
+}
+
+// In listen-only mode, the default, nothing can leave the adapter: "Senden" leaves "TxMsg"
+// as it was and the log says why once.
+TEST_F(SendenTest, ListenOnlySendenLeavesTxMsgUnchangedAndLogsOnce)
+{
+    std::vector<std::unique_ptr<TCanBackend>> backends;
+    backends.push_back(std::make_unique<TSimulatorBackend>());
+    OpenSendList({}, std::move(backends));
+    ASSERT_TRUE(Main->Settings().ListenOnly);
+    Main->actVerbinden->trigger();
+    ASSERT_TRUE(Main->Connection().Connected());
+    TProtokollForm* log = OpenLog();
+    ASSERT_NE(log, nullptr);
+    for (int i = 0; i < 3; ++i)
+        Click(13, 1);
+    EXPECT_EQ(Main->TxCount, 0u);
+    EXPECT_EQ(Panel(2), "TxMsg: 0");
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Lauschmodus: Nachrichten werden nicht gesendet", "Senden Nr.: 0",
+                                         "Senden Nr.: 0"}));
 }
 
 TEST_F(SendenTest, EntfernenRemovesTheCurrentRowAndNeverLeavesTheListEmpty)
@@ -365,7 +535,7 @@ TEST_F(SendenTest, BlankRowOfAnEmptiedListTakesNoInputAndSendsNothing)
     EXPECT_EQ(Editor(), nullptr);
     EXPECT_TRUE(Senden->Rows().empty());
     EXPECT_TRUE(device->Transmitted.isEmpty());
-    EXPECT_EQ(Main->TxCount, 0);
+    EXPECT_EQ(Main->TxCount, 0u);
     // No button is painted on the blank row.
     EXPECT_EQ(PixelAt(Grid->CellRect(13, 1).topLeft()), Colour(QPalette::Base));
 
@@ -487,6 +657,7 @@ TEST_F(SendenTest, LoadingFillsRowsByFieldAndStopsAtTheFirstBadField)
 TEST_F(SendenTest, MasterSwitchGatesTheTicksAndCountdownsWaitWhileItIsOff)
 {
     OpenSendList();
+    ASSERT_NE(Connect(), nullptr);   // only what the adapter takes is counted
     Type(12, 1, "3");
     Space(11, 1);
     for (int i = 0; i < 10; ++i)
@@ -505,7 +676,7 @@ TEST_F(SendenTest, MasterSwitchGatesTheTicksAndCountdownsWaitWhileItIsOff)
     Senden->GeneralChecker->setChecked(true);
     std::vector<int> sentAt;
     for (int tick = 1; tick <= 8; ++tick) {
-        const int before = Main->TxCount;
+        const uint64_t before = Main->TxCount;
         Senden->AutoSendenTick();
         if (Main->TxCount != before)
             sentAt.push_back(tick);
@@ -517,6 +688,7 @@ TEST_F(SendenTest, MasterSwitchGatesTheTicksAndCountdownsWaitWhileItIsOff)
 TEST_F(SendenTest, TypedIntervalDelaysTheNextTransmissionToTheFollowingTick)
 {
     OpenSendList();
+    ASSERT_NE(Connect(), nullptr);   // only what the adapter takes is counted
     Space(11, 1);
     Senden->GeneralChecker->setChecked(true);
     Senden->AutoSendenTick();                 // a new row goes out on the first tick
@@ -524,7 +696,7 @@ TEST_F(SendenTest, TypedIntervalDelaysTheNextTransmissionToTheFollowingTick)
     Type(12, 1, "500");
     std::vector<int> sentAt;
     for (int tick = 1; tick <= 1001; ++tick) {
-        const int before = Main->TxCount;
+        const uint64_t before = Main->TxCount;
         Senden->AutoSendenTick();
         if (Main->TxCount != before)
             sentAt.push_back(tick);
@@ -546,7 +718,7 @@ TEST_F(SendenTest, RowsDueOnOneTickGoOutInListOrder)
     Senden->GeneralChecker->setChecked(true);
     Senden->AutoSendenTick();
     Senden->GeneralChecker->setChecked(false);
-    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 1", "Senden Nr.: 3"}));
+    EXPECT_EQ(log->Lines().filter("Senden Nr."), QStringList({"Senden Nr.: 0", "Senden Nr.: 1", "Senden Nr.: 3"}));
 }
 
 TEST_F(SendenTest, ClosingTheWindowStopsCyclicTransmission)
@@ -564,7 +736,7 @@ TEST_F(SendenTest, ClosingTheWindowStopsCyclicTransmission)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(window.isNull());
-    const int sent = Main->TxCount;
+    const uint64_t sent = Main->TxCount;
     EXPECT_EQ(device->Transmitted.size(), sent);
     QTest::qWait(50);
     EXPECT_EQ(Main->TxCount, sent);
@@ -647,7 +819,7 @@ TEST(TimerThreadTest, ASlowWindowGetsOneLateTickThatCountsTheTimePassed)
     }
 }
 
-TEST_F(SendenTest, AFullTransmitBufferIsLoggedOnceAndCounted)
+TEST_F(SendenTest, AFullTransmitBufferIsLoggedOnceAndOnlyTakenFramesAreCounted)
 {
     OpenSendList();
     TFakeDevice* device = Connect();
@@ -663,6 +835,7 @@ TEST_F(SendenTest, AFullTransmitBufferIsLoggedOnceAndCounted)
     Senden->NachrichtSenden(0);
     EXPECT_EQ(Senden->Refused(), 0u);
     EXPECT_EQ(device->Transmitted.size(), 2);
+    EXPECT_EQ(Main->TxCount, 2u);
     EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 0", "Sendepuffer voll: Nachrichten werden verworfen",
                                          "Senden Nr.: 0", "Senden Nr.: 0", "Senden Nr.: 0", "Senden Nr.: 0",
                                          "Senden Nr.: 0", "Sendepuffer wieder frei, 5 Nachrichten verworfen"}));
