@@ -60,8 +60,8 @@ std::unique_ptr<TMainForm> MakeConnectedMainForm(const QTemporaryDir& folder)
     return main;
 }
 
-// 1000 Auto rows. Interval 1000 with staggered countdowns: one row due per tick.
-// Interval 0: every row due on every tick.
+// 1000 Auto rows, a tick every millisecond of the bench's clock. Interval 1000 with
+// staggered countdowns: one row due per tick. Interval 0: every row due on every tick.
 void BM_AutoSendenTick(benchmark::State& state)
 {
     constexpr int RowCount = 1000;
@@ -79,10 +79,15 @@ void BM_AutoSendenTick(benchmark::State& state)
         row.Interval = interval;
         row.Countdown = interval ? uint32_t(i) % interval : 0;
     }
+    int64_t nowNs = 0;
+    senden->SetClock([&] { return nowNs; });
     senden->GeneralChecker->setChecked(true);
+    senden->AutoSendenTick();   // every row starts running
     const uint64_t sentBefore = main->TxCount;
-    for (auto _ : state)
+    for (auto _ : state) {
+        nowNs += 1'000'000;
         senden->AutoSendenTick();
+    }
     senden->GeneralChecker->setChecked(false);
     state.counters["frames/tick"] = double(main->TxCount - sentBefore) / double(state.iterations());
 }

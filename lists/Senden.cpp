@@ -233,18 +233,19 @@ void TSendenForm::NachrichtSenden(std::size_t index)
         Owner().ProtokollAddLine(line);
 }
 
-void TSendenForm::AutoSendenTick(uint32_t steps)
+void TSendenForm::AutoSendenTick()
 {
-    if (GeneralChecker->isChecked())
-        AutoSendTick(SendRows, [this](std::size_t index) { NachrichtSenden(index); }, steps);
+    AutoSendTick(SendRows, GeneralChecker->isChecked(), Clock(), [this](std::size_t index) { NachrichtSenden(index); });
 }
 
 void TSendenForm::customEvent(QEvent* event)
 {
-    if (event->type() == WM_TIMERTICK)
-        AutoSendenTick(TimerThread->TakeTick());
-    else
+    if (event->type() == WM_TIMERTICK) {
+        TimerThread->TakeTick();
+        AutoSendenTick();
+    } else {
         TChildForm::customEvent(event);
+    }
 }
 
 // ---- Grid ------------------------------------------------------------------
@@ -353,8 +354,10 @@ void TSendenForm::NachrichtenGridSetEditText(int col, int gridRow, const QString
         ParseByte(text, row->Dlc, DlcMax);
         break;
     case ColInterval:
+        // The next transmission waits one interval from now.
         ParseNumber(text, row->Interval, IntervalMax);
         row->Countdown = row->Interval;
+        row->DueNs.reset();
         break;
     default:
         ParseByte(text, row->Data[col - ColD0], ByteMax);

@@ -34,8 +34,10 @@ public:
     void LadenBtnClick();
     void SpeichernBtnClick();
     void NachrichtSenden(std::size_t index);
-    // `steps`: the ticks this one stands for (the milliseconds since the last).
-    void AutoSendenTick(uint32_t steps = 1);
+    // Sends what is due by the clock's time.
+    void AutoSendenTick();
+    // The clock the cyclic transmission goes by; tests drive their own.
+    void SetClock(TMonotonicClock clock) { Clock = std::move(clock); }
 
     const std::vector<TSendRow>& Rows() const { return SendRows; }
     std::vector<TSendRow>& Rows() { return SendRows; }
@@ -74,5 +76,6 @@ private:
     std::vector<TSendRow> SendRows;
     int Pressed = 0;   // grid row whose "Senden" cell is held down, 0 for none
     TRefusalLog Refusals;
+    TMonotonicClock Clock = SteadyClockNs;
     std::unique_ptr<TTimerThread> TimerThread;   // posts to this window until it has ended
 };

@@ -41,14 +41,39 @@ std::vector<uint32_t> Ids(const std::vector<TSendRow>& rows)
 
 } // namespace
 
+constexpr int64_t Ms = 1'000'000;
+
 class SendenTest : public SendenFixture {
 protected:
+    int64_t NowNs = 0;   // the test's clock, once DriveClock has handed it to the send list
+
     // Not listen-only, so that the adapter takes frames.
     TFakeDevice* Connect()
     {
         Main->Settings().ListenOnly = false;
         Main->actVerbinden->trigger();
         return Backend->LastDevice;
+    }
+
+    // The tick thread's own ticks still come, but they find the test's time: a tick at a
+    // time already ticked sends nothing more.
+    void DriveClock()
+    {
+        Senden->SetClock([this] { return NowNs; });
+    }
+
+    // A tick every millisecond of the test's clock up to `ms`; the times at which frames went out.
+    std::vector<int64_t> TickUntil(int64_t ms)
+    {
+        std::vector<int64_t> sentAt;
+        while (NowNs < ms * Ms) {
+            NowNs += Ms;
+            const uint64_t before = Main->TxCount;
+            Senden->AutoSendenTick();
+            if (Main->TxCount != before)
+                sentAt.push_back(NowNs / Ms);
+        }
+        return sentAt;
     }
 
     TProtokollForm* OpenLog()
@@ -654,60 +679,49 @@ TEST_F(SendenTest, LoadingFillsRowsByFieldAndStopsAtTheFirstBadField)
 // Ticks are handed to AutoSendenTick directly for exact counts; the tick thread's own
 // ticks wait in the queue meanwhile and find the master switch off when they come.
 
-TEST_F(SendenTest, MasterSwitchGatesTheTicksAndCountdownsWaitWhileItIsOff)
+// ---- Cyclic transmission ---------------------------------------------------
+// The send list goes by the test's clock; the ticks that matter are handed over directly.
+
+TEST_F(SendenTest, MasterSwitchGatesTheTicksAndRowsKeepTheirTimeWhileItIsOff)
 {
     OpenSendList();
-    ASSERT_NE(Connect(), nullptr);   // only what the adapter takes is counted
+    ASSERT_NE(Connect(), nullptr);
+    DriveClock();
     Type(12, 1, "3");
     Space(11, 1);
-    for (int i = 0; i < 10; ++i)
-        Senden->AutoSendenTick();
-    EXPECT_EQ(Main->TxCount, 0);
+    EXPECT_TRUE(TickUntil(10).empty());
     EXPECT_EQ(Row(0).Countdown, 3u);
 
     QTest::mouseClick(Senden->GeneralChecker, Qt::LeftButton);
     ASSERT_TRUE(Senden->GeneralChecker->isChecked());
-    Senden->AutoSendenTick();
-    Senden->AutoSendenTick();
-    EXPECT_EQ(Row(0).Countdown, 1u);
+    EXPECT_TRUE(TickUntil(12).empty());       // due at 14
     Senden->GeneralChecker->setChecked(false);
-    Senden->AutoSendenTick();
-    EXPECT_EQ(Row(0).Countdown, 1u);
+    EXPECT_TRUE(TickUntil(40).empty());
+    EXPECT_EQ(Row(0).Countdown, 1u);          // switched off at 13
     Senden->GeneralChecker->setChecked(true);
-    std::vector<int> sentAt;
-    for (int tick = 1; tick <= 8; ++tick) {
-        const uint64_t before = Main->TxCount;
-        Senden->AutoSendenTick();
-        if (Main->TxCount != before)
-            sentAt.push_back(tick);
-    }
+    EXPECT_EQ(TickUntil(48), std::vector<int64_t>({42, 45, 48}));
     Senden->GeneralChecker->setChecked(false);
-    EXPECT_EQ(sentAt, std::vector<int>({2, 5, 8}));
 }
 
-TEST_F(SendenTest, TypedIntervalDelaysTheNextTransmissionToTheFollowingTick)
+TEST_F(SendenTest, ANewRowGoesOutAtOnceAndATypedIntervalDelaysTheNextByOneInterval)
 {
     OpenSendList();
-    ASSERT_NE(Connect(), nullptr);   // only what the adapter takes is counted
+    ASSERT_NE(Connect(), nullptr);
+    DriveClock();
     Space(11, 1);
     Senden->GeneralChecker->setChecked(true);
-    Senden->AutoSendenTick();                 // a new row goes out on the first tick
-    EXPECT_EQ(Main->TxCount, 1);
+    Senden->AutoSendenTick();
+    EXPECT_EQ(Main->TxCount, 1u);
+    EXPECT_EQ(TickUntil(3), std::vector<int64_t>({1, 2, 3}));   // interval 0: every millisecond
     Type(12, 1, "500");
-    std::vector<int> sentAt;
-    for (int tick = 1; tick <= 1001; ++tick) {
-        const uint64_t before = Main->TxCount;
-        Senden->AutoSendenTick();
-        if (Main->TxCount != before)
-            sentAt.push_back(tick);
-    }
+    EXPECT_EQ(TickUntil(1004), std::vector<int64_t>({504, 1004}));
     Senden->GeneralChecker->setChecked(false);
-    EXPECT_EQ(sentAt, std::vector<int>({501, 1001}));
 }
 
-TEST_F(SendenTest, RowsDueOnOneTickGoOutInListOrder)
+TEST_F(SendenTest, RowsDueTogetherGoOutInListOrder)
 {
     OpenSendList();
+    DriveClock();
     ClickButton(Senden->HinzufuegenBtn);
     ClickButton(Senden->HinzufuegenBtn);
     ClickButton(Senden->HinzufuegenBtn);
@@ -735,10 +749,10 @@ TEST_F(SendenTest, ClosingTheWindowStopsCyclicTransmission)
     window->SubWindow()->close();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(window.isNull());
+    ASSERT_TRUE(window.isNull());   // its tick thread has ended with it
     const uint64_t sent = Main->TxCount;
-    EXPECT_EQ(device->Transmitted.size(), sent);
-    QTest::qWait(50);
+    EXPECT_EQ(uint64_t(device->Transmitted.size()), sent);
+    QCoreApplication::processEvents();
     EXPECT_EQ(Main->TxCount, sent);
     for (const QAction* item : Main->FensterMnu->actions())
         EXPECT_NE(item->text(), "Senden");
@@ -746,14 +760,12 @@ TEST_F(SendenTest, ClosingTheWindowStopsCyclicTransmission)
 
 namespace {
 
-// Handles ticks as a send window does; `HandlingMs` makes it a slow one.
+// Handles ticks as a send window does, or leaves them untaken.
 class TTickCounter : public QObject {
 public:
     TTimerThread* Thread = nullptr;
-    int HandlingMs = 0;
+    bool Taking = true;
     int Ticks = 0;
-    int TicksWithoutThread = 0;
-    std::vector<uint32_t> Steps;
 
 protected:
     void customEvent(QEvent* event) override
@@ -761,12 +773,8 @@ protected:
         if (event->type() != WM_TIMERTICK)
             return;
         ++Ticks;
-        if (!Thread) {
-            ++TicksWithoutThread;
-            return;
-        }
-        Steps.push_back(Thread->TakeTick());
-        QThread::msleep(HandlingMs);
+        if (Thread && Taking)
+            Thread->TakeTick();
     }
 };
 
@@ -790,33 +798,31 @@ TEST(TimerThreadTest, PostsTicksUnderItsNameUntilDestroyed)
         ASSERT_TRUE(QTest::qWaitFor([&] { return counter.Ticks >= 20; }, 10000));
         EXPECT_EQ(thread.objectName(), "TimerThread");
         EXPECT_TRUE(ThreadNames().contains("TimerThread"));
+        counter.Thread = nullptr;
     }
-    counter.Thread = nullptr;
     QCoreApplication::sendPostedEvents(&counter, WM_TIMERTICK);
     const int ticks = counter.Ticks;
-    QTest::qWait(20);
+    // The system lets the thread go a moment after it has told it ends.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !ThreadNames().contains("TimerThread"); }, 10000));
     EXPECT_EQ(counter.Ticks, ticks);
-    EXPECT_FALSE(ThreadNames().contains("TimerThread"));
 }
 
-// A window slower than the tick never has more than one tick waiting, and each late tick
-// tells how many milliseconds it stands for.
-TEST(TimerThreadTest, ASlowWindowGetsOneLateTickThatCountsTheTimePassed)
+// A window that has not handled its tick gets no further one, however long the thread runs:
+// a busy window finds one late tick, not a pile of them.
+TEST(TimerThreadTest, NoTickFollowsUntilTheLastOneIsTaken)
 {
     TTickCounter window;
-    window.HandlingMs = 20;
-    {
-        TTimerThread thread(&window);
-        window.Thread = &thread;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.Steps.size() >= 10; }, 10000));
-        window.Thread = nullptr;
-    }
+    window.Taking = false;
+    TTimerThread thread(&window);
+    window.Thread = &thread;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Ticks == 1; }, 10000));
+    const uint64_t passes = thread.Passes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thread.Passes() >= passes + 20; }, 10000));
     QCoreApplication::sendPostedEvents(&window, WM_TIMERTICK);
-    EXPECT_LE(window.TicksWithoutThread, 1);
-    for (std::size_t i = 1; i < window.Steps.size(); ++i) {
-        EXPECT_GE(window.Steps[i], 20u) << i;
-        EXPECT_LE(window.Steps[i], TTimerThread::MaxCatchUpMs) << i;
-    }
+    EXPECT_EQ(window.Ticks, 1);
+    thread.TakeTick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Ticks == 2; }, 10000));
+    window.Thread = nullptr;
 }
 
 TEST_F(SendenTest, AFullTransmitBufferIsLoggedOnceAndOnlyTakenFramesAreCounted)
