@@ -425,6 +425,9 @@ bool TSendenForm::NachrichtenGridKeyPress(const QKeyEvent& event)
 
 void TSendenForm::NachrichtenGridMouseDown(const QMouseEvent& event)
 {
+    // Only the left button presses the cell: only its release lets go of it.
+    if (event.button() != Qt::LeftButton)
+        return;
     int col = -1;
     int gridRow = 0;
     if (NachrichtenGrid->MouseToCell(event.position().toPoint(), col, gridRow) && col == ColSenden) {

@@ -443,6 +443,27 @@ TEST_F(SendenTest, SendenCellPaintsPressedWhileHeldAndSendsOnReleaseOverIt)
     EXPECT_EQ(device->Transmitted[1].Id, 0u);
 }
 
+// Only the left button presses a "Senden" cell; a right press left it painted pressed until
+// the next left release.
+TEST_F(SendenTest, ARightPressLeavesTheSendenCellUnpressed)
+{
+    OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    const QPoint corner = Grid->CellRect(13, 1).topLeft();
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mousePress(Grid->viewport(), button, {}, CellCentre(13, 1));
+        EXPECT_EQ(Senden->PressedRow(), 0);
+        EXPECT_EQ(PixelAt(corner), Colour(QPalette::Light));
+        QTest::mouseRelease(Grid->viewport(), button, {}, CellCentre(13, 1));
+        EXPECT_EQ(PixelAt(corner), Colour(QPalette::Light));
+    }
+    EXPECT_TRUE(device->Transmitted.isEmpty());
+    Click(13, 1);
+    EXPECT_EQ(device->Transmitted.size(), 1);
+    EXPECT_EQ(PixelAt(corner), Colour(QPalette::Light));
+}
+
 TEST_F(SendenTest, FramesTakeTheRemoteMarkAndTheIdentifierModeAndAtMostEightBytes)
 {
     OpenSendList();
