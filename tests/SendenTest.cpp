@@ -5,6 +5,9 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -161,6 +164,28 @@ TEST_F(SendenTest, HeaderPanelFitsAtTheMinimumWidth)
             EXPECT_LE(control->geometry().right(), control->parentWidget()->width()) << width;
         }
     }
+}
+
+// At the first start the main window has its minimum size. The send list opens there with
+// all 14 columns inside its grid and inside the main window, in the system font and in a
+// larger one: its designed width of 579 is too narrow for the fonts of this system.
+TEST_F(SendenTest, AtTheFirstStartEveryColumnShows)
+{
+    const QFont systemFont = QApplication::font();
+    for (const int points : {0, 11}) {
+        SCOPED_TRACE(points);
+        if (points)
+            QApplication::setFont(QFont(systemFont.family(), points));
+        OpenSendList();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Main->size(), QSize(740, 525));
+        EXPECT_LE(Grid->horizontalHeader()->length(), Grid->viewport()->width());
+        EXPECT_FALSE(Grid->horizontalScrollBar()->isVisible());
+        const QRect visible = Main->MdiArea()->viewport()->rect();
+        EXPECT_TRUE(visible.contains(Senden->SubWindow()->geometry())) << Senden->SubWindow()->width();
+        Main.reset();
+    }
+    QApplication::setFont(systemFont);
 }
 
 TEST_F(SendenTest, TypedTextIsTakenAtEveryKeystroke)
