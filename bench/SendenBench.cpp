@@ -44,11 +44,13 @@ public:
     std::unique_ptr<TCanDevice> CreateDevice(const QString&) override { return std::make_unique<TDiscardingDevice>(); }
 };
 
+// Connected to the one adapter of `backend` at bit-rate index `baudIdx`, not listen-only.
 // Settings in a folder of its own; no prompt ever waits for a person.
-std::unique_ptr<TMainForm> MakeConnectedMainForm(const QTemporaryDir& folder)
+std::unique_ptr<TMainForm> MakeConnectedMainForm(const QTemporaryDir& folder, std::unique_ptr<TCanBackend> backend,
+                                                 int baudIdx = 3)
 {
     std::vector<std::unique_ptr<TCanBackend>> backends;
-    backends.push_back(std::make_unique<TDiscardingBackend>());
+    backends.push_back(std::move(backend));
     TMainFormContext context;
     context.Driver = std::make_unique<TCanDriver>(std::move(backends));
     context.Prompts = std::make_unique<TScriptedPrompts>();
@@ -56,6 +58,7 @@ std::unique_ptr<TMainForm> MakeConnectedMainForm(const QTemporaryDir& folder)
     context.ProgramDir = folder.path();
     auto main = std::make_unique<TMainForm>(std::move(context));
     main->Settings().ListenOnly = false;
+    main->Settings().BaudIdx = baudIdx;
     main->actVerbinden->trigger();
     return main;
 }
@@ -67,7 +70,7 @@ void BM_AutoSendenTick(benchmark::State& state)
     constexpr int RowCount = 1000;
     const auto interval = static_cast<uint32_t>(state.range(0));
     const QTemporaryDir folder;
-    auto main = MakeConnectedMainForm(folder);
+    auto main = MakeConnectedMainForm(folder, std::make_unique<TDiscardingBackend>());
     auto* senden = qobject_cast<TSendenForm*>(main->OpenChildWindow(QStringLiteral("TSendenForm")));
     while (senden->Rows().size() < RowCount)
         senden->HinzufuegenBtnClick();
@@ -163,25 +166,15 @@ void BM_CyclicIntervals(benchmark::State& state)
     constexpr int Seconds = 10;
     for (auto _ : state) {
         const QTemporaryDir folder;
-        std::vector<std::unique_ptr<TCanBackend>> backends;
-        backends.push_back(std::make_unique<TSimulatorBackend>());
-        TMainFormContext context;
-        context.Driver = std::make_unique<TCanDriver>(std::move(backends));
-        context.Prompts = std::make_unique<TScriptedPrompts>();
-        context.SettingsPath = folder.filePath(QStringLiteral("Telvarin.ini"));
-        context.ProgramDir = folder.path();
-        TMainForm main(std::move(context));
-        main.Settings().ListenOnly = false;
-        main.Settings().BaudIdx = 6;
-        main.actVerbinden->trigger();
+        const auto main = MakeConnectedMainForm(folder, std::make_unique<TSimulatorBackend>(), 6);
 
         std::map<uint32_t, TGaps> gaps;
-        QObject::connect(&main.Driver(), &TCanDriver::CanRxDEvent, &main, [&](int, const TCanMsg* frames, int count) {
+        QObject::connect(&main->Driver(), &TCanDriver::CanRxDEvent, main.get(), [&](int, const TCanMsg* frames, int count) {
             for (int i = 0; i < count; ++i)
                 if (frames[i].Id >= 0x700)
                     gaps[frames[i].Id].Add(int64_t(frames[i].TimeSec) * 1'000'000 + frames[i].TimeUSec);
         });
-        auto* senden = qobject_cast<TSendenForm*>(main.OpenChildWindow(QStringLiteral("TSendenForm")));
+        auto* senden = qobject_cast<TSendenForm*>(main->OpenChildWindow(QStringLiteral("TSendenForm")));
         while (senden->Rows().size() < std::size(Intervals))
             senden->HinzufuegenBtnClick();
         for (std::size_t i = 0; i < std::size(Intervals); ++i) {
@@ -204,7 +197,7 @@ void BM_CyclicIntervals(benchmark::State& state)
             state.counters[name + "max"] = g.Largest;
             state.counters[name + "frames"] = double(g.Count + 1);
         }
-        main.actVerbinden->trigger();
+        main->actVerbinden->trigger();
     }
 }
 BENCHMARK(BM_CyclicIntervals)->Iterations(1)->Unit(benchmark::kSecond);
