@@ -96,6 +96,9 @@ TMainForm::TMainForm(TMainFormContext context)
 
 TMainForm::~TMainForm()
 {
+    // Hidden while still whole: an open cell editor checks its text when the focus leaves
+    // it, and asks the owner.
+    hide();
     // No receive or status event may reach a window that is being destroyed.
     CanDriver->disconnect(this);
     CanDriver->DriverClose();
@@ -326,9 +329,10 @@ void TMainForm::CreateStatusBar()
             StatusPanels[panel] = new TStatusPanel(ScreenClock, bar);
         TStatusPanel* statusPanel = StatusPanels[panel];
         int width = widths[panel];
-        if (panel == PanelRxCount || panel == PanelTxCount)   // the counters fit any 32-bit count
+        // The counters fit ten digits, and widen for more.
+        if (panel == PanelRxCount || panel == PanelTxCount)
             width = std::max(width, statusPanel->WidthFor(QLatin1String(panel == PanelRxCount ? "RxMsg: " : "TxMsg: ")
-                                                          + QString::number(INT32_MIN)));
+                                                          + QString::number(UINT32_MAX)));
         statusPanel->setMinimumWidth(width);
         if (panel != PanelDriver)
             statusPanel->setFixedWidth(width);
@@ -420,13 +424,14 @@ void TMainForm::CountTransmitted()
     StatusPanels[PanelTxCount]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
 }
 
-bool TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
+TTransmitResult TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
 {
-    const bool taken = CanDriver->CanTransmit(0, &frame, 1);
+    const TTransmitResult result = CanDriver->CanTransmit(0, &frame, 1);
     if (LogWindow)
         ProtokollAddLine(logLine());
-    CountTransmitted();
-    return taken;
+    if (result == TTransmitResult::Taken)
+        CountTransmitted();
+    return result;
 }
 
 void TMainForm::ProtokollAddLine(const QString& text)

@@ -16,19 +16,13 @@ void TCanDevice::MarkStarted(bool listenOnly)
 {
     Started = true;
     ListenOnly = listenOnly;
-    ListenOnlyNoticeDue = true;
 }
 
-bool TCanDevice::MayTransmit()
+TTransmitResult TCanDevice::TransmitState() const
 {
     if (!Started)
-        return false;
-    if (!ListenOnly)
-        return true;
-    if (ListenOnlyNoticeDue)
-        emit Diagnostic(QStringLiteral("Lauschmodus: Senden nicht möglich"));
-    ListenOnlyNoticeDue = false;
-    return false;
+        return TTransmitResult::NotConnected;
+    return ListenOnly ? TTransmitResult::ListenOnly : TTransmitResult::Taken;
 }
 
 TCanDriver::TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, QObject* parent)
@@ -139,13 +133,18 @@ void TCanDriver::DriverClose()
     emit CanStatusEvent(0, Pack(NotLoaded, Ok));
 }
 
-bool TCanDriver::CanTransmit(int, const TCanMsg* frames, int count)
+TTransmitResult TCanDriver::CanTransmit(int, const TCanMsg* frames, int count)
 {
-    // A handler may close the device while a frame is being sent.
-    for (int i = 0; i < count && Device; ++i)
-        if (!Device->Transmit(frames[i]))
-            return false;
-    return true;
+    for (int i = 0; i < count; ++i) {
+        if (!IdFitsFormat(frames[i]))
+            return TTransmitResult::IdOutOfRange;
+        // A handler may close the device while a frame is being sent.
+        if (!Device)
+            return TTransmitResult::NotConnected;
+        if (const TTransmitResult result = Device->Transmit(frames[i]); result != TTransmitResult::Taken)
+            return result;
+    }
+    return TTransmitResult::Taken;
 }
 
 std::unique_ptr<TCanDevice> TCanDriver::CreateDevice(const QString& serialNumber)

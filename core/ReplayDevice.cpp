@@ -76,19 +76,19 @@ void TReplayDevice::Reset()
         emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
 }
 
-bool TReplayDevice::Transmit(const TCanMsg& frame)
+TTransmitResult TReplayDevice::Transmit(const TCanMsg& frame)
 {
-    if (!MayTransmit())
-        return true;
+    if (const TTransmitResult state = TransmitState(); state != TTransmitResult::Taken)
+        return state;
     // A full buffer refuses, as a real adapter's transmit buffer does.
     if (LoopBack.size() >= TransmitBufferSize)
-        return false;
+        return TTransmitResult::BufferFull;
     TCanMsg echo = frame;
     const int64_t now = RecordedNowUs();
     echo.TimeSec = uint32_t(now / 1'000'000);
     echo.TimeUSec = uint32_t(now % 1'000'000);
     LoopBack.push_back(echo);
-    return true;
+    return TTransmitResult::Taken;
 }
 
 void TReplayDevice::Close()

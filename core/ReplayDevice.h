@@ -19,7 +19,7 @@ public:
     bool Open(int speedIndex) override;
     void Start(bool listenOnly) override;
     void Reset() override;
-    bool Transmit(const TCanMsg& frame) override;
+    TTransmitResult Transmit(const TCanMsg& frame) override;
     void Close() override;
 
     // Frames delivered in one batch at most; a program that fell behind catches up over

@@ -147,14 +147,14 @@ void TSimulatorDevice::Reset()
         emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
 }
 
-bool TSimulatorDevice::Transmit(const TCanMsg& frame)
+TTransmitResult TSimulatorDevice::Transmit(const TCanMsg& frame)
 {
-    if (!MayTransmit())
-        return true;
+    if (const TTransmitResult state = TransmitState(); state != TTransmitResult::Taken)
+        return state;
     if (TransmitBuffer.size() >= TransmitBufferSize)
         CarryTransmitBuffer(NowUs());   // the bus may have taken some since the last delivery
     if (TransmitBuffer.size() >= TransmitBufferSize)
-        return false;
+        return TTransmitResult::BufferFull;
     ++TransmitCount;
     Recent.push_back(frame);
     if (Recent.size() > RecentLimit)
@@ -162,7 +162,7 @@ bool TSimulatorDevice::Transmit(const TCanMsg& frame)
     TCanMsg queued = frame;
     SetTime(queued, NowUs());
     TransmitBuffer.push_back(queued);
-    return true;
+    return TTransmitResult::Taken;
 }
 
 // Bits of a frame on the bus without stuffing: start, identifier, control, data, CRC,

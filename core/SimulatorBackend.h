@@ -21,7 +21,7 @@ public:
     void Reset() override;
     // Frames wait in a transmit buffer of TransmitBufferSize frames and go onto the bus
     // as fast as its bit rate lets them; a full buffer takes no more.
-    bool Transmit(const TCanMsg& frame) override;
+    TTransmitResult Transmit(const TCanMsg& frame) override;
     void Close() override;
 
     bool IsOpen() const { return Opened; }

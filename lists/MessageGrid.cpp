@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QValidator>
 
 namespace {
 constexpr qsizetype MaxLaidOutTexts = 4096;
@@ -129,6 +131,25 @@ private:
     bool AtEnd = true;
 };
 
+// Refuses the texts the owner has a reason against, and keeps the last reason for the editor.
+class TMessageGrid::TEditCheck : public QValidator {
+public:
+    TEditCheck(const TMessageGrid& grid, const QPersistentModelIndex& cell, QObject* parent)
+        : QValidator(parent), Grid(grid), Cell(cell) {}
+
+    State validate(QString& input, int&) const override
+    {
+        Reason = Cell.isValid() ? Grid.CheckEditText(Cell.column(), Cell.row() + 1, input) : QString();
+        return Reason.isEmpty() ? Acceptable : Invalid;
+    }
+    const QString& LastReason() const { return Reason; }
+
+private:
+    const TMessageGrid& Grid;
+    const QPersistentModelIndex Cell;
+    mutable QString Reason;
+};
+
 class TMessageGrid::TDelegate : public QStyledItemDelegate {
 public:
     explicit TDelegate(TMessageGrid& grid) : QStyledItemDelegate(&grid), Grid(grid) {}
@@ -143,6 +164,15 @@ public:
             if (cell.isValid())
                 grid->SetEditText(cell.column(), cell.row() + 1, text);
         });
+        if (Grid.CheckEditText) {
+            auto* check = new TEditCheck(Grid, cell, editor);
+            editor->setValidator(check);
+            // Shown at once where the user types, and kept as the editor's tool tip.
+            connect(editor, &QLineEdit::inputRejected, editor, [editor, check] {
+                editor->setToolTip(check->LastReason());
+                QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), check->LastReason(), editor);
+            });
+        }
         return editor;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -220,11 +250,12 @@ TMessageGrid::TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TMessageGrid::SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText)
+void TMessageGrid::SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText, TCheckEditText check)
 {
     Model->CanEdit = std::move(canEdit);
     GetEditText = std::move(getText);
     SetEditText = std::move(setText);
+    CheckEditText = std::move(check);
     setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
 }
 

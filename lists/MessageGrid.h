@@ -32,14 +32,18 @@ public:
     using TCanEdit = std::function<bool(int col, int gridRow)>;
     using TGetEditText = std::function<QString(int col, int gridRow)>;
     using TSetEditText = std::function<void(int col, int gridRow, const QString& text)>;
+    // Why a cell cannot take a text; empty when it can.
+    using TCheckEditText = std::function<QString(int col, int gridRow, const QString& text)>;
 
     TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent);
 
     void SetDrawCell(TDrawCell drawCell) { DrawCell = std::move(drawCell); }
     // Cell editing, off until set. Where `canEdit` allows it, typing a character, F2 or a
     // double click opens a line editor that starts with `getText` and hands every change
-    // the user makes to `setText` at once; the grid keeps no text of its own.
-    void SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText);
+    // the user makes to `setText` at once; the grid keeps no text of its own. A change that
+    // `check` gives a reason against is refused where it is typed: the editor keeps its text
+    // and shows the reason beside it.
+    void SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText, TCheckEditText check = {});
     // Shown as the tool tip of every cell.
     void SetHint(const QString& text);
 
@@ -92,8 +96,10 @@ private:
     class TModel;
     class TScrollBar;
     class TDelegate;
+    class TEditCheck;
     class THeader;
     friend class TDelegate;
+    friend class TEditCheck;
     friend class THeader;
 
     void RowCountChanged(int oldRows, int newRows);
@@ -107,6 +113,7 @@ private:
     TDrawCell DrawCell;
     TGetEditText GetEditText;
     TSetEditText SetEditText;
+    TCheckEditText CheckEditText;
     // Laid-out texts in the grid's font: the same few hundred texts (identifiers, data
     // bytes) fill most cells, and laying a text out costs more than drawing it.
     mutable QHash<QString, QStaticText> LaidOutTexts;

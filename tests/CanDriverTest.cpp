@@ -173,8 +173,11 @@ TEST_F(SimulatorDriver, TransmitBufferIsBoundedAndDrainsAtTheBitRate)
     ASSERT_NE(device, nullptr);
     const TCanMsg frame = Frame(0x321, 8, {1, 2, 3, 4, 5, 6, 7, 8});
     size_t taken = 0;
-    while (taken < 10 * TSimulatorDevice::TransmitBufferSize && Driver->CanTransmit(0, &frame, 1))
+    TTransmitResult result = TTransmitResult::Taken;
+    while (taken < 10 * TSimulatorDevice::TransmitBufferSize
+           && (result = Driver->CanTransmit(0, &frame, 1)) == TTransmitResult::Taken)
         ++taken;
+    EXPECT_EQ(result, TTransmitResult::BufferFull);
     // The buffer, plus what the bus carried while the loop ran (a buffer's worth takes 28 ms).
     EXPECT_GE(taken, TSimulatorDevice::TransmitBufferSize);
     EXPECT_LT(taken, 2 * TSimulatorDevice::TransmitBufferSize);
@@ -183,7 +186,7 @@ TEST_F(SimulatorDriver, TransmitBufferIsBoundedAndDrainsAtTheBitRate)
     EXPECT_EQ(Log->Frames.size(), taken);
     for (size_t i = 1; i < Log->Frames.size(); ++i)
         ASSERT_GE(TimeUs(Log->Frames[i]) - TimeUs(Log->Frames[i - 1]), 111) << "frame " << i;
-    EXPECT_TRUE(Driver->CanTransmit(0, &frame, 1));   // room again once the bus has carried them
+    EXPECT_EQ(Driver->CanTransmit(0, &frame, 1), TTransmitResult::Taken);   // room again once the bus has carried them
 }
 
 // Frames come back only at the next delivery, but the buffer refuses only what the bus
@@ -199,7 +202,7 @@ TEST_F(SimulatorDriver, SenderSlowerThanTheBusIsNeverRefused)
     size_t taken = 0;
     for (size_t i = 0; i < count; ++i) {
         while (clock.nsecsElapsed() < qint64(i) * 60'000) {}   // no event loop runs meanwhile
-        taken += Driver->CanTransmit(0, &frame, 1) ? 1 : 0;
+        taken += Driver->CanTransmit(0, &frame, 1) == TTransmitResult::Taken ? 1 : 0;
     }
     EXPECT_EQ(taken, count);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Log->Frames.size() >= count; }, WaitMs));
@@ -219,13 +222,13 @@ TEST_F(SimulatorDriver, TransmittedFramesComeBackOnlyInNormalMode)
         TSimulatorDevice* device = Connect(c.ListenOnly, false);
         ASSERT_NE(device, nullptr);
         const TCanMsg sent[] = {Frame(0x555, 3, {1, 2, 3}), Frame(0x1555, DriverFlags::Extended | DriverFlags::Remote | 2)};
-        Driver->CanTransmit(0, sent, 2);
+        EXPECT_EQ(Driver->CanTransmit(0, sent, 2), c.ListenOnly ? TTransmitResult::ListenOnly : TTransmitResult::Taken);
 
         if (c.ListenOnly) {
             // Whatever would have come back comes no later than the next simulated frame.
             device->SetTrafficEnabled(true);
             ASSERT_TRUE(WaitForFrame([](const TCanMsg& f) { return f.Id == 0x100; }));
-            EXPECT_EQ(Log->Diagnostics, QStringList{QStringLiteral("Lauschmodus: Senden nicht möglich")});
+            EXPECT_TRUE(Log->Diagnostics.isEmpty());   // the caller tells the refusal
         } else {
             ASSERT_TRUE(WaitForFrame([](const TCanMsg& f) { return f.Id == 0x1555; }));
             EXPECT_TRUE(Log->Diagnostics.isEmpty());
@@ -339,13 +342,60 @@ TEST(CanDriver, OpenPassesTheSpeedAndReplacesAnOpenDevice)
     driver->DriverClose();
 }
 
+// A frame whose identifier its format cannot hold never reaches an adapter, whatever the
+// adapter would say; without an adapter the others are refused as not connected.
+TEST(CanDriver, FramesWhoseIdentifierExceedsTheirFormatAreRefused)
+{
+    auto fake = std::make_unique<TFakeBackend>(FakeAdapters(1));
+    TFakeBackend* backend = fake.get();
+    auto driver = MakeDriver(std::move(fake));
+    using enum TTransmitResult;
+    const struct {
+        uint32_t Id;
+        uint32_t Flags;
+        TTransmitResult Result;
+    } cases[] = {
+        {0x7FF, 0, Taken},
+        {0x800, 0, IdOutOfRange},
+        {9999, DriverFlags::Remote, IdOutOfRange},
+        {0xFFFFFFFF, 0, IdOutOfRange},
+        {0x800, DriverFlags::Extended, Taken},
+        {0x1FFFFFFF, DriverFlags::Extended, Taken},
+        {0x20000000, DriverFlags::Extended, IdOutOfRange},
+        {0xFFFFFFFF, DriverFlags::Extended | DriverFlags::Remote, IdOutOfRange},
+    };
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "connected" : "not connected");
+        if (connected) {
+            driver->DeviceSnr = "FAKE0";
+            ASSERT_EQ(driver->DriverOpen(), 0);
+            driver->CanSetMode(0, CanMode::Start, CanMode::ClearAll);
+        }
+        for (const auto& c : cases) {
+            const TCanMsg frame = Frame(c.Id, c.Flags);
+            const TTransmitResult expected = c.Result == Taken && !connected ? NotConnected : c.Result;
+            EXPECT_EQ(driver->CanTransmit(0, &frame, 1), expected) << c.Id << " " << c.Flags;
+        }
+    }
+    std::vector<uint32_t> sent;
+    for (const TCanMsg& frame : backend->LastDevice->Transmitted)
+        sent.push_back(frame.Id);
+    EXPECT_EQ(sent, std::vector<uint32_t>({0x7FF, 0x800, 0x1FFFFFFF}));
+
+    // A batch stops at the first refused frame.
+    const TCanMsg batch[] = {Frame(1, 0), Frame(0x800, 0), Frame(2, 0)};
+    EXPECT_EQ(driver->CanTransmit(0, batch, 3), IdOutOfRange);
+    EXPECT_EQ(backend->LastDevice->Transmitted.size(), 4);
+    driver->DriverClose();
+}
+
 TEST(CanDriver, OperationsWithoutDeviceAreHarmless)
 {
     auto driver = MakeDriver(std::make_unique<TFakeBackend>(FakeAdapters(1)));
     TCanEventLog log(*driver);
     const TCanMsg frame = Frame(0x1, 1, {1});
-    driver->CanTransmit(0, &frame, 1);
-    driver->CanTransmit(0, nullptr, 0);
+    EXPECT_EQ(driver->CanTransmit(0, &frame, 1), TTransmitResult::NotConnected);
+    EXPECT_EQ(driver->CanTransmit(0, nullptr, 0), TTransmitResult::Taken);
     for (int mode : {CanMode::Start, CanMode::ListenOnlyStart, CanMode::Reset})
         driver->CanSetMode(0, mode, CanMode::ClearAll);
     driver->CanDeviceClose(0);
@@ -395,11 +445,11 @@ namespace {
 // Reports its loss while it sends, as an unplugged adapter would.
 class TVanishingDevice : public TFakeDevice {
 public:
-    bool Transmit(const TCanMsg& frame) override
+    TTransmitResult Transmit(const TCanMsg& frame) override
     {
         TFakeDevice::Transmit(frame);
         emit StatusChanged(Pack(PortNotOpened, Unknown));
-        return true;
+        return TTransmitResult::Taken;
     }
 };
 

@@ -597,7 +597,7 @@ TEST(ReplayDeviceTest, LoopsTransmittedFramesBackUnlessListenOnly)
         ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
         run.Driver->CanSetMode(0, listenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
         ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 1; }));
-        run.Driver->CanTransmit(0, &sent, 1);
+        EXPECT_EQ(run.Driver->CanTransmit(0, &sent, 1), listenOnly ? TTransmitResult::ListenOnly : TTransmitResult::Taken);
         run.WaitFor([&] { return run.Frames.size() == 2; }, 300);
         ASSERT_EQ(run.Frames.size(), listenOnly ? 1u : 2u);
         if (!listenOnly) {
