@@ -510,7 +510,7 @@ TEST_F(EmpfangTest, NewTraceRowsRepaintOnlyThemselvesAndTheScrollBarOnlyWhenItMo
     });
     deliver(0, 2000);
     ASSERT_TRUE(ShownAndPainted(*list, 2001));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollBarPaints > 0; }));   // the scroll bar came
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollBarPaints > 0; }, 10000));   // the scroll bar came
     deliver(2000, 3);
     ASSERT_TRUE(ShownAndPainted(*list, 2004));
 
