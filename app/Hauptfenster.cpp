@@ -50,7 +50,8 @@ enum ButtonGlyph { GlyphExit = 9, GlyphInfo = 8, GlyphLog = 10, GlyphReset = 11 
 }
 
 TMainForm::TMainForm(TMainFormContext context)
-    : PromptsImpl(std::move(context.Prompts))
+    : ScreenClock(*context.ScreenTime)
+    , PromptsImpl(std::move(context.Prompts))
     , CanDriver(std::move(context.Driver))
     , CanConnection(*CanDriver, ProgramSettings)
     , SettingsPath(std::move(context.SettingsPath))

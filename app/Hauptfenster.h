@@ -33,6 +33,7 @@ struct TMainFormContext {
     QString SettingsPath;       // the settings file
     QString SettingsReadPath;   // read instead until the settings file is written; empty: none
     QString ProgramDir;     // where "readme.txt" lies
+    const TMonotonicClock* ScreenTime = &TMonotonicClock::System();   // what the screen beat counts by
 };
 
 class TMainForm : public QMainWindow, public TChildOwner {

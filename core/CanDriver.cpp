@@ -85,11 +85,11 @@ int TCanDriver::DriverOpen()
     return OpenDevice(std::move(device));
 }
 
-int TCanDriver::ReplayOpen(const QString& fileName)
+int TCanDriver::ReplayOpen(const QString& fileName, const TMonotonicClock& time)
 {
     ReleaseDevice();
     emit CanStatusEvent(0, Pack(Loaded, Ok));
-    return OpenDevice(std::make_unique<TReplayDevice>(fileName));
+    return OpenDevice(std::make_unique<TReplayDevice>(fileName, time));
 }
 
 int TCanDriver::OpenDevice(std::unique_ptr<TCanDevice> device)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CanMessage.h"
+#include "core/MonotonicClock.h"
 
 #include <QObject>
 #include <QString>
@@ -93,8 +94,8 @@ public:
 
     int DriverOpen();                       // 0 = opened
     // Opens a replay of a recording (candump log or "CAN-Log") in place of an adapter;
-    // reports and answers as DriverOpen.
-    int ReplayOpen(const QString& fileName);
+    // reports and answers as DriverOpen. It plays at the pace of `time`.
+    int ReplayOpen(const QString& fileName, const TMonotonicClock& time = TMonotonicClock::System());
     void CanSetMode(int index, int mode, int flags);
     void CanDeviceClose(int index);
     void DriverClose();

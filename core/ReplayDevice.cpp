@@ -31,8 +31,9 @@ QString Printable(const QByteArray& bytes)
 }
 }
 
-TReplayDevice::TReplayDevice(QString fileName)
+TReplayDevice::TReplayDevice(QString fileName, const TMonotonicClock& time)
     : FileName(std::move(fileName))
+    , Time(time)
 {
     Batch.reserve(MaxBatch);
     LoopBack.reserve(64);
@@ -57,7 +58,7 @@ void TReplayDevice::Start(bool listenOnly)
         return;
     MarkStarted(listenOnly);
     emit Diagnostic(QStringLiteral("Aufzeichnung \"%1\" wird abgespielt").arg(FileName));
-    Clock.start();
+    StartUs = Time.NowUs();
     ReadPending();
     if (HavePending) {
         FirstTimeUs = LastTimeUs = PendingTimeUs;
@@ -103,9 +104,14 @@ void TReplayDevice::Close()
     LoopBack.clear();
 }
 
+int64_t TReplayDevice::PlayingUs() const
+{
+    return Time.NowUs() - StartUs;
+}
+
 int64_t TReplayDevice::RecordedNowUs() const
 {
-    return FirstTimeUs + (Clock.isValid() ? Clock.nsecsElapsed() / 1000 : 0);
+    return FirstTimeUs + PlayingUs();
 }
 
 void TReplayDevice::ReadPending()
@@ -118,7 +124,7 @@ void TReplayDevice::Play()
     if (!Started)
         return;
     const bool wasPending = HavePending;
-    const int64_t elapsedUs = Clock.nsecsElapsed() / 1000;
+    const int64_t elapsedUs = PlayingUs();
     Batch.clear();
     // Looped-back frames go first: they were sent before this turn.
     for (size_t i = 0; i < LoopBack.size() && Batch.size() < MaxBatch; ++i)

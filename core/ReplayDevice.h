@@ -2,8 +2,8 @@
 
 #include "core/CanDriver.h"
 #include "core/CanLogReader.h"
+#include "core/MonotonicClock.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <vector>
 
@@ -14,7 +14,7 @@
 class TReplayDevice : public TCanDevice {
     Q_OBJECT
 public:
-    explicit TReplayDevice(QString fileName);
+    TReplayDevice(QString fileName, const TMonotonicClock& time);
 
     bool Open(int speedIndex) override;
     void Start(bool listenOnly) override;
@@ -33,12 +33,14 @@ private:
     void ReadPending();
     // The counts of skipped lines, then `lastLine` with the file name and the frames played.
     void ReportCounts(const QString& lastLine);
+    int64_t PlayingUs() const;       // since the start of playing
     int64_t RecordedNowUs() const;   // the recording's time that has been reached
 
     QString FileName;
     TCanLogReader Reader;
+    const TMonotonicClock& Time;
+    int64_t StartUs = 0;
     QTimer PlayTimer;
-    QElapsedTimer Clock;
     std::vector<TCanMsg> Batch;      // reused for every delivery
     std::vector<TCanMsg> LoopBack;   // transmitted, not yet delivered back
     TCanMsg Pending;                 // the next recorded frame

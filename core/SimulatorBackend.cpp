@@ -105,8 +105,8 @@ void SetTime(TCanMsg& frame, int64_t us)
 
 } // namespace
 
-TSimulatorDevice::TSimulatorDevice()
-    : DueUs(UnitCount, 0), SentCount(UnitCount, 0)
+TSimulatorDevice::TSimulatorDevice(const TMonotonicClock& time)
+    : Time(time), DueUs(UnitCount, 0), SentCount(UnitCount, 0)
 {
     size_t batchCapacity = 64;
     for (const TSimUnit& unit : Units)
@@ -121,7 +121,7 @@ TSimulatorDevice::TSimulatorDevice()
 bool TSimulatorDevice::Open(int speedIndex)
 {
     BitRate = BitRateKbit(speedIndex) * 1000;
-    Clock.start();
+    OpenedUs = Time.NowUs();
     Opened = true;
     return true;
 }
@@ -220,7 +220,7 @@ void TSimulatorDevice::ClearQueues()
 
 int64_t TSimulatorDevice::NowUs() const
 {
-    return Clock.nsecsElapsed() / 1000;
+    return Time.NowUs() - OpenedUs;
 }
 
 void TSimulatorDevice::Generate()
@@ -280,7 +280,7 @@ std::unique_ptr<TCanDevice> TSimulatorBackend::CreateDevice(const QString& seria
 {
     if (serialNumber != SerialNumber)
         return nullptr;
-    auto device = std::make_unique<TSimulatorDevice>();
+    auto device = std::make_unique<TSimulatorDevice>(Time);
     Current = device.get();
     return device;
 }

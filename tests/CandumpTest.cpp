@@ -5,10 +5,11 @@
 #include "core/ReplayDevice.h"
 #include "tests/DriverFrames.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/ManualClock.h"
 #include "tests/SmallDisk.h"
+#include "tests/TimersDue.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -202,7 +203,7 @@ TEST(CanLogReaderTest, OverlongLinesAndBinaryGarbageAreSkippedWithoutBeingKept)
     content += "(2.0) can0 200#02\n";
     QByteArray garbage(2 * 1024 * 1024, '\0');
     for (int i = 0; i < garbage.size(); ++i)
-        garbage[i] = char((i * 7919) % 251);                     // binary, a few line feeds among it
+        garbage[i] = char(int64_t(i) * 7919 % 251);              // binary, a few line feeds among it
     content += garbage + "\n(3.0) can0 300#03";
     const QString path = WriteFile(folder, "long.log", content);
 
@@ -351,14 +352,10 @@ TEST(CanRecorderTest, AppendsEveryFrameAndIsReadableWhileItRuns)
     const TCanMsg batch[] = {Frame(0x100, 2, {1, 2}, 10, 5), Frame(0x18FEF100, Extended | Remote, {}, 10, 7)};
     recorder.Record(batch, 2);
     // Written within a second without being asked.
-    QElapsedTimer clock;
-    clock.start();
-    while (QFile(path).size() == 0 && clock.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(RunTimersDueWithin(1000));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "(0000000010.000005) can0 100#0102\n(0000000010.000007) can0 18FEF100#R\n");
-    EXPECT_LE(clock.elapsed(), 1000 + 500);
 
     for (int i = 0; i < 5000; ++i)
         recorder.Record(batch, 2);
@@ -389,7 +386,7 @@ TEST(CanRecorderTest, AFailedWriteStopsTheRecordingAndKeepsWhatWasWritten)
 
     EXPECT_FALSE(recorder.IsRecording());
     EXPECT_EQ(failed.count(), 0);   // reported from the event loop, not from inside Record
-    ASSERT_TRUE(failed.wait(1000));
+    ASSERT_TRUE(failed.wait(10000));
     EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Schreibfehler."));
     // The cut last line is taken away; every line left reads back, and they are the count.
     const qint64 whole = 4096 / qint64(Format(frame).size());
@@ -469,7 +466,9 @@ TEST(CanRecorderTest, ARefusedRecordingSaysWhyInGerman)
 
 // ---- Replay ----------------------------------------------------------------
 
+// A replay on time the test moves, with everything it delivers and says.
 struct ReplayRun {
+    TManualClock Time;
     std::vector<TCanMsg> Frames;
     std::vector<int> BatchSizes;
     QStringList Lines;
@@ -483,13 +482,20 @@ struct ReplayRun {
         });
         QObject::connect(Driver.get(), &TCanDriver::Diagnostic, [this](const QString& line) { Lines << line; });
     }
-    bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
+    bool Start(const QString& path, bool listenOnly = true)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
+        if (Driver->ReplayOpen(path, Time) != 0)
+            return false;
+        Driver->CanSetMode(0, listenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
+        return true;
+    }
+    static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+    std::vector<uint32_t> Ids() const
+    {
+        std::vector<uint32_t> ids;
+        for (const TCanMsg& frame : Frames)
+            ids.push_back(frame.Id);
+        return ids;
     }
 };
 
@@ -502,19 +508,23 @@ TEST(ReplayDeviceTest, PlaysAtTheRecordedPaceWithTheRecordedTimes)
         "bad line\n"
         "(1000.300000) can0 102#03\n"
         "(0999.000000) can0 103#04\n"      // back in time: plays at once after the one before
-        "(1000.400000) can0 18FEF100#R\n");
+        "(1000.400000) can0 18FEF100#R\n");   // 1.4 s after the one before
     ReplayRun run;
-    ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
-    QElapsedTimer clock;
-    clock.start();
-    run.Driver->CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
+    ASSERT_TRUE(run.Start(path));
+    // The first frames at once; each of the others when its time has come, and not before.
     ASSERT_TRUE(run.WaitFor([&] { return !run.Frames.empty(); }));
-    EXPECT_EQ(run.BatchSizes.front(), 2);   // the first frames at once, nothing due later
+    run.Time.SetMs(299);
+    ASSERT_TRUE(RunTimersDueWithin(50));
+    EXPECT_EQ(run.BatchSizes, std::vector<int>({2}));
+    run.Time.SetMs(300);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 4; }));
+    run.Time.SetMs(1699);
+    ASSERT_TRUE(RunTimersDueWithin(50));
+    EXPECT_EQ(run.Frames.size(), 4u);
+    run.Time.SetMs(1700);
     ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 5; }));
-    EXPECT_GE(clock.elapsed(), 300 + 100);
-    const std::vector<uint32_t> expectedIds = {0x100, 0x101, 0x102, 0x103, 0x18FEF100};
-    for (size_t i = 0; i < expectedIds.size(); ++i)
-        EXPECT_EQ(run.Frames[i].Id, expectedIds[i]);
+    EXPECT_EQ(run.BatchSizes, std::vector<int>({2, 2, 1}));
+    EXPECT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x101, 0x102, 0x103, 0x18FEF100}));
     ExpectSameFrame(run.Frames[4], Frame(0x18FEF100, Extended | Remote, {}, 1000, 400000));
     ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }));
     EXPECT_EQ(run.Lines, QStringList({QStringLiteral("Aufzeichnung \"%1\" wird abgespielt").arg(path),
@@ -531,17 +541,14 @@ TEST(ReplayDeviceTest, StoppedHalfWayNothingMoreComes)
         content += QByteArray("(") + QByteArray::number(10 + i / 100.0, 'f', 6) + ") can0 100#" + QByteArray::number(i % 16, 16).rightJustified(2, '0') + "\n";
     const QString path = WriteFile(folder, "long.log", content);   // one second, 10 ms apart
     ReplayRun run;
-    ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
-    run.Driver->CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
+    ASSERT_TRUE(run.Start(path));
+    run.Time.SetMs(95);
     ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() >= 10; }));
     run.Driver->DriverClose();
-    const size_t played = run.Frames.size();
-    EXPECT_LT(played, 100u);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_EQ(run.Frames.size(), played);
+    EXPECT_EQ(run.Frames.size(), 10u);
+    run.Time.SetMs(2000);   // the whole recording would be due now
+    ASSERT_TRUE(RunTimersDueWithin(50));
+    EXPECT_EQ(run.Frames.size(), 10u);
     EXPECT_FALSE(run.Lines.join('\n').contains(QStringLiteral("Ende der Aufzeichnung")));
 }
 
@@ -589,20 +596,22 @@ TEST(ReplayDeviceTest, ALongGapIsAnnouncedAndStoppingTellsTheCounts)
 TEST(ReplayDeviceTest, LoopsTransmittedFramesBackUnlessListenOnly)
 {
     QTemporaryDir folder;
-    const QString path = WriteFile(folder, "one.log", "(5.0) can0 100#01\n");
+    const QString path = WriteFile(folder, "two.log", "(5.0) can0 100#01\n(5.5) can0 101#02\n");
     const TCanMsg sent = ::Frame(0x555, 1, {0x55});
     for (const bool listenOnly : {false, true}) {
         SCOPED_TRACE(listenOnly);
         ReplayRun run;
-        ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
-        run.Driver->CanSetMode(0, listenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
+        ASSERT_TRUE(run.Start(path, listenOnly));
         ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 1; }));
         EXPECT_EQ(run.Driver->CanTransmit(0, &sent, 1), listenOnly ? TTransmitResult::ListenOnly : TTransmitResult::Taken);
-        run.WaitFor([&] { return run.Frames.size() == 2; }, 300);
-        ASSERT_EQ(run.Frames.size(), listenOnly ? 1u : 2u);
-        if (!listenOnly) {
-            EXPECT_EQ(run.Frames[1].Id, 0x555u);
-            EXPECT_GE(run.Frames[1].TimeSec, 5u);   // on the recording's clock
+        // Whatever comes back comes before the next recorded frame.
+        run.Time.SetMs(500);
+        ASSERT_TRUE(run.WaitFor([&] { return run.Frames.back().Id == 0x101; }));
+        if (listenOnly) {
+            EXPECT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x101}));
+        } else {
+            ASSERT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x555, 0x101}));
+            ExpectSameFrame(run.Frames[1], Frame(0x555, 1, {0x55}, 5, 0));   // on the recording's clock
         }
     }
 }

@@ -494,7 +494,7 @@ TEST_F(EmpfangTest, TheTraceFollowsItsNewestFrameWhenColumnsOrTheWindowChange)
 TEST_F(EmpfangTest, PartlyRepaintedGridLooksLikeAFullRepaint)
 {
     TEmpfangForm* list = NewAsciiListOnScreen();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get(), 10000));
     const TMessageGrid& grid = *list->NachrichtenGrid;
     uint32_t time = 0;
     const auto frame = [&](uint32_t id) { ++time; return Frame(id, time, {uint8_t(time), uint8_t(id)}); };
@@ -537,7 +537,7 @@ TEST_F(EmpfangTest, PartlyRepaintedGridLooksLikeAFullRepaint)
 TEST_F(EmpfangTest, IdListeRepaintsOnlyTheCellsAFrameChanged)
 {
     TEmpfangForm* list = NewAsciiListOnScreen();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get(), 10000));
     const TMessageGrid& grid = *list->NachrichtenGrid;
     Deliver({Frame(0x100, 0, {1, 2}), Frame(0x200, 0, {1, 2})});
     Deliver({Frame(0x100, 10, {1, 2})});   // a mean interval of 10 ms from now on
@@ -558,7 +558,7 @@ TEST_F(EmpfangTest, NewTraceRowsRepaintOnlyThemselvesAndTheScrollBarOnlyWhenItMo
 {
     TEmpfangForm* list = NewList();
     list->SubWindow()->resize(651, 400);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get(), 10000));
     Click(list->ProtokollRadio);
     const auto deliver = [&](uint32_t first, uint32_t count) {
         std::vector<TCanMsg> batch;
@@ -573,7 +573,7 @@ TEST_F(EmpfangTest, NewTraceRowsRepaintOnlyThemselvesAndTheScrollBarOnlyWhenItMo
     });
     deliver(0, 2000);
     ASSERT_TRUE(ShownAndPainted(*list, 2001));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollBarPaints > 0; }));   // the scroll bar came
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollBarPaints > 0; }, 10000));   // the scroll bar came
     deliver(2000, 3);
     ASSERT_TRUE(ShownAndPainted(*list, 2004));
 

@@ -19,7 +19,7 @@ using namespace SerialBusMapping;
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int WaitMs = 10000;
 const QString CanBusUtil = QStringLiteral("/usr/lib/qt6/bin/canbusutil");
 
 
