@@ -5,6 +5,7 @@
 #include "lists/SendListFile.h"
 #include "lists/Senden.h"
 #include "lists/TimerThread.h"
+#include "tests/ManualClock.h"
 #include "tests/ScriptedPrompts.h"
 
 #include <QApplication>
@@ -82,13 +83,13 @@ void BM_AutoSendenTick(benchmark::State& state)
         row.Interval = interval;
         row.Countdown = interval ? uint32_t(i) % interval : 0;
     }
-    int64_t nowNs = 0;
-    senden->SetClock([&] { return nowNs; });
+    TManualClock now;
+    senden->SetClock(now);
     senden->GeneralChecker->setChecked(true);
     senden->AutoSendenTick();   // every row starts running
     const uint64_t sentBefore = main->TxCount;
     for (auto _ : state) {
-        nowNs += 1'000'000;
+        now.Us += 1000;
         senden->AutoSendenTick();
     }
     senden->GeneralChecker->setChecked(false);

@@ -3,7 +3,6 @@
 #include "core/ValueFormat.h"
 
 #include <algorithm>
-#include <chrono>
 
 uint8_t NextRemoteMark(uint8_t flags)
 {
@@ -27,54 +26,48 @@ TCanMsg TransmitFrame(const TSendRow& row, bool extendedIds)
     return frame;
 }
 
-int64_t SteadyClockNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 namespace {
 
-constexpr int64_t NsPerMs = 1'000'000;
+constexpr int64_t UsPerMs = 1000;
 
-int64_t PeriodNs(const TSendRow& row)
+int64_t PeriodUs(const TSendRow& row)
 {
-    return int64_t(std::max<uint32_t>(row.Interval, 1)) * NsPerMs;
+    return int64_t(std::max<uint32_t>(row.Interval, 1)) * UsPerMs;
 }
 
 // Whole milliseconds, rounded up, so that a row paused just before it was due still waits.
-void Pause(TSendRow& row, int64_t nowNs)
+void Pause(TSendRow& row, int64_t nowUs)
 {
-    const int64_t leftNs = std::max<int64_t>(*row.DueNs - nowNs, 0);
-    row.Countdown = uint32_t(std::min<int64_t>((leftNs + NsPerMs - 1) / NsPerMs, UINT32_MAX));
-    row.DueNs.reset();
+    const int64_t leftUs = std::max<int64_t>(*row.DueUs - nowUs, 0);
+    row.Countdown = uint32_t(std::min<int64_t>((leftUs + UsPerMs - 1) / UsPerMs, UINT32_MAX));
+    row.DueUs.reset();
 }
 
 // The row went out for its due time; the next one is an interval on, unless the row fell
 // further behind than a late tick explains: then it goes on at its first due time after now.
-void Advance(TSendRow& row, int64_t nowNs)
+void Advance(TSendRow& row, int64_t nowUs)
 {
-    const int64_t period = PeriodNs(row);
-    int64_t next = *row.DueNs + period;
-    if (nowNs - next > CatchUpWindowNs)
-        next += ((nowNs - next) / period + 1) * period;
-    row.DueNs = next;
+    const int64_t period = PeriodUs(row);
+    int64_t next = *row.DueUs + period;
+    if (nowUs - next > CatchUpWindowUs)
+        next += ((nowUs - next) / period + 1) * period;
+    row.DueUs = next;
 }
 
 } // namespace
 
-void AutoSendTick(std::vector<TSendRow>& rows, bool enabled, int64_t nowNs, const std::function<void(std::size_t)>& send)
+void AutoSendTick(std::vector<TSendRow>& rows, bool enabled, int64_t nowUs, const std::function<void(std::size_t)>& send)
 {
     bool anyDue = false;
     for (TSendRow& row : rows) {
         if (!enabled || !(row.Flags & SendFlags::Auto)) {
-            if (row.DueNs)
-                Pause(row, nowNs);
+            if (row.DueUs)
+                Pause(row, nowUs);
             continue;
         }
-        if (!row.DueNs)
-            row.DueNs = nowNs + int64_t(row.Countdown) * NsPerMs;
-        anyDue = anyDue || *row.DueNs <= nowNs;
+        if (!row.DueUs)
+            row.DueUs = nowUs + int64_t(row.Countdown) * UsPerMs;
+        anyDue = anyDue || *row.DueUs <= nowUs;
     }
     // One pass per due time owed: rows that owe several go out in list order each time.
     const std::size_t count = rows.size();
@@ -82,11 +75,11 @@ void AutoSendTick(std::vector<TSendRow>& rows, bool enabled, int64_t nowNs, cons
         anyDue = false;
         for (std::size_t i = 0; i < count; ++i) {
             TSendRow& row = rows[i];
-            if (!row.DueNs || *row.DueNs > nowNs)
+            if (!row.DueUs || *row.DueUs > nowUs)
                 continue;
             send(i);
-            Advance(row, nowNs);
-            anyDue = anyDue || *row.DueNs <= nowNs;
+            Advance(row, nowUs);
+            anyDue = anyDue || *row.DueUs <= nowUs;
         }
     }
 }

@@ -25,9 +25,9 @@ struct TSendRow {
     uint32_t Interval = 0;    // milliseconds between cyclic transmissions; 0 counts as 1
     uint32_t Countdown = 0;   // milliseconds left to the next one while the row does not run
     // While the row runs (its Auto switch and the master switch on): when it is due next on
-    // the scheduler's clock, in nanoseconds. Its due times lie a whole number of intervals
+    // the scheduler's clock, in microseconds. Its due times lie a whole number of intervals
     // apart from the moment it began to run.
-    std::optional<int64_t> DueNs;
+    std::optional<int64_t> DueUs;
     // Frames of this row refused for an identifier its format cannot hold, since the last
     // one that was not.
     uint64_t IdRefusals = 0;
@@ -40,22 +40,17 @@ uint8_t NextRemoteMark(uint8_t flags);
 // sent as 8: the frame has room for eight bytes and the length field must not wrap.
 TCanMsg TransmitFrame(const TSendRow& row, bool extendedIds);
 
-// Nanoseconds on a clock that never goes back; the send list asks it at every tick, and
-// tests drive one of their own.
-using TMonotonicClock = std::function<int64_t()>;
-int64_t SteadyClockNs();
-
 // A tick more than this late is a stall: what fell due before is not made up.
-inline constexpr int64_t CatchUpWindowNs = 50'000'000;
+inline constexpr int64_t CatchUpWindowUs = 50'000;
 
-// One scheduler tick at `nowNs`. A row runs while `enabled` (the master switch) and its Auto
+// One scheduler tick at `nowUs`. A row runs while `enabled` (the master switch) and its Auto
 // bit are on: it is due `Countdown` milliseconds after the tick that finds it running and
 // then every interval. Every row due by now goes out through `send` with its index, in list
 // order, and once more for each further due time it owes, so a tick that comes late loses
-// nothing. A row that still owes a due time older than CatchUpWindowNs after it went out (a
+// nothing. A row that still owes a due time older than CatchUpWindowUs after it went out (a
 // stall) goes on at its first due time after now instead. A row that stops running keeps
 // the time it had left in `Countdown`. `send` must not change the list.
-void AutoSendTick(std::vector<TSendRow>& rows, bool enabled, int64_t nowNs, const std::function<void(std::size_t)>& send);
+void AutoSendTick(std::vector<TSendRow>& rows, bool enabled, int64_t nowUs, const std::function<void(std::size_t)>& send);
 
 // Refused transmissions are told in the log once when they start and once, with their
 // count, when they end; never per frame, which would flood the log at a millisecond's

@@ -235,7 +235,7 @@ void TSendenForm::NachrichtSenden(std::size_t index)
 
 void TSendenForm::AutoSendenTick()
 {
-    AutoSendTick(SendRows, GeneralChecker->isChecked(), Clock(), [this](std::size_t index) { NachrichtSenden(index); });
+    AutoSendTick(SendRows, GeneralChecker->isChecked(), Clock->NowUs(), [this](std::size_t index) { NachrichtSenden(index); });
 }
 
 void TSendenForm::customEvent(QEvent* event)
@@ -357,7 +357,7 @@ void TSendenForm::NachrichtenGridSetEditText(int col, int gridRow, const QString
         // The next transmission waits one interval from now.
         ParseNumber(text, row->Interval, IntervalMax);
         row->Countdown = row->Interval;
-        row->DueNs.reset();
+        row->DueUs.reset();
         break;
     default:
         ParseByte(text, row->Data[col - ColD0], ByteMax);

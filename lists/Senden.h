@@ -2,6 +2,7 @@
 
 #include "app/ChildForm.h"
 #include "lists/MessageGrid.h"
+#include "core/MonotonicClock.h"
 #include "lists/SendList.h"
 
 #include <memory>
@@ -37,7 +38,7 @@ public:
     // Sends what is due by the clock's time.
     void AutoSendenTick();
     // The clock the cyclic transmission goes by; tests drive their own.
-    void SetClock(TMonotonicClock clock) { Clock = std::move(clock); }
+    void SetClock(const TMonotonicClock& clock) { Clock = &clock; }
 
     const std::vector<TSendRow>& Rows() const { return SendRows; }
     std::vector<TSendRow>& Rows() { return SendRows; }
@@ -76,6 +77,6 @@ private:
     std::vector<TSendRow> SendRows;
     int Pressed = 0;   // grid row whose "Senden" cell is held down, 0 for none
     TRefusalLog Refusals;
-    TMonotonicClock Clock = SteadyClockNs;
+    const TMonotonicClock* Clock = &TMonotonicClock::System();
     std::unique_ptr<TTimerThread> TimerThread;   // posts to this window until it has ended
 };

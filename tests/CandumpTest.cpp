@@ -559,9 +559,9 @@ TEST(ReplayDeviceTest, AnOverlongLineIsOneMalformedLineAndTheEndCountsAreTrue)
         SCOPED_TRACE(length);
         const QString path = WriteFile(folder, QStringLiteral("lang%1.log").arg(length), LogWithALongLine(length));
         ReplayRun run;
-        ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
-        run.Driver->CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
-        ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }, 10000));
+        ASSERT_TRUE(run.Start(path));
+        run.Time.SetMs(10);   // every frame lies within a millisecond
+        ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }));
         EXPECT_EQ(run.Frames.size(), 1005u);
         EXPECT_EQ(run.Lines.mid(1), QStringList({QStringLiteral("Zeile 6 ist fehlerhaft und wird übersprungen: ") + QString(80, 'A'),
                                                  QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
@@ -580,9 +580,8 @@ TEST(ReplayDeviceTest, ALongGapIsAnnouncedAndStoppingTellsTheCounts)
         "(1000.000000) can0 101##1AA\n"
         "(94609000.000000) can0 102#02\n");   // three years on
     ReplayRun run;
-    ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
-    run.Driver->CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
-    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 3; }, 10000));
+    ASSERT_TRUE(run.Start(path));
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 3; }));
     EXPECT_EQ(run.Frames.size(), 1u);
     EXPECT_EQ(run.Lines.mid(1), QStringList({QStringLiteral("Zeile 2 ist fehlerhaft und wird übersprungen: kaputt"),
                                              QStringLiteral("Die nächste Nachricht der Aufzeichnung folgt erst in 1095 Tagen")}));

@@ -179,13 +179,13 @@ TEST(SendRowTest, DlcAboveEightGoesOutAsEightBytes)
 
 namespace {
 
-constexpr int64_t Ms = 1'000'000;
+constexpr int64_t Ms = 1000;
 
-// Ticks `rows` at the given times (ns); the times (ms) at which each row went out.
-std::vector<std::vector<double>> RunTicks(std::vector<TSendRow>& rows, const std::vector<int64_t>& tickNs, bool enabled = true)
+// Ticks `rows` at the given times (µs); the times (ms) at which each row went out.
+std::vector<std::vector<double>> RunTicks(std::vector<TSendRow>& rows, const std::vector<int64_t>& tickUs, bool enabled = true)
 {
     std::vector<std::vector<double>> sent(rows.size());
-    for (const int64_t now : tickNs)
+    for (const int64_t now : tickUs)
         AutoSendTick(rows, enabled, now, [&](std::size_t index) { sent[index].push_back(double(now) / double(Ms)); });
     return sent;
 }
@@ -241,7 +241,7 @@ TEST(AutoSendTickTest, IrregularTicksNeitherDriftNorLoseDueTimes)
     for (int64_t now = 0; now < 10'000 * Ms;) {
         ticks.push_back(now);
         random = random * 1103515245u + 12345u;
-        now += 300'000 + int64_t((random >> 8) % 40'000) * 1000;   // 0.3 to 40.3 ms
+        now += 300 + int64_t((random >> 8) % 40'000);   // 0.3 to 40.3 ms
     }
     const double lastMs = double(ticks.back()) / double(Ms);
     for (const uint32_t interval : {1u, 7u, 10u, 100u, 1000u}) {
@@ -250,7 +250,7 @@ TEST(AutoSendTickTest, IrregularTicksNeitherDriftNorLoseDueTimes)
         ASSERT_EQ(sent.size(), std::size_t(lastMs / interval) + 1) << interval;
         for (std::size_t k = 0; k < sent.size(); ++k)
             ASSERT_GE(sent[k], double(k * interval)) << interval << " send " << k;   // never early
-        EXPECT_EQ(rows[0].DueNs, int64_t(sent.size() * interval) * Ms) << interval;
+        EXPECT_EQ(rows[0].DueUs, int64_t(sent.size() * interval) * Ms) << interval;
     }
 }
 
@@ -258,7 +258,7 @@ TEST(AutoSendTickTest, IrregularTicksNeitherDriftNorLoseDueTimes)
 // goes on at the row's next due time on its grid: no burst after a stall.
 TEST(AutoSendTickTest, AStallIsNotMadeUpButTheGridIsKept)
 {
-    const int64_t windowMs = CatchUpWindowNs / Ms;
+    const int64_t windowMs = CatchUpWindowUs / Ms;
     const struct {
         int64_t StallTickMs;
         std::size_t SendsThen;
@@ -276,7 +276,7 @@ TEST(AutoSendTickTest, AStallIsNotMadeUpButTheGridIsKept)
         std::vector<TSendRow> rows = {AutoRow(10, 0)};
         RunTicks(rows, {0});
         EXPECT_EQ(RunTicks(rows, {c.StallTickMs * Ms})[0].size(), c.SendsThen) << c.StallTickMs;
-        EXPECT_EQ(rows[0].DueNs, c.NextDueMs * Ms) << c.StallTickMs;
+        EXPECT_EQ(rows[0].DueUs, c.NextDueMs * Ms) << c.StallTickMs;
     }
 }
 
@@ -287,9 +287,9 @@ TEST(AutoSendTickTest, StoppedRowsKeepTheTimeTheyHadLeft)
     std::vector<TSendRow> rows = {AutoRow(3, 0), AutoRow(4, 0)};
     EXPECT_EQ(RunTicks(rows, {0}), std::vector<std::vector<double>>({{0}, {0}}));
     rows[1].Flags = 0;
-    EXPECT_EQ(RunTicks(rows, {1'500'000}), std::vector<std::vector<double>>({{}, {}}));
+    EXPECT_EQ(RunTicks(rows, {1'500}), std::vector<std::vector<double>>({{}, {}}));
     EXPECT_EQ(rows[1].Countdown, 3u);   // 2.5 ms left
-    EXPECT_FALSE(rows[1].DueNs);
+    EXPECT_FALSE(rows[1].DueUs);
 
     EXPECT_EQ(RunTicks(rows, {2 * Ms}, false), std::vector<std::vector<double>>({{}, {}}));
     EXPECT_EQ(rows[0].Countdown, 1u);

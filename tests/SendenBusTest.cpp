@@ -1,5 +1,6 @@
 // The send list on a real virtual CAN bus, heard by listeners that Telvarin does not own.
 #include "core/SerialBusBackend.h"
+#include "tests/ManualClock.h"
 #include "tests/SendenFixture.h"
 
 #include <QCanBus>
@@ -160,8 +161,8 @@ TEST_F(SendenBusTest, AutoRowWithInterval10GoesOut100TimesInASecond)
 
     OpenOnBus();
     ASSERT_NO_FATAL_FAILURE(ConnectToBus());
-    int64_t nowNs = 0;
-    Senden->SetClock([&] { return nowNs; });
+    TManualClock now;
+    Senden->SetClock(now);
     Type(0, 1, "$2A0");
     Type(1, 1, "1");
     Type(2, 1, "$7E");
@@ -172,7 +173,7 @@ TEST_F(SendenBusTest, AutoRowWithInterval10GoesOut100TimesInASecond)
 
     Senden->GeneralChecker->setChecked(true);
     for (int64_t ms = 0; ms <= 1009; ++ms) {
-        nowNs = ms * 1'000'000;
+        now.SetMs(ms);
         Senden->AutoSendenTick();
         if (ms == 9) {
             EXPECT_EQ(Main->TxCount, 0u);

@@ -1,6 +1,7 @@
 #include "core/SimulatorBackend.h"
 #include "dialogs/Protokoll.h"
 #include "lists/TimerThread.h"
+#include "tests/ManualClock.h"
 #include "tests/SendenFixture.h"
 
 #include <QCheckBox>
@@ -44,11 +45,11 @@ std::vector<uint32_t> Ids(const std::vector<TSendRow>& rows)
 
 } // namespace
 
-constexpr int64_t Ms = 1'000'000;
+constexpr int64_t Ms = 1000;
 
 class SendenTest : public SendenFixture {
 protected:
-    int64_t NowNs = 0;   // the test's clock, once DriveClock has handed it to the send list
+    TManualClock Now;   // the test's clock, once DriveClock has handed it to the send list
 
     // Not listen-only, so that the adapter takes frames.
     TFakeDevice* Connect()
@@ -62,19 +63,19 @@ protected:
     // time already ticked sends nothing more.
     void DriveClock()
     {
-        Senden->SetClock([this] { return NowNs; });
+        Senden->SetClock(Now);
     }
 
     // A tick every millisecond of the test's clock up to `ms`; the times at which frames went out.
     std::vector<int64_t> TickUntil(int64_t ms)
     {
         std::vector<int64_t> sentAt;
-        while (NowNs < ms * Ms) {
-            NowNs += Ms;
+        while (Now.Us < ms * Ms) {
+            Now.Us += Ms;
             const uint64_t before = Main->TxCount;
             Senden->AutoSendenTick();
             if (Main->TxCount != before)
-                sentAt.push_back(NowNs / Ms);
+                sentAt.push_back(Now.Us / Ms);
         }
         return sentAt;
     }
