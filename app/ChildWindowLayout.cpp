@@ -4,10 +4,18 @@
 #include "ui/ChildForm.h"
 #include "ui/EmpfangPrototyp.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 void RestoreChildWindows(TMainForm& main, const QList<TChildWindowRecord>& records)
 {
+    // While the area is visible, Qt looks for a free place for every new window among
+    // all the others (slower with every window) before the record's bounds replace it.
+    // Hidden, it leaves windows that have been placed where they are.
+    QMdiArea* area = main.MdiArea();
+    const bool visible = area->isVisible();
+    if (visible)
+        area->hide();
     for (const TChildWindowRecord& record : records) {
         TChildForm* window = main.OpenChildWindow(record.Typ);
         if (!window)
@@ -20,6 +28,8 @@ void RestoreChildWindows(TMainForm& main, const QList<TChildWindowRecord>& recor
         if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
             receiver->LoadState(record.State);
     }
+    if (visible)
+        area->show();
 }
 
 QList<TChildWindowRecord> ChildWindowRecords(const TMainForm& main)

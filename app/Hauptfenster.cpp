@@ -50,7 +50,8 @@ enum ButtonGlyph { GlyphExit = 9, GlyphInfo = 8, GlyphLog = 10, GlyphReset = 11 
 }
 
 TMainForm::TMainForm(TMainFormContext context)
-    : PromptsImpl(std::move(context.Prompts))
+    : ScreenClock(*context.ScreenTime)
+    , PromptsImpl(std::move(context.Prompts))
     , CanDriver(std::move(context.Driver))
     , CanConnection(*CanDriver, ProgramSettings)
     , SettingsPath(std::move(context.SettingsPath))
@@ -96,6 +97,9 @@ TMainForm::TMainForm(TMainFormContext context)
 
 TMainForm::~TMainForm()
 {
+    // Hidden while still whole: an open cell editor checks its text when the focus leaves
+    // it, and asks the owner.
+    hide();
     // No receive or status event may reach a window that is being destroyed.
     CanDriver->disconnect(this);
     CanDriver->DriverClose();
@@ -326,9 +330,10 @@ void TMainForm::CreateStatusBar()
             StatusPanels[panel] = new TStatusPanel(ScreenClock, bar);
         TStatusPanel* statusPanel = StatusPanels[panel];
         int width = widths[panel];
-        if (panel == PanelRxCount || panel == PanelTxCount)   // the counters fit any 32-bit count
+        // The counters fit ten digits, and widen for more.
+        if (panel == PanelRxCount || panel == PanelTxCount)
             width = std::max(width, statusPanel->WidthFor(QLatin1String(panel == PanelRxCount ? "RxMsg: " : "TxMsg: ")
-                                                          + QString::number(INT32_MIN)));
+                                                          + QString::number(UINT32_MAX)));
         statusPanel->setMinimumWidth(width);
         if (panel != PanelDriver)
             statusPanel->setFixedWidth(width);
@@ -420,13 +425,14 @@ void TMainForm::CountTransmitted()
     StatusPanels[PanelTxCount]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
 }
 
-bool TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
+TTransmitResult TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
 {
-    const bool taken = CanDriver->CanTransmit(0, &frame, 1);
+    const TTransmitResult result = CanDriver->CanTransmit(0, &frame, 1);
     if (LogWindow)
         ProtokollAddLine(logLine());
-    CountTransmitted();
-    return taken;
+    if (result == TTransmitResult::Taken)
+        CountTransmitted();
+    return result;
 }
 
 void TMainForm::ProtokollAddLine(const QString& text)
@@ -472,6 +478,8 @@ void TMainForm::actInstrumentOeffnenExecute()
     if (path.isEmpty())
         return;
     const TSettingsFile file(path);
+    for (const QString& note : file.ReadingNotes())
+        ProtokollAddLine(note);
     TChildForm* window = OpenChildWindow(CinTyp(file));
     auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window);
     if (!receiver)
@@ -521,7 +529,13 @@ void TMainForm::showEvent(QShowEvent* event)
         return;
     ChildWindowsRestored = true;
     const TSettingsFile file(SettingsPath, SettingsReadPath);
-    RestoreChildWindows(*this, ReadChildWindowRecords(file, screen()->availableVirtualGeometry().size()));
+    qsizetype skipped = 0;
+    RestoreChildWindows(*this, ReadChildWindowRecords(file, screen()->availableVirtualGeometry().size(), &skipped));
+    for (const QString& note : file.ReadingNotes())
+        ProtokollAddLine(note);
+    if (skipped > 0)
+        ProtokollAddLine(QStringLiteral("Die Einstellungsdatei nennt mehr als %1 Fenster; %2 weitere Abschnitte \"MDIFormular\" wurden übersprungen.")
+                             .arg(MaxChildWindows).arg(skipped));
 }
 
 bool TMainForm::WriteSettingsFile(QString& errorText)

@@ -33,6 +33,7 @@ struct TMainFormContext {
     QString SettingsPath;       // the settings file
     QString SettingsReadPath;   // read instead until the settings file is written; empty: none
     QString ProgramDir;     // where "readme.txt" lies
+    const TMonotonicClock* ScreenTime = &TMonotonicClock::System();   // what the screen beat counts by
 };
 
 class TMainForm : public QMainWindow, public TChildOwner {
@@ -46,7 +47,7 @@ public:
     QAction* AddWindowMenuItem(TChildForm* window) override;
     void ChildWindowClosing(TChildForm* window) override;
     void ProtokollAddLine(const QString& text) override;
-    bool TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) override;
+    TTransmitResult TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) override;
     const TDisplaySettings& Display() const override { return DisplaySettings; }
     const TSettings& Settings() const override { return ProgramSettings; }
     TPrompts& Prompts() const override { return *PromptsImpl; }
@@ -69,8 +70,9 @@ public:
     QMdiArea* MdiArea() const { return Mdi; }
 
     const TConnection& Connection() const { return CanConnection; }
-    int32_t RxCount = 0;
-    int32_t TxCount = 0;
+    // Frames received, and frames the adapter took for sending; 64 bits never run over.
+    uint64_t RxCount = 0;
+    uint64_t TxCount = 0;
     QPointer<TChildForm> LogWindow;   // the open log window; set and cleared by the main window only
 
     // Actions, shared by menu and tool bar.

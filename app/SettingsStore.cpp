@@ -11,16 +11,23 @@ const QString Can = QStringLiteral("CAN");
 const QString AppliFenster = QStringLiteral("AppliFenster");
 const QString MdiFormular = QStringLiteral("MDIFormular");
 
+// How much of a window must lie on the screen: a strip of it (a child window, which can
+// be fetched back through the "Fenster" menu), or all of it (the main window, whose title
+// bar is the only way to move it).
+enum class TOnScreen { Strip, Whole };
+
 // Stored bounds may hold anything, up to the integer limits. They are taken in 64 bits:
 // the size is made no larger than `screen` (then raised to `minimumSize`), and the window
-// is placed so that a strip of it lies on the screen.
-QRect ReadBounds(const TSettingsFile& file, const QString& section, const QRect& screen, const QSize& minimumSize = {})
+// is placed so that a strip of it, or all of it, lies on the screen.
+QRect ReadBounds(const TSettingsFile& file, const QString& section, const QRect& screen, TOnScreen onScreen,
+                 const QSize& minimumSize = {})
 {
     static constexpr int64_t Strip = 32;
     const auto read = [&](const char* key) { return int64_t(file.ReadInteger(section, QLatin1String(key), 0)); };
-    const auto place = [](int64_t pos, int64_t size, int64_t start, int64_t length) {
-        const int64_t lowest = start + Strip - std::max(size, Strip);
-        return int(std::max(lowest, std::min(pos, start + length - Strip)));
+    const auto place = [onScreen](int64_t pos, int64_t size, int64_t start, int64_t length) {
+        const int64_t kept = onScreen == TOnScreen::Whole ? size : Strip;
+        const int64_t lowest = start + kept - std::max(size, kept);
+        return int(std::max(lowest, std::min(pos, start + length - kept)));
     };
     const int64_t width = std::max<int64_t>(std::clamp<int64_t>(read("Breite"), 0, screen.width()), minimumSize.width());
     const int64_t height = std::max<int64_t>(std::clamp<int64_t>(read("Hoehe"), 0, screen.height()), minimumSize.height());
@@ -66,7 +73,7 @@ void WriteProgramSettings(TSettingsFile& file, const TSettings& settings)
 
 QRect ReadMainWindowBounds(const TSettingsFile& file, const QSize& minimumSize, const QRect& screen)
 {
-    return ReadBounds(file, AppliFenster, screen, minimumSize);
+    return ReadBounds(file, AppliFenster, screen, TOnScreen::Whole, minimumSize);
 }
 
 void WriteMainWindowBounds(TSettingsFile& file, const QRect& bounds)
@@ -74,16 +81,17 @@ void WriteMainWindowBounds(TSettingsFile& file, const QRect& bounds)
     WriteBounds(file, AppliFenster, bounds);
 }
 
-QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file, const QSize& screen)
+QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file, const QSize& screen, qsizetype* skipped)
 {
+    QStringList sections = file.ReadSections();
+    sections.removeIf([](const QString& section) { return !IsChildWindowSection(section); });
+    if (skipped)
+        *skipped = std::max<qsizetype>(0, sections.size() - MaxChildWindows);
+    sections.resize(std::min(sections.size(), MaxChildWindows));
     QList<TChildWindowRecord> records;
-    const QStringList sections = file.ReadSections();
-    for (auto section = sections.crbegin(); section != sections.crend(); ++section) {
-        if (!IsChildWindowSection(*section))
-            continue;
+    for (auto section = sections.crbegin(); section != sections.crend(); ++section)
         records.append({file.ReadString(*section, QStringLiteral("Typ"), QString()),
-                        ReadBounds(file, *section, QRect(QPoint(0, 0), screen)), file.ReadSectionValues(*section)});
-    }
+                        ReadBounds(file, *section, QRect(QPoint(0, 0), screen), TOnScreen::Strip), file.ReadSectionValues(*section)});
     return records;
 }
 

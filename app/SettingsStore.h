@@ -15,9 +15,9 @@ class TSettingsFile;
 void ReadProgramSettings(const TSettingsFile& file, TSettings& settings);
 void WriteProgramSettings(TSettingsFile& file, const TSettings& settings);
 
-// Bounds are brought onto `screen` and made no larger than it (a window is at least
-// partly on the screen); width and height below the main window's minimum size are then
-// raised to it.
+// Bounds are made no larger than `screen` and brought wholly onto it; width and height
+// below the main window's minimum size are then raised to it (and the window's top left
+// corner kept on the screen).
 QRect ReadMainWindowBounds(const TSettingsFile& file, const QSize& minimumSize, const QRect& screen);
 void WriteMainWindowBounds(TSettingsFile& file, const QRect& bounds);
 
@@ -29,11 +29,16 @@ struct TChildWindowRecord {
     QStringList State;   // Name=Value lines
 };
 
-// The "MDIFormular" sections from the last in the file to the first: the order in which
-// the windows are created, so the window saved first ends up in front. State holds
-// every key line of the section. Bounds are made no larger than `screen` and at least
-// partly inside a client area of that size.
-QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file, const QSize& screen);
+// At most this many child windows are restored: a file of thousands of sections would
+// keep the program from starting for minutes.
+constexpr qsizetype MaxChildWindows = 256;
+
+// The first MaxChildWindows "MDIFormular" sections, from the last of them to the first:
+// the order in which the windows are created, so the window saved first ends up in
+// front. `skipped` counts the sections beyond. State holds every key line of the section.
+// Bounds are made no larger than `screen` and at least partly inside a client area of
+// that size.
+QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file, const QSize& screen, qsizetype* skipped = nullptr);
 // Replaces every "MDIFormular" section by "MDIFormular0" onwards, one per record. A
 // state name that occurs twice is written with its first value.
 void WriteChildWindowRecords(TSettingsFile& file, const QList<TChildWindowRecord>& records);

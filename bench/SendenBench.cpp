@@ -1,8 +1,11 @@
-// Cost of one scheduler tick of the send list, and the tick rate the tick thread reaches.
+// Cost of one scheduler tick of the send list, the tick rate the tick thread reaches, and
+// how well cyclic rows keep their intervals on the simulator's bus.
 #include "app/Hauptfenster.h"
+#include "core/SimulatorBackend.h"
 #include "lists/SendListFile.h"
 #include "lists/Senden.h"
 #include "lists/TimerThread.h"
+#include "tests/ManualClock.h"
 #include "tests/ScriptedPrompts.h"
 
 #include <QApplication>
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -22,10 +27,10 @@ public:
     bool Open(int) override { return true; }
     void Start(bool) override { emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok)); }
     void Reset() override {}
-    bool Transmit(const TCanMsg& frame) override
+    TTransmitResult Transmit(const TCanMsg& frame) override
     {
         benchmark::DoNotOptimize(frame.Id);
-        return true;
+        return TTransmitResult::Taken;
     }
     void Close() override {}
 };
@@ -40,11 +45,13 @@ public:
     std::unique_ptr<TCanDevice> CreateDevice(const QString&) override { return std::make_unique<TDiscardingDevice>(); }
 };
 
+// Connected to the one adapter of `backend` at bit-rate index `baudIdx`, not listen-only.
 // Settings in a folder of its own; no prompt ever waits for a person.
-std::unique_ptr<TMainForm> MakeConnectedMainForm(const QTemporaryDir& folder)
+std::unique_ptr<TMainForm> MakeConnectedMainForm(const QTemporaryDir& folder, std::unique_ptr<TCanBackend> backend,
+                                                 int baudIdx = 3)
 {
     std::vector<std::unique_ptr<TCanBackend>> backends;
-    backends.push_back(std::make_unique<TDiscardingBackend>());
+    backends.push_back(std::move(backend));
     TMainFormContext context;
     context.Driver = std::make_unique<TCanDriver>(std::move(backends));
     context.Prompts = std::make_unique<TScriptedPrompts>();
@@ -52,18 +59,19 @@ std::unique_ptr<TMainForm> MakeConnectedMainForm(const QTemporaryDir& folder)
     context.ProgramDir = folder.path();
     auto main = std::make_unique<TMainForm>(std::move(context));
     main->Settings().ListenOnly = false;
+    main->Settings().BaudIdx = baudIdx;
     main->actVerbinden->trigger();
     return main;
 }
 
-// 1000 Auto rows. Interval 1000 with staggered countdowns: one row due per tick.
-// Interval 0: every row due on every tick.
+// 1000 Auto rows, a tick every millisecond of the bench's clock. Interval 1000 with
+// staggered countdowns: one row due per tick. Interval 0: every row due on every tick.
 void BM_AutoSendenTick(benchmark::State& state)
 {
     constexpr int RowCount = 1000;
     const auto interval = static_cast<uint32_t>(state.range(0));
     const QTemporaryDir folder;
-    auto main = MakeConnectedMainForm(folder);
+    auto main = MakeConnectedMainForm(folder, std::make_unique<TDiscardingBackend>());
     auto* senden = qobject_cast<TSendenForm*>(main->OpenChildWindow(QStringLiteral("TSendenForm")));
     while (senden->Rows().size() < RowCount)
         senden->HinzufuegenBtnClick();
@@ -75,10 +83,15 @@ void BM_AutoSendenTick(benchmark::State& state)
         row.Interval = interval;
         row.Countdown = interval ? uint32_t(i) % interval : 0;
     }
+    TManualClock now;
+    senden->SetClock(now);
     senden->GeneralChecker->setChecked(true);
-    const int sentBefore = main->TxCount;
-    for (auto _ : state)
+    senden->AutoSendenTick();   // every row starts running
+    const uint64_t sentBefore = main->TxCount;
+    for (auto _ : state) {
+        now.Us += 1000;
         senden->AutoSendenTick();
+    }
     senden->GeneralChecker->setChecked(false);
     state.counters["frames/tick"] = double(main->TxCount - sentBefore) / double(state.iterations());
 }
@@ -120,6 +133,75 @@ void BM_TickThreadRate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TickThreadRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Gaps between the bus times of one identifier's frames, in milliseconds.
+struct TGaps {
+    int64_t FirstUs = -1;
+    int64_t LastUs = -1;
+    int64_t Count = 0;
+    double SumSquares = 0;
+    double Largest = 0;
+
+    void Add(int64_t us)
+    {
+        if (LastUs >= 0) {
+            const double gap = double(us - LastUs) / 1000.0;
+            SumSquares += gap * gap;
+            Largest = std::max(Largest, gap);
+            ++Count;
+        } else {
+            FirstUs = us;
+        }
+        LastUs = us;
+    }
+    double Mean() const { return Count ? double(LastUs - FirstUs) / 1000.0 / double(Count) : 0; }
+    double StdDev() const { return Count ? std::sqrt(std::max(0.0, SumSquares / double(Count) - Mean() * Mean())) : 0; }
+};
+
+// Three Auto rows at 1, 10 and 100 ms, sent for ten seconds through the simulator at
+// 500 kbit/s with its own units on the bus. What comes back from the bus tells when each
+// frame went out: the mean interval and its jitter (standard deviation, largest gap).
+void BM_CyclicIntervals(benchmark::State& state)
+{
+    constexpr uint32_t Intervals[] = {1, 10, 100};
+    constexpr int Seconds = 10;
+    for (auto _ : state) {
+        const QTemporaryDir folder;
+        const auto main = MakeConnectedMainForm(folder, std::make_unique<TSimulatorBackend>(), 6);
+
+        std::map<uint32_t, TGaps> gaps;
+        QObject::connect(&main->Driver(), &TCanDriver::CanRxDEvent, main.get(), [&](int, const TCanMsg* frames, int count) {
+            for (int i = 0; i < count; ++i)
+                if (frames[i].Id >= 0x700)
+                    gaps[frames[i].Id].Add(int64_t(frames[i].TimeSec) * 1'000'000 + frames[i].TimeUSec);
+        });
+        auto* senden = qobject_cast<TSendenForm*>(main->OpenChildWindow(QStringLiteral("TSendenForm")));
+        while (senden->Rows().size() < std::size(Intervals))
+            senden->HinzufuegenBtnClick();
+        for (std::size_t i = 0; i < std::size(Intervals); ++i) {
+            TSendRow& row = senden->Rows()[i];
+            row.Id = 0x700 + Intervals[i];
+            row.Dlc = 8;
+            row.Flags = SendFlags::Auto;
+            row.Interval = Intervals[i];
+        }
+        senden->GeneralChecker->setChecked(true);
+        QEventLoop loop;
+        QTimer::singleShot(Seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        senden->GeneralChecker->setChecked(false);
+        for (uint32_t interval : Intervals) {
+            const TGaps& g = gaps[0x700 + interval];
+            const std::string name = std::to_string(interval) + " ms ";
+            state.counters[name + "mean"] = g.Mean();
+            state.counters[name + "sd"] = g.StdDev();
+            state.counters[name + "max"] = g.Largest;
+            state.counters[name + "frames"] = double(g.Count + 1);
+        }
+        main->actVerbinden->trigger();
+    }
+}
+BENCHMARK(BM_CyclicIntervals)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Peak resident memory of the process so far, in bytes.
 double PeakResidentBytes()

@@ -16,19 +16,13 @@ void TCanDevice::MarkStarted(bool listenOnly)
 {
     Started = true;
     ListenOnly = listenOnly;
-    ListenOnlyNoticeDue = true;
 }
 
-bool TCanDevice::MayTransmit()
+TTransmitResult TCanDevice::TransmitState() const
 {
     if (!Started)
-        return false;
-    if (!ListenOnly)
-        return true;
-    if (ListenOnlyNoticeDue)
-        emit Diagnostic(QStringLiteral("Lauschmodus: Senden nicht möglich"));
-    ListenOnlyNoticeDue = false;
-    return false;
+        return TTransmitResult::NotConnected;
+    return ListenOnly ? TTransmitResult::ListenOnly : TTransmitResult::Taken;
 }
 
 TCanDriver::TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, QObject* parent)
@@ -91,11 +85,11 @@ int TCanDriver::DriverOpen()
     return OpenDevice(std::move(device));
 }
 
-int TCanDriver::ReplayOpen(const QString& fileName)
+int TCanDriver::ReplayOpen(const QString& fileName, const TMonotonicClock& time)
 {
     ReleaseDevice();
     emit CanStatusEvent(0, Pack(Loaded, Ok));
-    return OpenDevice(std::make_unique<TReplayDevice>(fileName));
+    return OpenDevice(std::make_unique<TReplayDevice>(fileName, time));
 }
 
 int TCanDriver::OpenDevice(std::unique_ptr<TCanDevice> device)
@@ -139,13 +133,18 @@ void TCanDriver::DriverClose()
     emit CanStatusEvent(0, Pack(NotLoaded, Ok));
 }
 
-bool TCanDriver::CanTransmit(int, const TCanMsg* frames, int count)
+TTransmitResult TCanDriver::CanTransmit(int, const TCanMsg* frames, int count)
 {
-    // A handler may close the device while a frame is being sent.
-    for (int i = 0; i < count && Device; ++i)
-        if (!Device->Transmit(frames[i]))
-            return false;
-    return true;
+    for (int i = 0; i < count; ++i) {
+        if (!IdFitsFormat(frames[i]))
+            return TTransmitResult::IdOutOfRange;
+        // A handler may close the device while a frame is being sent.
+        if (!Device)
+            return TTransmitResult::NotConnected;
+        if (const TTransmitResult result = Device->Transmit(frames[i]); result != TTransmitResult::Taken)
+            return result;
+    }
+    return TTransmitResult::Taken;
 }
 
 std::unique_ptr<TCanDevice> TCanDriver::CreateDevice(const QString& serialNumber)
@@ -172,10 +171,13 @@ void TCanDriver::ReleaseDevice()
 }
 
 // Closes a device and lets it go. It may be in the middle of emitting the signal
-// that led here, so it is deleted only once control is back in the event loop.
+// that led here, so it is deleted only once control is back in the event loop. What it
+// says while closing (a replay's counts) still reaches the log; frames and status do not.
 void TCanDriver::Discard(std::unique_ptr<TCanDevice> device)
 {
-    device->disconnect(this);
+    disconnect(device.get(), &TCanDevice::FramesReceived, this, nullptr);
+    disconnect(device.get(), &TCanDevice::StatusChanged, this, nullptr);
     device->Close();
+    device->disconnect(this);
     device.release()->deleteLater();
 }

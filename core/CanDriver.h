@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CanMessage.h"
+#include "core/MonotonicClock.h"
 
 #include <QObject>
 #include <QString>
@@ -44,9 +45,8 @@ public:
     virtual bool Open(int speedIndex) = 0;
     virtual void Start(bool listenOnly) = 0;
     virtual void Reset() = 0;               // clears receive and transmit queues
-    // False when the adapter's transmit buffer is full and the frame was not taken; a
-    // frame that cannot go out for another reason (listen-only, not started) is no such case.
-    virtual bool Transmit(const TCanMsg& frame) = 0;
+    // Taken, or why not: not started, listen-only, a full transmit buffer.
+    virtual TTransmitResult Transmit(const TCanMsg& frame) = 0;
     virtual void Close() = 0;               // no signal is emitted after Close returns
 
 signals:
@@ -57,15 +57,13 @@ signals:
 protected:
     void MarkStarted(bool listenOnly);
     void MarkStopped() { Started = false; }
-    // True when a frame may go onto the bus: started, and not listen-only. The first
-    // frame refused in listen-only mode after a start says so in the log.
-    bool MayTransmit();
+    // Taken when a frame may go onto the bus (started, and not listen-only); else why not.
+    TTransmitResult TransmitState() const;
 
     bool Started = false;
 
 private:
     bool ListenOnly = false;
-    bool ListenOnlyNoticeDue = true;
 };
 
 // Lists and creates the devices of one kind (simulator, Qt SerialBus, test fakes).
@@ -96,14 +94,15 @@ public:
 
     int DriverOpen();                       // 0 = opened
     // Opens a replay of a recording (candump log or "CAN-Log") in place of an adapter;
-    // reports and answers as DriverOpen.
-    int ReplayOpen(const QString& fileName);
+    // reports and answers as DriverOpen. It plays at the pace of `time`.
+    int ReplayOpen(const QString& fileName, const TMonotonicClock& time = TMonotonicClock::System());
     void CanSetMode(int index, int mode, int flags);
     void CanDeviceClose(int index);
     void DriverClose();
-    // False when the adapter's transmit buffer was full: that frame and the ones after it
-    // were not taken.
-    bool CanTransmit(int index, const TCanMsg* frames, int count);
+    // Taken when every frame was taken. Otherwise why the first refused one was not: that
+    // frame and the ones after it did not reach the adapter. A frame whose identifier does
+    // not fit its format never does.
+    TTransmitResult CanTransmit(int index, const TCanMsg* frames, int count);
     bool IsOpen() const { return Device != nullptr; }
     void OfferVirtualBuses(bool offer);
 

@@ -1,15 +1,24 @@
 #include "core/CanLogReader.h"
 
 #include "core/CandumpLine.h"
+#include "core/FileSave.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 constexpr size_t BufferSize = 1 << 20;
 constexpr int CheckedLines = 100;   // a recording has a frame among its first lines
+constexpr qint64 CheckedBytes = BufferSize;   // ... and within its first buffer
 constexpr qsizetype ShownLength = 80;
+
+QString ReadError(const QString& fileName, int error)
+{
+    return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, FileErrorText(error, TFileAccess::Read));
+}
 
 bool Decimal(std::string_view field, uint32_t limit, uint32_t& value)
 {
@@ -64,11 +73,16 @@ bool TCanLogReader::Open(const QString& fileName)
     Error.clear();
     File.close();
     File.setFileName(fileName);
+    errno = 0;
     if (!File.open(QIODevice::ReadOnly)) {
-        Error = QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2").arg(fileName, File.errorString());
+        Error = QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2")
+                    .arg(fileName, FileErrorText(FailedFileError(fileName), TFileAccess::Read));
         return false;
     }
     Buffer.resize(BufferSize);
+    // A recording shows itself in its first lines: a long file of anything else is
+    // refused without being read through.
+    ReadLimit = CheckedBytes;
     if (!Rewind())
         return false;
 
@@ -103,13 +117,15 @@ bool TCanLogReader::Open(const QString& fileName)
         Error = QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).").arg(fileName);
         return false;
     }
+    ReadLimit = std::numeric_limits<qint64>::max();
     return Rewind();
 }
 
 bool TCanLogReader::Rewind()
 {
+    errno = 0;
     if (!File.seek(0)) {
-        Error = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(File.fileName(), File.errorString());
+        Error = ReadError(File.fileName(), errno);
         return false;
     }
     Begin = End = 0;
@@ -177,28 +193,31 @@ void TCanLogReader::NoteMalformed(std::string_view line)
 }
 
 // The next line without its line feed. A line longer than MaxLineLength comes once as
-// Overlong (its start) and the rest of it is passed over.
+// Overlong (its start) and the rest of it is passed over, however long it is.
 TCanLogReader::TRead TCanLogReader::NextLine(std::string_view& line)
 {
     for (;;) {
-        const size_t window = std::min(End - Begin, MaxLineLength + 1);
         const char* start = Buffer.data() + Begin;
-        if (const void* feed = std::memchr(start, '\n', window)) {
-            const size_t length = size_t(static_cast<const char*>(feed) - start);
-            Begin += length + 1;
-            if (Skipping) {
+        if (Skipping) {
+            if (const void* feed = std::memchr(start, '\n', End - Begin)) {
+                Begin += size_t(static_cast<const char*>(feed) - start) + 1;
                 Skipping = false;
                 continue;
             }
+            Begin = End;
+            if (!Fill())
+                return TRead::End;
+            continue;
+        }
+        const size_t window = std::min(End - Begin, MaxLineLength + 1);
+        if (const void* feed = std::memchr(start, '\n', window)) {
+            const size_t length = size_t(static_cast<const char*>(feed) - start);
+            Begin += length + 1;
             ++LineNumber;
             line = std::string_view(start, length);
             return TRead::Line;
         }
         if (window > MaxLineLength) {
-            if (Skipping) {
-                Begin = End;
-                continue;
-            }
             ++LineNumber;
             line = std::string_view(start, ShownLength);
             Begin += MaxLineLength;
@@ -211,10 +230,6 @@ TCanLogReader::TRead TCanLogReader::NextLine(std::string_view& line)
             // The last line has no line feed.
             line = std::string_view(Buffer.data() + Begin, End - Begin);
             Begin = End;
-            if (Skipping) {
-                Skipping = false;
-                continue;
-            }
             ++LineNumber;
             return TRead::Line;
         }
@@ -231,9 +246,11 @@ bool TCanLogReader::Fill()
         End -= Begin;
         Begin = 0;
     }
-    const qint64 read = File.read(Buffer.data() + End, qint64(Buffer.size() - End));
+    const qint64 room = std::min(qint64(Buffer.size() - End), ReadLimit - File.pos());
+    errno = 0;
+    const qint64 read = room > 0 ? File.read(Buffer.data() + End, room) : 0;
     if (read < 0)
-        Error = QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(File.fileName(), File.errorString());
+        Error = ReadError(File.fileName(), errno);
     if (read <= 0) {
         AtEnd = true;
         return false;

@@ -18,8 +18,9 @@ class TCanLogReader {
 public:
     enum class TFormat { Candump, CanLog };
 
-    // Opens the file and checks that it is a recording (one of its first lines is a
-    // frame). False gives ErrorText, in German, naming the file.
+    // Opens the file and checks that it is a recording: one of its first 100 lines that
+    // are not blank, within its first MiB, is a frame. False gives ErrorText, in German,
+    // naming the file.
     bool Open(const QString& fileName);
     // The next frame in file order; false at the end of the file (ErrorText is set when
     // reading failed).
@@ -52,6 +53,7 @@ private:
     size_t End = 0;
     bool AtEnd = false;
     bool Skipping = false;         // inside an overlong line, up to its line feed
+    qint64 ReadLimit = 0;          // the file is read up to here
     int64_t LineNumber = 0;
     int64_t Malformed = 0;
     int64_t FirstMalformedNumber = 0;

@@ -18,6 +18,24 @@ struct TCanMsg {
     uint32_t TimeUSec = 0;
 };
 
+// The largest identifier of each frame format: 11 and 29 bits.
+constexpr uint32_t MaxStandardId = 0x7FF;
+constexpr uint32_t MaxExtendedId = 0x1FFFFFFF;
+
+inline bool IdFitsFormat(const TCanMsg& frame)
+{
+    return frame.Id <= (frame.Flags & DriverFlags::Extended ? MaxExtendedId : MaxStandardId);
+}
+
+// What became of a frame handed to the adapter: only a frame taken goes onto the bus.
+enum class TTransmitResult {
+    Taken,
+    NotConnected,   // no adapter open, or not started
+    ListenOnly,
+    BufferFull,
+    IdOutOfRange,   // the identifier does not fit the frame's format
+};
+
 constexpr uint8_t ExtendedFlag = 0x10;
 constexpr uint8_t RemoteFlag = 0x20;
 

@@ -10,7 +10,8 @@
 // Live recording: appends every received frame to a candump log as it arrives. Lines
 // are gathered in a fixed buffer that is written when full and at least every second,
 // so memory stays the same however long it runs and the file is readable all along.
-// Not a whole-file save: what was written before a failure stays in the file.
+// Not a whole-file save: what was written before a failure stays in the file, up to its
+// last whole line.
 class TCanRecorder : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ signals:
 private:
     void Append(const TCanMsg* frames, int count);
     bool Flush();
+    void KeepWholeLines(size_t reached);
     void Fail();
 
     QFile File;
@@ -52,5 +54,6 @@ private:
     size_t Used = 0;
     int64_t Buffered = 0;   // frames in Buffer
     int64_t Written = 0;    // frames in the file
+    int64_t FileSize = 0;   // bytes of those frames' lines
     QString Error;
 };

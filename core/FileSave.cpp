@@ -1,14 +1,12 @@
 #include "core/FileSave.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <filesystem>
 
-namespace {
-
-// The reason in the program's language; Qt's own texts would be English.
-QString ReasonText(int error)
+QString FileErrorText(int error, TFileAccess access)
 {
+    const bool reading = access == TFileAccess::Read;
     switch (error) {
     case ENOSPC:
         return QStringLiteral("Kein Speicherplatz mehr auf dem Datenträger.");
@@ -16,27 +14,39 @@ QString ReasonText(int error)
         return QStringLiteral("Das Speicherkontingent ist erschöpft.");
     case EACCES:
     case EPERM:
-        return QStringLiteral("Keine Schreibberechtigung.");
+        return reading ? QStringLiteral("Keine Leseberechtigung.") : QStringLiteral("Keine Schreibberechtigung.");
     case EROFS:
         return QStringLiteral("Der Datenträger ist schreibgeschützt.");
     case ENOENT:
+        // Writing creates the file, so only its folder can be missing.
+        return reading ? QStringLiteral("Die Datei ist nicht vorhanden.") : QStringLiteral("Der Ordner ist nicht vorhanden.");
     case ENOTDIR:
         return QStringLiteral("Der Ordner ist nicht vorhanden.");
     case EISDIR:
         return QStringLiteral("Der Name gehört zu einem Ordner.");
     default:
-        return QStringLiteral("Schreibfehler.");
+        return reading ? QStringLiteral("Lesefehler.") : QStringLiteral("Schreibfehler.");
     }
 }
 
-} // namespace
+int FailedFileError(const QString& fileName)
+{
+    return errno == 0 && QFileInfo(fileName).isDir() ? EISDIR : errno;
+}
 
 TFileSave::TFileSave(const QString& path) : File(path) {}
 
 bool TFileSave::Open()
 {
-    // A folder that does not exist yet (the user's configuration folder) is made.
-    QDir().mkpath(QFileInfo(File.fileName()).absolutePath());
+    // A folder that does not exist yet (the user's configuration folder) is made; when
+    // that fails, its reason is the one to tell, not the missing folder's.
+    const QByteArray folder = QFile::encodeName(QFileInfo(File.fileName()).absolutePath());
+    std::error_code made;
+    std::filesystem::create_directories(folder.toStdString(), made);
+    if (made) {
+        errno = made.value();
+        return Fail();
+    }
     errno = 0;
     return File.open(QIODevice::WriteOnly) || Fail();
 }
@@ -61,9 +71,8 @@ bool TFileSave::Commit()
 
 bool TFileSave::Fail()
 {
-    // errno still holds what the failed system call said; Qt refuses a folder itself.
     if (!Failed)
-        Error = ReasonText(errno == 0 && QFileInfo(File.fileName()).isDir() ? EISDIR : errno);
+        Error = FileErrorText(FailedFileError(File.fileName()), TFileAccess::Write);
     Failed = true;
     if (File.isOpen())
         File.cancelWriting();

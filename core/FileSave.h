@@ -28,6 +28,15 @@ private:
     bool Failed = false;
 };
 
+enum class TFileAccess { Read, Write };
+
+// Why reading or writing a file failed, one German sentence for the system's error
+// number; Qt's own texts would be English.
+QString FileErrorText(int error, TFileAccess access);
+// The error number of a QFile call that just failed: errno (cleared before the call), or
+// EISDIR where Qt refused a folder without a system call failing.
+int FailedFileError(const QString& fileName);
+
 // Writes `content` as the whole new file at `path`; false leaves the old file whole.
 bool SaveFileWhole(const QString& path, const QByteArray& content, QString* errorText = nullptr);
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-TRefreshClock::TRefreshClock(QObject* parent)
+TRefreshClock::TRefreshClock(const TMonotonicClock& time, QObject* parent)
     : QObject(parent)
+    , Time(time)
 {
     Beat.setSingleShot(true);
     Beat.setTimerType(Qt::PreciseTimer);   // a coarse timer may move the beat away from the frames' wakeup
@@ -14,13 +15,14 @@ void TRefreshClock::Request()
 {
     if (Beat.isActive())
         return;
-    const qint64 sinceBeat = SinceBeat.isValid() ? SinceBeat.elapsed() : PeriodMs;
-    Beat.start(int(std::max<qint64>(PeriodMs - sinceBeat, 0)));
+    const int64_t now = NowMs();
+    DueMs = LastBeatMs ? std::max(*LastBeatMs + PeriodMs, now) : now;
+    Beat.start(int(DueMs - now));
 }
 
 void TRefreshClock::BatchDone()
 {
-    if (Beat.isActive() && Beat.remainingTime() <= EarlyMs) {
+    if (Beat.isActive() && DueMs - NowMs() <= EarlyMs) {
         Beat.stop();
         Fire();
     }
@@ -28,6 +30,6 @@ void TRefreshClock::BatchDone()
 
 void TRefreshClock::Fire()
 {
-    SinceBeat.start();
+    LastBeatMs = NowMs();
     emit Tick();
 }

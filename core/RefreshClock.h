@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "core/MonotonicClock.h"
+
 #include <QObject>
 #include <QTimer>
+#include <optional>
 
 // The beat at which what arrived from the bus is brought onto the screen: at most 25
 // times a second (every 40 ms, which a reader sees as immediate). A request is answered
@@ -15,7 +17,7 @@ public:
     static constexpr int PeriodMs = 40;
     static constexpr int EarlyMs = 2;
 
-    explicit TRefreshClock(QObject* parent = nullptr);
+    explicit TRefreshClock(const TMonotonicClock& time = TMonotonicClock::System(), QObject* parent = nullptr);
 
     void Request();
     // After a batch of frames: a beat due within EarlyMs comes now, in the wakeup that
@@ -27,7 +29,10 @@ signals:
 
 private:
     void Fire();
+    int64_t NowMs() const { return Time.NowUs() / 1000; }
 
+    const TMonotonicClock& Time;
     QTimer Beat;
-    QElapsedTimer SinceBeat;
+    int64_t DueMs = 0;                 // of the pending beat
+    std::optional<int64_t> LastBeatMs;
 };

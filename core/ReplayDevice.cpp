@@ -1,7 +1,24 @@
 #include "core/ReplayDevice.h"
 
+#include <iterator>
+
 namespace {
 constexpr int PlayIntervalMs = 5;
+constexpr int64_t LongGapUs = 10'000'000;   // a wait longer than this is announced
+
+// A wait as the log window says it, rounded: seconds, minutes, hours or days, whichever
+// reads best.
+QString WaitText(int64_t us)
+{
+    static constexpr struct {
+        int64_t Us;
+        const char* Unit;
+    } Units[] = {{86'400'000'000, "Tagen"}, {3'600'000'000, "h"}, {60'000'000, "min"}, {1'000'000, "s"}};
+    const auto* unit = std::begin(Units);
+    while (us < 2 * unit->Us && unit + 1 != std::end(Units))
+        ++unit;
+    return QStringLiteral("%1 %2").arg((us + unit->Us / 2) / unit->Us).arg(QLatin1String(unit->Unit));
+}
 
 // A line of the file as the log window can show it: control and non-ASCII bytes as "?".
 QString Printable(const QByteArray& bytes)
@@ -14,8 +31,9 @@ QString Printable(const QByteArray& bytes)
 }
 }
 
-TReplayDevice::TReplayDevice(QString fileName)
+TReplayDevice::TReplayDevice(QString fileName, const TMonotonicClock& time)
     : FileName(std::move(fileName))
+    , Time(time)
 {
     Batch.reserve(MaxBatch);
     LoopBack.reserve(64);
@@ -40,7 +58,7 @@ void TReplayDevice::Start(bool listenOnly)
         return;
     MarkStarted(listenOnly);
     emit Diagnostic(QStringLiteral("Aufzeichnung \"%1\" wird abgespielt").arg(FileName));
-    Clock.start();
+    StartUs = Time.NowUs();
     ReadPending();
     if (HavePending) {
         FirstTimeUs = LastTimeUs = PendingTimeUs;
@@ -59,23 +77,26 @@ void TReplayDevice::Reset()
         emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
 }
 
-bool TReplayDevice::Transmit(const TCanMsg& frame)
+TTransmitResult TReplayDevice::Transmit(const TCanMsg& frame)
 {
-    if (!MayTransmit())
-        return true;
+    if (const TTransmitResult state = TransmitState(); state != TTransmitResult::Taken)
+        return state;
     // A full buffer refuses, as a real adapter's transmit buffer does.
     if (LoopBack.size() >= TransmitBufferSize)
-        return false;
+        return TTransmitResult::BufferFull;
     TCanMsg echo = frame;
     const int64_t now = RecordedNowUs();
     echo.TimeSec = uint32_t(now / 1'000'000);
     echo.TimeUSec = uint32_t(now % 1'000'000);
     LoopBack.push_back(echo);
-    return true;
+    return TTransmitResult::Taken;
 }
 
 void TReplayDevice::Close()
 {
+    // Stopped before the end: what was skipped so far is told all the same.
+    if (Started && HavePending)
+        ReportCounts(QStringLiteral("Abspielen von \"%1\" beendet: %2 Nachrichten abgespielt"));
     PlayTimer.stop();
     Opened = false;
     HavePending = false;
@@ -83,9 +104,14 @@ void TReplayDevice::Close()
     LoopBack.clear();
 }
 
+int64_t TReplayDevice::PlayingUs() const
+{
+    return Time.NowUs() - StartUs;
+}
+
 int64_t TReplayDevice::RecordedNowUs() const
 {
-    return FirstTimeUs + (Clock.isValid() ? Clock.nsecsElapsed() / 1000 : 0);
+    return FirstTimeUs + PlayingUs();
 }
 
 void TReplayDevice::ReadPending()
@@ -98,7 +124,7 @@ void TReplayDevice::Play()
     if (!Started)
         return;
     const bool wasPending = HavePending;
-    const int64_t elapsedUs = Clock.nsecsElapsed() / 1000;
+    const int64_t elapsedUs = PlayingUs();
     Batch.clear();
     // Looped-back frames go first: they were sent before this turn.
     for (size_t i = 0; i < LoopBack.size() && Batch.size() < MaxBatch; ++i)
@@ -120,14 +146,18 @@ void TReplayDevice::Play()
                             .arg(Reader.FirstMalformedLine())
                             .arg(Printable(Reader.FirstMalformedText())));
     }
+    if (HavePending && PendingDueUs - elapsedUs > LongGapUs && PendingDueUs != AnnouncedDueUs) {
+        AnnouncedDueUs = PendingDueUs;
+        emit Diagnostic(QStringLiteral("Die nächste Nachricht der Aufzeichnung folgt erst in %1").arg(WaitText(PendingDueUs - elapsedUs)));
+    }
     if (!Batch.empty())
         emit FramesReceived(Batch.data(), int(Batch.size()));
     // A handler may have closed the device meanwhile.
     if (Started && wasPending && !HavePending)
-        ReportEnd();
+        ReportCounts(QStringLiteral("Ende der Aufzeichnung \"%1\": %2 Nachrichten abgespielt"));
 }
 
-void TReplayDevice::ReportEnd()
+void TReplayDevice::ReportCounts(const QString& lastLine)
 {
     if (!Reader.ErrorText().isEmpty())
         emit Diagnostic(Reader.ErrorText());
@@ -135,5 +165,5 @@ void TReplayDevice::ReportEnd()
         emit Diagnostic(QStringLiteral("%1 fehlerhafte Zeilen übersprungen").arg(Reader.MalformedCount()));
     if (Reader.UnsupportedCount() > 0)
         emit Diagnostic(QStringLiteral("%1 CAN-FD- oder Fehler-Rahmen übersprungen").arg(Reader.UnsupportedCount()));
-    emit Diagnostic(QStringLiteral("Ende der Aufzeichnung \"%1\": %2 Nachrichten abgespielt").arg(FileName).arg(Played));
+    emit Diagnostic(lastLine.arg(FileName).arg(Played));
 }

@@ -2,8 +2,8 @@
 
 #include "core/CanDriver.h"
 #include "core/CanLogReader.h"
+#include "core/MonotonicClock.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <vector>
 
@@ -14,12 +14,12 @@
 class TReplayDevice : public TCanDevice {
     Q_OBJECT
 public:
-    explicit TReplayDevice(QString fileName);
+    TReplayDevice(QString fileName, const TMonotonicClock& time);
 
     bool Open(int speedIndex) override;
     void Start(bool listenOnly) override;
     void Reset() override;
-    bool Transmit(const TCanMsg& frame) override;
+    TTransmitResult Transmit(const TCanMsg& frame) override;
     void Close() override;
 
     // Frames delivered in one batch at most; a program that fell behind catches up over
@@ -31,18 +31,22 @@ public:
 private:
     void Play();
     void ReadPending();
-    void ReportEnd();
+    // The counts of skipped lines, then `lastLine` with the file name and the frames played.
+    void ReportCounts(const QString& lastLine);
+    int64_t PlayingUs() const;       // since the start of playing
     int64_t RecordedNowUs() const;   // the recording's time that has been reached
 
     QString FileName;
     TCanLogReader Reader;
+    const TMonotonicClock& Time;
+    int64_t StartUs = 0;
     QTimer PlayTimer;
-    QElapsedTimer Clock;
     std::vector<TCanMsg> Batch;      // reused for every delivery
     std::vector<TCanMsg> LoopBack;   // transmitted, not yet delivered back
     TCanMsg Pending;                 // the next recorded frame
     int64_t PendingTimeUs = 0;       // its recorded time
     int64_t PendingDueUs = 0;        // when it is due, counted from the start of playing
+    int64_t AnnouncedDueUs = -1;     // the long wait last told to the log
     int64_t FirstTimeUs = 0;
     int64_t LastTimeUs = 0;
     bool HavePending = false;

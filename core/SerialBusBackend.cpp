@@ -246,15 +246,15 @@ void TSerialBusDevice::Reset()
         Bus->resetController();   // plugins that cannot say so through errorOccurred
 }
 
-bool TSerialBusDevice::Transmit(const TCanMsg& frame)
+TTransmitResult TSerialBusDevice::Transmit(const TCanMsg& frame)
 {
-    if (!MayTransmit())
-        return true;
+    if (const TTransmitResult state = TransmitState(); state != TTransmitResult::Taken)
+        return state;
     if (IsConnected())
         Write(frame);
     else
         WaitingToSend.push_back(frame);
-    return true;
+    return TTransmitResult::Taken;
 }
 
 void TSerialBusDevice::Close()

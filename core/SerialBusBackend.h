@@ -36,7 +36,7 @@ public:
     bool Open(int speedIndex) override;
     void Start(bool listenOnly) override;
     void Reset() override;
-    bool Transmit(const TCanMsg& frame) override;
+    TTransmitResult Transmit(const TCanMsg& frame) override;
     void Close() override;
     bool IsOpenOn(const TBusInterface& bus) const { return Opened && Plugin == bus.Plugin && InterfaceName == bus.InterfaceName; }
 

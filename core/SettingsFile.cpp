@@ -38,6 +38,19 @@ QString ValueText(const char* value)
     return QString::fromUtf8(value).left(TSettingsFile::MaxValueLength);
 }
 
+int CountOverlongValues(const TSimpleIni& ini)
+{
+    TSimpleIni::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    int count = 0;
+    for (const TSimpleIni::Entry& section : sections)
+        if (const TSimpleIni::TKeyVal* keys = ini.GetSection(section.pItem))
+            for (const auto& [key, value] : *keys)   // a character takes one UTF-8 byte at least
+                count += std::strlen(value) > size_t(TSettingsFile::MaxValueLength)
+                         && QString::fromUtf8(value).size() > TSettingsFile::MaxValueLength;
+    return count;
+}
+
 // Two kinds of damage that SimpleIni would carry further: it stops reading at a NUL
 // byte, and it names a section after a section line without "]" together with the next
 // key line, a name that grows at every save. Such a line is blanked out, so the keys
@@ -70,15 +83,28 @@ public:
 
 TSettingsFile::TSettingsFile(QString fileName, const QString& readFrom)
     : Path(std::move(fileName))
+    , ReadPath(readFrom.isEmpty() ? Path : readFrom)
     , Ini(std::make_unique<TIni>())
 {
-    QFile file(readFrom.isEmpty() ? Path : readFrom);
+    QFile file(ReadPath);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QByteArray text = DecodeEightBitText(file.readAll()).toUtf8();
+    QByteArray text = DecodeEightBitText(file.readAll(), &LastCharacterCut).toUtf8();
     MakeParseable(text);
     if (Ini->LoadData(text.constData(), size_t(text.size())) < 0)
         Ini->Reset();
+    OverlongValues = CountOverlongValues(*Ini);
+}
+
+QStringList TSettingsFile::ReadingNotes() const
+{
+    QStringList notes;
+    if (LastCharacterCut)
+        notes << QStringLiteral("Die Datei \"%1\" endet mitten in einem Zeichen; das unvollständige Zeichen wurde weggelassen.").arg(ReadPath);
+    if (OverlongValues > 0)
+        notes << QStringLiteral("Die Datei \"%1\" enthält %2 Werte mit mehr als %3 Zeichen; von ihnen werden nur die ersten %3 Zeichen gelesen.")
+                     .arg(ReadPath).arg(OverlongValues).arg(MaxValueLength);
+    return notes;
 }
 
 TSettingsFile::~TSettingsFile() = default;

@@ -24,9 +24,13 @@ public:
     TSettingsFile& operator=(const TSettingsFile&) = delete;
 
     const QString& FileName() const { return Path; }
+    // Lines for the log window about reading the file: a last character that was cut off
+    // and dropped, values longer than MaxValueLength that read cut.
+    QStringList ReadingNotes() const;
 
-    // Texts are cut to MaxValueLength characters; an integer that does not parse (or
-    // is absent or empty) gives the default; a boolean is an integer, non-zero is true.
+    // Texts are cut to MaxValueLength characters (ReadingNotes tells of it); an integer
+    // that does not parse (or is absent or empty) gives the default; a boolean is an
+    // integer, non-zero is true.
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     int32_t ReadInteger(const QString& section, const QString& key, int32_t defaultValue) const;
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
@@ -47,7 +51,10 @@ public:
 private:
     class TIni;
     QString Path;
+    QString ReadPath;   // the file read, named in the notes
     std::unique_ptr<TIni> Ini;
+    bool LastCharacterCut = false;
+    int OverlongValues = 0;
 };
 
 struct TSettingsPaths {

@@ -105,8 +105,8 @@ void SetTime(TCanMsg& frame, int64_t us)
 
 } // namespace
 
-TSimulatorDevice::TSimulatorDevice()
-    : DueUs(UnitCount, 0), SentCount(UnitCount, 0)
+TSimulatorDevice::TSimulatorDevice(const TMonotonicClock& time)
+    : Time(time), DueUs(UnitCount, 0), SentCount(UnitCount, 0)
 {
     size_t batchCapacity = 64;
     for (const TSimUnit& unit : Units)
@@ -121,7 +121,7 @@ TSimulatorDevice::TSimulatorDevice()
 bool TSimulatorDevice::Open(int speedIndex)
 {
     BitRate = BitRateKbit(speedIndex) * 1000;
-    Clock.start();
+    OpenedUs = Time.NowUs();
     Opened = true;
     return true;
 }
@@ -147,14 +147,14 @@ void TSimulatorDevice::Reset()
         emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
 }
 
-bool TSimulatorDevice::Transmit(const TCanMsg& frame)
+TTransmitResult TSimulatorDevice::Transmit(const TCanMsg& frame)
 {
-    if (!MayTransmit())
-        return true;
+    if (const TTransmitResult state = TransmitState(); state != TTransmitResult::Taken)
+        return state;
     if (TransmitBuffer.size() >= TransmitBufferSize)
         CarryTransmitBuffer(NowUs());   // the bus may have taken some since the last delivery
     if (TransmitBuffer.size() >= TransmitBufferSize)
-        return false;
+        return TTransmitResult::BufferFull;
     ++TransmitCount;
     Recent.push_back(frame);
     if (Recent.size() > RecentLimit)
@@ -162,7 +162,7 @@ bool TSimulatorDevice::Transmit(const TCanMsg& frame)
     TCanMsg queued = frame;
     SetTime(queued, NowUs());
     TransmitBuffer.push_back(queued);
-    return true;
+    return TTransmitResult::Taken;
 }
 
 // Bits of a frame on the bus without stuffing: start, identifier, control, data, CRC,
@@ -220,7 +220,7 @@ void TSimulatorDevice::ClearQueues()
 
 int64_t TSimulatorDevice::NowUs() const
 {
-    return Clock.nsecsElapsed() / 1000;
+    return Time.NowUs() - OpenedUs;
 }
 
 void TSimulatorDevice::Generate()
@@ -280,7 +280,7 @@ std::unique_ptr<TCanDevice> TSimulatorBackend::CreateDevice(const QString& seria
 {
     if (serialNumber != SerialNumber)
         return nullptr;
-    auto device = std::make_unique<TSimulatorDevice>();
+    auto device = std::make_unique<TSimulatorDevice>(Time);
     Current = device.get();
     return device;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/CanDriver.h"
+#include "core/MonotonicClock.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <deque>
@@ -14,14 +14,14 @@
 class TSimulatorDevice : public TCanDevice {
     Q_OBJECT
 public:
-    TSimulatorDevice();
+    explicit TSimulatorDevice(const TMonotonicClock& time);
 
     bool Open(int speedIndex) override;
     void Start(bool listenOnly) override;
     void Reset() override;
     // Frames wait in a transmit buffer of TransmitBufferSize frames and go onto the bus
     // as fast as its bit rate lets them; a full buffer takes no more.
-    bool Transmit(const TCanMsg& frame) override;
+    TTransmitResult Transmit(const TCanMsg& frame) override;
     void Close() override;
 
     bool IsOpen() const { return Opened; }
@@ -45,8 +45,9 @@ private:
     void CarryTransmitBuffer(int64_t nowUs);
     int64_t FrameTimeUs(const TCanMsg& frame) const;
 
+    const TMonotonicClock& Time;
+    int64_t OpenedUs = 0;                // the bus's time counts from Open
     QTimer GenerateTimer;
-    QElapsedTimer Clock;                 // monotonic, started at Open
     std::vector<int64_t> DueUs;          // next due time per simulated unit
     std::vector<uint32_t> SentCount;     // frames sent per simulated unit
     std::vector<TCanMsg> Batch;          // reused for every delivery
@@ -64,6 +65,8 @@ private:
 // Always lists the one simulator.
 class TSimulatorBackend : public TCanBackend {
 public:
+    explicit TSimulatorBackend(const TMonotonicClock& time = TMonotonicClock::System()) : Time(time) {}
+
     static inline const QString SerialNumber = QStringLiteral("SIM00001");
     static inline const QString Description = QStringLiteral("Telvarin Simulator");
 
@@ -74,5 +77,6 @@ public:
     TSimulatorDevice* OpenDevice() const;
 
 private:
+    const TMonotonicClock& Time;
     QPointer<TSimulatorDevice> Current;
 };

@@ -1,5 +1,7 @@
 #include "core/ValueFormat.h"
 
+#include "core/CanMessage.h"
+
 #include <limits>
 
 QString FormatId(uint32_t id, const TDisplaySettings& display)
@@ -8,6 +10,22 @@ QString FormatId(uint32_t id, const TDisplaySettings& display)
         return QString::number(id);
     const QString hex = QStringLiteral("00000000") + QString::number(id, 16).toUpper();
     return QLatin1Char('$') + hex.right(display.IdDigits);
+}
+
+QString FormatWholeId(uint32_t id, const TDisplaySettings& display)
+{
+    if (display.IdRadix == TIdRadix::Decimal)
+        return QString::number(id);
+    return QLatin1Char('$') + QString::number(id, 16).toUpper().rightJustified(display.IdDigits, QLatin1Char('0'));
+}
+
+QString IdLimitText(bool extendedIds)
+{
+    const uint32_t limit = extendedIds ? MaxExtendedId : MaxStandardId;
+    return QStringLiteral("Im Modus \"%1\" ist ein Identifier höchstens %2 ($%3).")
+        .arg(extendedIds ? QStringLiteral("Erweiterte ID") : QStringLiteral("Standard ID"))
+        .arg(limit)
+        .arg(QString::number(limit, 16).toUpper());
 }
 
 QString FormatDataByte(uint8_t value, TDataRadix radix)
@@ -50,16 +68,17 @@ int DigitValue(QChar c, int base)
     return digit < base ? digit : -1;
 }
 
-} // namespace
-
-void ParseNumber(const QString& text, uint32_t& value, uint32_t limit)
+// The rule of typed numbers in the arithmetic of `Value`: in 32 bits a digit may wrap the
+// value, as the rule says; in 64 bits nothing wraps. False when the text is not recognised.
+template <typename Value>
+bool ReadTyped(const QString& text, Value& value, uint32_t limit)
 {
     QString t = TrimBlanksAndControls(text);
     for (QChar& c : t)
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
             c = QChar(c.unicode() + ('a' - 'A'));
     if (t.isEmpty())
-        return;
+        return false;
 
     int base;
     qsizetype pos = 0;
@@ -73,7 +92,7 @@ void ParseNumber(const QString& text, uint32_t& value, uint32_t limit)
         base = 2;
         pos = 1;
     } else {
-        return;
+        return false;
     }
 
     value = 0;
@@ -81,8 +100,24 @@ void ParseNumber(const QString& text, uint32_t& value, uint32_t limit)
         const int digit = DigitValue(t[pos], base);
         if (digit < 0)
             break;
-        value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+        value = value * static_cast<Value>(base) + static_cast<Value>(digit);
     }
+    return true;
+}
+
+} // namespace
+
+void ParseNumber(const QString& text, uint32_t& value, uint32_t limit)
+{
+    ReadTyped(text, value, limit);
+}
+
+std::optional<uint64_t> ReadTypedNumber(const QString& text, uint32_t limit)
+{
+    uint64_t value = 0;
+    if (!ReadTyped(text, value, limit))
+        return std::nullopt;
+    return value;
 }
 
 void ParseByte(const QString& text, uint8_t& value, uint32_t limit)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 enum class TIdRadix { Decimal, Hexadecimal };
 enum class TDataRadix { Decimal, Hexadecimal, Binary };
@@ -20,11 +21,18 @@ struct TDisplaySettings {
 };
 
 QString FormatId(uint32_t id, const TDisplaySettings& display);
+// As FormatId, but an identifier with more digits than the mode shows keeps them all.
+QString FormatWholeId(uint32_t id, const TDisplaySettings& display);
+// The largest identifier of the mode, named in decimal and hexadecimal.
+QString IdLimitText(bool extendedIds);
 QString FormatDataByte(uint8_t value, TDataRadix radix);
 
 // Reads a number as the user types it: "$" hex, "b" binary, else decimal. Unknown text
 // leaves `value` alone; the limit only stops further digits.
 void ParseNumber(const QString& text, uint32_t& value, uint32_t limit);
+// A typed number read as ParseNumber reads it, but in 64 bits: reading stops once the value
+// passed the limit, and nothing wraps. None when the text is not recognised.
+std::optional<uint64_t> ReadTypedNumber(const QString& text, uint32_t limit);
 void ParseByte(const QString& text, uint8_t& value, uint32_t limit);
 
 // The integer rule of settings and state lines: blanks and a sign may lead; decimal within

@@ -1,5 +1,6 @@
 #include "dialogs/Info.h"
 
+#include "core/FileSave.h"
 #include "core/TextDecoding.h"
 #include "ui/ImageList.h"
 #include "ui/Prompts.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 constexpr int InfoGlyph = 8;
@@ -82,8 +84,10 @@ void TInfoForm::LoadReadme(TPrompts& prompts, const QString& programDir)
 {
     const QString path = QDir(programDir).filePath(QStringLiteral("readme.txt"));
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        prompts.ErrorBox(parentWidget(), QStringLiteral("Datei \"%1\" kann nicht geöffnet werden.").arg(QDir::toNativeSeparators(path)));
+        prompts.ErrorBox(parentWidget(), QStringLiteral("Datei \"%1\" kann nicht geöffnet werden.\n%2")
+                                             .arg(QDir::toNativeSeparators(path), FileErrorText(FailedFileError(path), TFileAccess::Read)));
         return;
     }
     QString text = DecodeEightBitText(file.readAll());

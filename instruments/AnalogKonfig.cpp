@@ -57,16 +57,15 @@ TAnalogKonfigForm::TAnalogKonfigForm(const TKonfigContext& context, QWidget* par
         grid->addWidget(spin, row, column + 1);
         ++index;
     }
-    MinRangeCheck = new QCheckBox(QStringLiteral("Min Range"), skala);
-    MidRangeCheck = new QCheckBox(QStringLiteral("Mid Range"), skala);
-    MaxRangeCheck = new QCheckBox(QStringLiteral("Max Range"), skala);
-    MinRangeColorEdit = new TColorBox(context.Prompts, skala);
-    MidRangeColorEdit = new TColorBox(context.Prompts, skala);
-    MaxRangeColorEdit = new TColorBox(context.Prompts, skala);
-    const std::pair<QCheckBox*, TColorBox*> ranges[] = {
-        {MinRangeCheck, MinRangeColorEdit}, {MidRangeCheck, MidRangeColorEdit}, {MaxRangeCheck, MaxRangeColorEdit}};
-    for (const auto& [check, color] : ranges) {
+    // Each check box with its colour, row by row: Tab goes in the order the widgets are made.
+    const std::tuple<const char*, QCheckBox*&, TColorBox*&> ranges[] = {
+        {"Min Range", MinRangeCheck, MinRangeColorEdit},
+        {"Mid Range", MidRangeCheck, MidRangeColorEdit},
+        {"Max Range", MaxRangeCheck, MaxRangeColorEdit}};
+    for (const auto& [caption, check, color] : ranges) {
         const int row = grid->rowCount();
+        check = new QCheckBox(QString::fromLatin1(caption), skala);
+        color = new TColorBox(context.Prompts, skala);
         grid->addWidget(check, row, 0);
         grid->addWidget(color, row, 1);
     }

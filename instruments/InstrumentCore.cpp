@@ -54,6 +54,14 @@ TTermCheck CheckTerm(const QString& term)
 {
     TIntTerm evaluator;
     TTermCheck check;
+    if (term.size() > MaxTermLength) {
+        check.Ok = false;
+        check.Message = QStringLiteral("Der Berechnungs-Term ist zu lang: höchstens %1 Zeichen sind möglich, er hat %2.")
+                            .arg(MaxTermLength).arg(term.size());
+        check.Pos = int32_t(MaxTermLength + 1);   // marks what is too much
+        check.Len = int32_t(term.size() - MaxTermLength);
+        return check;
+    }
     try {
         evaluator.Evaluate(term.toStdString(), MakeTermVariables());
     } catch (const ETermError&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CanMessage.h"
+#include "core/SettingsFile.h"
 #include "instruments/IntegerTerm.h"
 
 #include <QString>
@@ -45,7 +46,11 @@ private:
     QString Failure;
 };
 
-// The dialogs' check on OK: the term evaluated once with d0..d7 all 0.
+// The longest term a dialog accepts: what the settings file and ".cin" files read back whole.
+constexpr qsizetype MaxTermLength = TSettingsFile::MaxValueLength;
+
+// The dialogs' check on OK: no longer than MaxTermLength, and evaluated once with d0..d7
+// all 0.
 struct TTermCheck {
     bool Ok = true;
     QString Message;   // the whole box text on failure

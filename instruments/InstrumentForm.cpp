@@ -109,11 +109,14 @@ bool TInstrumentForm::RunKonfig(QDialog& dialog)
 
 TKonfigContext TInstrumentForm::KonfigContext() const
 {
-    return {Owner().Prompts(), Owner().Display(), Owner().ButtonImages()};
+    TChildOwner& owner = Owner();
+    return {owner.Prompts(), owner.Display(), owner.ButtonImages(), [&owner](const QString& line) { owner.ProtokollAddLine(line); }};
 }
 
 void TInstrumentForm::FitFrame()
 {
-    if (QMdiSubWindow* frame = SubWindow())
+    if (QMdiSubWindow* frame = SubWindow()) {
         frame->adjustSize();
+        update();   // a frame that grows around the window leaves the window's new area unpainted
+    }
 }

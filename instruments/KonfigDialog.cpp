@@ -1,5 +1,6 @@
 #include "instruments/KonfigDialog.h"
 
+#include "core/FileSave.h"
 #include "core/SettingsFile.h"
 #include "instruments/InstrumentCore.h"
 #include "ui/ImageList.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 enum Glyph { GlyphOk = 0, GlyphAbbrechen = 1, GlyphSpeichern = 4, GlyphLaden = 5 };
@@ -26,6 +28,7 @@ TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, con
     , Prompts(context.Prompts)
     , Display(context.Display)
     , ButtonImages(context.ButtonImages)
+    , Log(context.Log)
 {
     setWindowTitle(caption);
     auto* outer = new QVBoxLayout(this);
@@ -63,6 +66,21 @@ TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, con
     connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(SpeichernBtn, &QPushButton::clicked, this, &TKonfigDialog::SpeichernBtnClick);
     connect(LadenBtn, &QPushButton::clicked, this, &TKonfigDialog::LadenBtnClick);
+}
+
+void TKonfigDialog::showEvent(QShowEvent* event)
+{
+    // The buttons were made before the kind's controls; Tab reaches them last, in the
+    // row's order. Qt orders only widgets that take the focus.
+    QPushButton* const buttons[] = {SpeichernBtn, LadenBtn, OKBtn, AbbrechenBtn};
+    QWidget* last = previousInFocusChain();
+    while (last->focusPolicy() == Qt::NoFocus || std::ranges::find(buttons, last) != std::end(buttons))
+        last = last->previousInFocusChain();
+    for (QPushButton* button : buttons) {
+        setTabOrder(last, button);
+        last = button;
+    }
+    QDialog::showEvent(event);
 }
 
 void TKonfigDialog::AddField(const QString& label, QWidget* control)
@@ -142,8 +160,9 @@ void TKonfigDialog::SpeichernBtnClick()
     LastCinFile = path;
     TSettingsFile file(path);
     WriteCinFile(file);
-    if (!file.UpdateFile())
-        Prompts.ErrorBox(this, QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.").arg(path));
+    QString errorText;
+    if (!file.UpdateFile(&errorText))
+        Prompts.ErrorBox(this, SaveErrorMessage(path, errorText));
 }
 
 void TKonfigDialog::LadenBtnClick()
@@ -152,6 +171,9 @@ void TKonfigDialog::LadenBtnClick()
         this, {QStringLiteral("Instrumenten-Einstellungen laden"), QStringLiteral("cin"), QString(), CinFileFilter()});
     if (path.isEmpty())
         return;
-    ReadCinFile(TSettingsFile(path));
+    const TSettingsFile file(path);
+    for (const QString& note : file.ReadingNotes())
+        Log(note);
+    ReadCinFile(file);
     LastCinFile = NameEdit->text();
 }

@@ -4,6 +4,7 @@
 #include "instruments/CinFile.h"
 
 #include <QDialog>
+#include <functional>
 
 class QGridLayout;
 class QLineEdit;
@@ -18,6 +19,7 @@ struct TKonfigContext {
     TPrompts& Prompts;
     const TDisplaySettings& Display;
     const TImageList& ButtonImages;
+    std::function<void(const QString&)> Log = [](const QString&) {};   // a line for the log window
 };
 
 // The part the three configuration dialogs share: name, identifier and term, the term
@@ -58,6 +60,7 @@ protected:
     virtual void ReadCinFile(const TSettingsFile& file) = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CANIDEditChange();
@@ -68,6 +71,7 @@ private:
     TPrompts& Prompts;
     const TDisplaySettings& Display;
     const TImageList& ButtonImages;
+    std::function<void(const QString&)> Log;
     uint32_t CanId = 0;
 };
 

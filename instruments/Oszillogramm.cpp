@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -63,7 +64,10 @@ TOszillogrammForm::TOszillogrammForm(TChildOwner& owner)
     Plot->SetRange(initial.MinWert, initial.MaxWert);
     ClientSize = QSize(std::max(Plot::Width + 2 * Margin + 2, KonfigBtn->geometry().right() + 1 + Margin),
                        Plot::Height + Plot->y() + Margin + 2);
-    setFixedSize(ClientSize);
+    // Maximised, the window fills the frame: the layout stays at the top left, the window's
+    // own background around it.
+    setMinimumSize(ClientSize);
+    setAutoFillBackground(true);
     AddToWindowMenu();
 }
 
@@ -76,6 +80,14 @@ QSize TOszillogrammForm::DesignedSize() const
 QSize TOszillogrammForm::sizeHint() const
 {
     return ClientSize;
+}
+
+void TOszillogrammForm::PrepareFrame(QMdiSubWindow& frame)
+{
+    TInstrumentForm::PrepareFrame(frame);
+    // A single border: the user cannot drag the size, but may maximise the window.
+    frame.setWindowFlags(frame.windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+    FitFrame();
 }
 
 void TOszillogrammForm::ShowActive(bool active)

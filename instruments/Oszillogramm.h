@@ -19,6 +19,7 @@ public:
 
     QSize DesignedSize() const override;
     QSize sizeHint() const override;
+    void PrepareFrame(QMdiSubWindow& frame) override;
 
     const TSampleStore& Samples() const { return Recording; }
     // Empties the recording ("Daten löschen").

@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QValidator>
 
 namespace {
 constexpr qsizetype MaxLaidOutTexts = 4096;
@@ -65,9 +67,22 @@ public:
 // Repaints only when its picture changes: a list that grows by a few rows moves the
 // range with every refresh, the handle seldom by a pixel. While held, changes wait for
 // the release, so a range and a value set one after the other cost one look at most.
+// A bar that keeps its end keeps it through every change of its range: rows added, the
+// horizontal bar coming or going with the column widths, a resized window. Only moving
+// the bar itself takes it away from the end or back to it.
 class TMessageGrid::TScrollBar : public QScrollBar {
 public:
-    using QScrollBar::QScrollBar;
+    explicit TScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent)
+    {
+        connect(this, &QScrollBar::valueChanged, this, [this](int value) { AtEnd = value == maximum(); });
+        connect(this, &QScrollBar::rangeChanged, this, [this](int, int max) {
+            if (KeepsEnd && AtEnd)
+                setValue(max);
+            AtEnd = value() >= max;   // a value beyond is about to be brought back to it
+        });
+    }
+
+    void SetKeepsEnd(bool keepsEnd) { KeepsEnd = keepsEnd; }
 
     void Hold() { Held = true; }
     void Release()
@@ -112,6 +127,27 @@ private:
 
     TLook Painted;
     bool Held = false;
+    bool KeepsEnd = false;
+    bool AtEnd = true;
+};
+
+// Refuses the texts the owner has a reason against, and keeps the last reason for the editor.
+class TMessageGrid::TEditCheck : public QValidator {
+public:
+    TEditCheck(const TMessageGrid& grid, const QPersistentModelIndex& cell, QObject* parent)
+        : QValidator(parent), Grid(grid), Cell(cell) {}
+
+    State validate(QString& input, int&) const override
+    {
+        Reason = Cell.isValid() ? Grid.CheckEditText(Cell.column(), Cell.row() + 1, input) : QString();
+        return Reason.isEmpty() ? Acceptable : Invalid;
+    }
+    const QString& LastReason() const { return Reason; }
+
+private:
+    const TMessageGrid& Grid;
+    const QPersistentModelIndex Cell;
+    mutable QString Reason;
 };
 
 class TMessageGrid::TDelegate : public QStyledItemDelegate {
@@ -128,6 +164,15 @@ public:
             if (cell.isValid())
                 grid->SetEditText(cell.column(), cell.row() + 1, text);
         });
+        if (Grid.CheckEditText) {
+            auto* check = new TEditCheck(Grid, cell, editor);
+            editor->setValidator(check);
+            // Shown at once where the user types, and kept as the editor's tool tip.
+            connect(editor, &QLineEdit::inputRejected, editor, [editor, check] {
+                editor->setToolTip(check->LastReason());
+                QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), check->LastReason(), editor);
+            });
+        }
         return editor;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -198,18 +243,19 @@ TMessageGrid::TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent)
     SetColCount(columns);
     // The scroll bar changes with every refresh of a growing list; its container paints
     // the background itself, so the windows beneath are not painted again with it.
-    VerticalBar = new TScrollBar(Qt::Vertical, this);
+    VerticalBar = new TScrollBar(this);
     setVerticalScrollBar(VerticalBar);
     verticalScrollBar()->parentWidget()->setAutoFillBackground(true);
     // Cells and grid lines cover what they paint; Qt need not fill it with the background first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TMessageGrid::SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText)
+void TMessageGrid::SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText, TCheckEditText check)
 {
     Model->CanEdit = std::move(canEdit);
     GetEditText = std::move(getText);
     SetEditText = std::move(setText);
+    CheckEditText = std::move(check);
     setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
 }
 
@@ -221,6 +267,8 @@ void TMessageGrid::SetRowCount(int gridRows)
 {
     Model->SetRows(std::max(gridRows, 2) - 1);
 }
+
+void TMessageGrid::SetFollowEnd(bool follow) { VerticalBar->SetKeepsEnd(follow); }
 
 void TMessageGrid::AppendRows(int gridRows)
 {
@@ -235,15 +283,12 @@ void TMessageGrid::RowCountChanged(int oldRows, int newRows)
         rowCountChanged(oldRows, newRows);
         return;
     }
-    QScrollBar* bar = verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
+    // A grid that follows its end moves along with the range; Qt scrolls the pixels by the new rows.
     VerticalBar->Hold();
-    if (bar->maximum() > 0)   // the rows overflowed already: all but the range stays as it was laid out
-        bar->setRange(0, verticalHeader()->length() - viewport()->height());
+    if (VerticalBar->maximum() > 0)   // the rows overflowed already: all but the range stays as it was laid out
+        VerticalBar->setRange(0, verticalHeader()->length() - viewport()->height());
     else
         updateGeometries();   // the scroll bar may come, and its steps change
-    if (FollowEnd && atEnd)
-        bar->setValue(bar->maximum());   // Qt scrolls the pixels by the new rows
     VerticalBar->Release();
     // Model row oldRows - 1 may have been the blank row of an empty list.
     RepaintRows(oldRows, newRows);

@@ -32,24 +32,30 @@ public:
     using TCanEdit = std::function<bool(int col, int gridRow)>;
     using TGetEditText = std::function<QString(int col, int gridRow)>;
     using TSetEditText = std::function<void(int col, int gridRow, const QString& text)>;
+    // Why a cell cannot take a text; empty when it can.
+    using TCheckEditText = std::function<QString(int col, int gridRow, const QString& text)>;
 
     TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent);
 
     void SetDrawCell(TDrawCell drawCell) { DrawCell = std::move(drawCell); }
     // Cell editing, off until set. Where `canEdit` allows it, typing a character, F2 or a
     // double click opens a line editor that starts with `getText` and hands every change
-    // the user makes to `setText` at once; the grid keeps no text of its own.
-    void SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText);
+    // the user makes to `setText` at once; the grid keeps no text of its own. A change that
+    // `check` gives a reason against is refused where it is typed: the editor keeps its text
+    // and shows the reason beside it.
+    void SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText, TCheckEditText check = {});
     // Shown as the tool tip of every cell.
     void SetHint(const QString& text);
 
     int RowCount() const;                 // grid rows, header included
     void SetRowCount(int gridRows);
     // For rows added at the end: lays out the scroll bar and repaints only the new rows
-    // (and the former blank row) where they can be seen. A grid that follows the end and
-    // was scrolled to it moves along by the new rows; Qt scrolls the pixels.
+    // (and the former blank row) where they can be seen.
     void AppendRows(int gridRows);
-    void SetFollowEnd(bool follow) { FollowEnd = follow; }
+    // A grid that follows its end and is scrolled to it stays there whatever changes
+    // (rows added, column widths, the scroll bars, the window's size) until the user
+    // scrolls away; scrolled back to the end it follows again.
+    void SetFollowEnd(bool follow);
     int ColCount() const;
     void SetColCount(int columns);
     int ColWidth(int col) const { return columnWidth(col); }
@@ -90,8 +96,10 @@ private:
     class TModel;
     class TScrollBar;
     class TDelegate;
+    class TEditCheck;
     class THeader;
     friend class TDelegate;
+    friend class TEditCheck;
     friend class THeader;
 
     void RowCountChanged(int oldRows, int newRows);
@@ -101,11 +109,11 @@ private:
     TModel* Model;
     TScrollBar* VerticalBar;
     bool Appending = false;
-    bool FollowEnd = false;
     QStringList Headers;
     TDrawCell DrawCell;
     TGetEditText GetEditText;
     TSetEditText SetEditText;
+    TCheckEditText CheckEditText;
     // Laid-out texts in the grid's font: the same few hundred texts (identifiers, data
     // bytes) fill most cells, and laying a text out costs more than drawing it.
     mutable QHash<QString, QStaticText> LaidOutTexts;

@@ -1,5 +1,7 @@
 #include "lists/SendList.h"
 
+#include "core/ValueFormat.h"
+
 #include <algorithm>
 
 uint8_t NextRemoteMark(uint8_t flags)
@@ -26,29 +28,124 @@ TCanMsg TransmitFrame(const TSendRow& row, bool extendedIds)
 
 namespace {
 
-// `steps` single ticks at once: true when the row fell due within them; its countdown
-// ends where those ticks would have left it.
-bool CountDown(TSendRow& row, uint32_t steps)
+constexpr int64_t UsPerMs = 1000;
+
+int64_t PeriodUs(const TSendRow& row)
 {
-    if (steps <= row.Countdown) {
-        row.Countdown -= steps;
-        return false;
-    }
-    // Due on tick Countdown + 1; then Interval - 1 (or 0) and a full period per send.
-    const uint64_t period = std::max<uint32_t>(row.Interval, 1);
-    const uint64_t after = uint64_t(steps) - row.Countdown - 1;
-    row.Countdown = uint32_t(period - 1 - after % period);
-    return true;
+    return int64_t(std::max<uint32_t>(row.Interval, 1)) * UsPerMs;
+}
+
+// Whole milliseconds, rounded up, so that a row paused just before it was due still waits.
+void Pause(TSendRow& row, int64_t nowUs)
+{
+    const int64_t leftUs = std::max<int64_t>(*row.DueUs - nowUs, 0);
+    row.Countdown = uint32_t(std::min<int64_t>((leftUs + UsPerMs - 1) / UsPerMs, UINT32_MAX));
+    row.DueUs.reset();
+}
+
+// The row went out for its due time; the next one is an interval on, unless the row fell
+// further behind than a late tick explains: then it goes on at its first due time after now.
+void Advance(TSendRow& row, int64_t nowUs)
+{
+    const int64_t period = PeriodUs(row);
+    int64_t next = *row.DueUs + period;
+    if (nowUs - next > CatchUpWindowUs)
+        next += ((nowUs - next) / period + 1) * period;
+    row.DueUs = next;
 }
 
 } // namespace
 
-void AutoSendTick(std::vector<TSendRow>& rows, const std::function<void(std::size_t)>& send, uint32_t steps)
+void AutoSendTick(std::vector<TSendRow>& rows, bool enabled, int64_t nowUs, const std::function<void(std::size_t)>& send)
 {
-    if (steps == 0)
-        return;
+    bool anyDue = false;
+    for (TSendRow& row : rows) {
+        if (!enabled || !(row.Flags & SendFlags::Auto)) {
+            if (row.DueUs)
+                Pause(row, nowUs);
+            continue;
+        }
+        if (!row.DueUs)
+            row.DueUs = nowUs + int64_t(row.Countdown) * UsPerMs;
+        anyDue = anyDue || *row.DueUs <= nowUs;
+    }
+    // One pass per due time owed: rows that owe several go out in list order each time.
     const std::size_t count = rows.size();
-    for (std::size_t i = 0; i < count; ++i)
-        if ((rows[i].Flags & SendFlags::Auto) && CountDown(rows[i], steps))
+    while (anyDue) {
+        anyDue = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            TSendRow& row = rows[i];
+            if (!row.DueUs || *row.DueUs > nowUs)
+                continue;
             send(i);
+            Advance(row, nowUs);
+            anyDue = anyDue || *row.DueUs <= nowUs;
+        }
+    }
+}
+
+namespace {
+
+QString Messages(uint64_t count)
+{
+    return count == 1 ? QStringLiteral("1 Nachricht") : QStringLiteral("%1 Nachrichten").arg(count);
+}
+
+QString StartText(TTransmitResult reason)
+{
+    switch (reason) {
+    case TTransmitResult::NotConnected:
+        return QStringLiteral("Nicht verbunden: Nachrichten werden nicht gesendet");
+    case TTransmitResult::ListenOnly:
+        return QStringLiteral("Lauschmodus: Nachrichten werden nicht gesendet");
+    case TTransmitResult::BufferFull:
+    case TTransmitResult::Taken:
+    case TTransmitResult::IdOutOfRange:
+        break;
+    }
+    return QStringLiteral("Sendepuffer voll: Nachrichten werden verworfen");
+}
+
+QString EndText(TTransmitResult reason, uint64_t count)
+{
+    switch (reason) {
+    case TTransmitResult::NotConnected:
+        return QStringLiteral("Verbunden, %1 nicht gesendet").arg(Messages(count));
+    case TTransmitResult::ListenOnly:
+        return QStringLiteral("Lauschmodus beendet, %1 nicht gesendet").arg(Messages(count));
+    case TTransmitResult::BufferFull:
+    case TTransmitResult::Taken:
+    case TTransmitResult::IdOutOfRange:
+        break;
+    }
+    return QStringLiteral("Sendepuffer wieder frei, %1 verworfen").arg(Messages(count));
+}
+
+} // namespace
+
+QStringList TRefusalLog::Note(TSendRow& row, std::size_t index, const TCanMsg& frame, TTransmitResult result)
+{
+    QStringList lines;
+    if (result == TTransmitResult::IdOutOfRange) {
+        if (row.IdRefusals++ == 0)
+            lines << QStringLiteral("Senden Nr.: %1 nicht möglich: Identifier %2 ($%3) zu groß. %4")
+                         .arg(index)
+                         .arg(frame.Id)
+                         .arg(QString::number(frame.Id, 16).toUpper())
+                         .arg(IdLimitText(frame.Flags & DriverFlags::Extended));
+        return lines;
+    }
+    if (row.IdRefusals > 0) {
+        lines << QStringLiteral("Senden Nr.: %1 wieder möglich, %2 nicht gesendet").arg(index).arg(Messages(row.IdRefusals));
+        row.IdRefusals = 0;
+    }
+    if (Count > 0 && result != Reason) {
+        lines << EndText(Reason, Count);
+        Count = 0;
+    }
+    if (result != TTransmitResult::Taken && Count++ == 0) {
+        Reason = result;
+        lines << StartText(result);
+    }
+    return lines;
 }

@@ -73,7 +73,8 @@ TSendenForm::TSendenForm(TChildOwner& owner)
     NachrichtenGrid->SetEditing(
         [this](int col, int gridRow) { return IsTextColumn(col) && RowAt(gridRow); },
         [this](int col, int gridRow) { return NachrichtenGridGetEditText(col, gridRow); },
-        [this](int col, int gridRow, const QString& text) { NachrichtenGridSetEditText(col, gridRow, text); });
+        [this](int col, int gridRow, const QString& text) { NachrichtenGridSetEditText(col, gridRow, text); },
+        [this](int col, int gridRow, const QString& text) { return NachrichtenGridCheckEditText(col, gridRow, text); });
     NachrichtenGrid->installEventFilter(this);
     NachrichtenGrid->viewport()->installEventFilter(this);
 
@@ -224,31 +225,27 @@ void TSendenForm::LadenBtnClick()
 
 void TSendenForm::NachrichtSenden(std::size_t index)
 {
-    const TCanMsg frame = TransmitFrame(SendRows[index], Owner().Display().ExtendedIds());
-    const bool taken = Owner().TransmitFrame(frame, [index] { return QString::asprintf("Senden Nr.: %u", unsigned(index)); });
-    // A full transmit buffer is told once when it starts refusing and once, with the
-    // count, when it takes frames again; not per frame, which would flood the log.
-    if (!taken) {
-        if (RefusedFrames++ == 0)
-            Owner().ProtokollAddLine(QStringLiteral("Sendepuffer voll: Nachrichten werden verworfen"));
-    } else if (RefusedFrames > 0) {
-        Owner().ProtokollAddLine(QStringLiteral("Sendepuffer wieder frei, %1 Nachrichten verworfen").arg(RefusedFrames));
-        RefusedFrames = 0;
-    }
+    TSendRow& row = SendRows[index];
+    const TCanMsg frame = TransmitFrame(row, Owner().Display().ExtendedIds());
+    const TTransmitResult result =
+        Owner().TransmitFrame(frame, [index] { return QString::asprintf("Senden Nr.: %u", unsigned(index)); });
+    for (const QString& line : Refusals.Note(row, index, frame, result))
+        Owner().ProtokollAddLine(line);
 }
 
-void TSendenForm::AutoSendenTick(uint32_t steps)
+void TSendenForm::AutoSendenTick()
 {
-    if (GeneralChecker->isChecked())
-        AutoSendTick(SendRows, [this](std::size_t index) { NachrichtSenden(index); }, steps);
+    AutoSendTick(SendRows, GeneralChecker->isChecked(), Clock->NowUs(), [this](std::size_t index) { NachrichtSenden(index); });
 }
 
 void TSendenForm::customEvent(QEvent* event)
 {
-    if (event->type() == WM_TIMERTICK)
-        AutoSendenTick(TimerThread->TakeTick());
-    else
+    if (event->type() == WM_TIMERTICK) {
+        TimerThread->TakeTick();
+        AutoSendenTick();
+    } else {
         TChildForm::customEvent(event);
+    }
 }
 
 // ---- Grid ------------------------------------------------------------------
@@ -271,7 +268,11 @@ void TSendenForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid:
     const TChildOwner& owner = Owner();
     switch (cell.Col) {
     case ColId:
-        NachrichtenGrid->DrawText(painter, cell, owner.FormatId(row->Id));
+        // An identifier the mode cannot send (loaded, or left from the other mode) shows
+        // whole and in red; sending it is refused.
+        if (!IdFitsFormat(TransmitFrame(*row, owner.Display().ExtendedIds())) && !cell.Focused)
+            painter.setPen(QColor(Qt::red));
+        NachrichtenGrid->DrawText(painter, cell, FormatWholeId(row->Id, owner.Display()));
         break;
     case ColDlc:
         NachrichtenGrid->DrawText(painter, cell, QString::number(row->Dlc));
@@ -328,7 +329,7 @@ QString TSendenForm::NachrichtenGridGetEditText(int col, int gridRow)
         return QString();
     switch (col) {
     case ColId:
-        return Owner().FormatId(row->Id);
+        return FormatWholeId(row->Id, Owner().Display());
     case ColDlc:
         return QString::number(row->Dlc);
     case ColInterval:
@@ -345,19 +346,38 @@ void TSendenForm::NachrichtenGridSetEditText(int col, int gridRow, const QString
         return;
     switch (col) {
     case ColId:
-        ParseNumber(text, row->Id, Owner().Display().IdMax);
+        // The check has refused what would go beyond the limit.
+        if (const std::optional<uint64_t> id = ReadTypedNumber(text, UINT32_MAX))
+            row->Id = uint32_t(*id);
         break;
     case ColDlc:
         ParseByte(text, row->Dlc, DlcMax);
         break;
     case ColInterval:
+        // The next transmission waits one interval from now.
         ParseNumber(text, row->Interval, IntervalMax);
         row->Countdown = row->Interval;
+        row->DueUs.reset();
         break;
     default:
         ParseByte(text, row->Data[col - ColD0], ByteMax);
         break;
     }
+}
+
+// An identifier beyond the mode's limit is refused as it is typed, whole, not cut after the
+// digit that passed the limit. A row that holds one already (loaded, or from the other mode)
+// may only be typed smaller.
+QString TSendenForm::NachrichtenGridCheckEditText(int col, int gridRow, const QString& text)
+{
+    const TSendRow* row = RowAt(gridRow);
+    if (col != ColId || !row)
+        return QString();
+    const TDisplaySettings& display = Owner().Display();
+    const std::optional<uint64_t> id = ReadTypedNumber(text, UINT32_MAX);
+    if (!id || *id <= std::max(display.IdMax, row->Id))
+        return QString();
+    return IdLimitText(display.ExtendedIds());
 }
 
 // Switches the remote mark or the Auto bit of a cell, as space and a click do.
@@ -405,6 +425,9 @@ bool TSendenForm::NachrichtenGridKeyPress(const QKeyEvent& event)
 
 void TSendenForm::NachrichtenGridMouseDown(const QMouseEvent& event)
 {
+    // Only the left button presses the cell: only its release lets go of it.
+    if (event.button() != Qt::LeftButton)
+        return;
     int col = -1;
     int gridRow = 0;
     if (NachrichtenGrid->MouseToCell(event.position().toPoint(), col, gridRow) && col == ColSenden) {

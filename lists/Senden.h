@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MonotonicClock.h"
 #include "lists/MessageGrid.h"
 #include "lists/SendList.h"
 #include "ui/ChildForm.h"
@@ -34,14 +35,16 @@ public:
     void LadenBtnClick();
     void SpeichernBtnClick();
     void NachrichtSenden(std::size_t index);
-    // `steps`: the ticks this one stands for (the milliseconds since the last).
-    void AutoSendenTick(uint32_t steps = 1);
+    // Sends what is due by the clock's time.
+    void AutoSendenTick();
+    // The clock the cyclic transmission goes by; tests drive their own.
+    void SetClock(const TMonotonicClock& clock) { Clock = &clock; }
 
     const std::vector<TSendRow>& Rows() const { return SendRows; }
     std::vector<TSendRow>& Rows() { return SendRows; }
     int PressedRow() const { return Pressed; }
-    // Frames the adapter refused since its transmit buffer became full, 0 while it takes them.
-    uint64_t Refused() const { return RefusedFrames; }
+    // Frames the adapter refused since it last took one.
+    uint64_t Refused() const { return Refusals.AdapterRefusals(); }
 
     QPushButton* HinzufuegenBtn;
     QPushButton* EntfernenBtn;
@@ -65,6 +68,7 @@ private:
     void DrawSendButton(QPainter& painter, const TMessageGrid::TCell& cell) const;
     QString NachrichtenGridGetEditText(int col, int gridRow);
     void NachrichtenGridSetEditText(int col, int gridRow, const QString& text);
+    QString NachrichtenGridCheckEditText(int col, int gridRow, const QString& text);
     bool NachrichtenGridKeyPress(const QKeyEvent& event);
     void NachrichtenGridMouseDown(const QMouseEvent& event);
     void NachrichtenGridMouseUp(const QMouseEvent& event);
@@ -72,6 +76,7 @@ private:
 
     std::vector<TSendRow> SendRows;
     int Pressed = 0;   // grid row whose "Senden" cell is held down, 0 for none
-    uint64_t RefusedFrames = 0;
+    TRefusalLog Refusals;
+    const TMonotonicClock* Clock = &TMonotonicClock::System();
     std::unique_ptr<TTimerThread> TimerThread;   // posts to this window until it has ended
 };

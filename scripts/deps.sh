@@ -8,6 +8,7 @@ packages=(
   qt6-translations-l10n
   libsimpleini-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  can-utils
 )
 
 missing=()

@@ -3,9 +3,10 @@
 #include "tests/CanEventLog.h"
 #include "tests/DriverFrames.h"
 #include "tests/FakeBackend.h"
+#include "tests/ManualClock.h"
+#include "tests/TimersDue.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <algorithm>
@@ -16,7 +17,7 @@ using namespace DeviceStatus;
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int WaitMs = 10000;
 
 void DeleteDiscardedObjects()
 {
@@ -47,15 +48,17 @@ QVector<TAdapterInfo> FakeAdapters(int count)
     return adapters;
 }
 
+// The simulator on time the test moves.
 class SimulatorDriver : public ::testing::Test {
 protected:
+    TManualClock Time;
     TSimulatorBackend* Simulator = nullptr;
     std::unique_ptr<TCanDriver> Driver;
     std::unique_ptr<TCanEventLog> Log;
 
     void SetUp() override
     {
-        auto simulator = std::make_unique<TSimulatorBackend>();
+        auto simulator = std::make_unique<TSimulatorBackend>(Time);
         Simulator = simulator.get();
         Driver = MakeDriver(std::move(simulator));
         Driver->DeviceSnr = TSimulatorBackend::SerialNumber;
@@ -121,6 +124,7 @@ TEST_F(SimulatorDriver, SimulatedUnitsSendRealisticChangingValues)
     };
     const auto rpm = [](const TCanMsg& f) { return (f.Data[0] << 8) + f.Data[1]; };
     const auto statusByte = [](const TCanMsg& f) { return int(f.Data[0]); };
+    Time.SetMs(500);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return distinct(0x100, rpm) >= 5 && distinct(0x300, statusByte) >= 2 && seen(0x18FEF100, DriverFlags::Extended)
             && seen(0x3F0, DriverFlags::Remote) && seen(0x320, 0) && seen(0x1A0, 0);
@@ -172,18 +176,25 @@ TEST_F(SimulatorDriver, TransmitBufferIsBoundedAndDrainsAtTheBitRate)
     TSimulatorDevice* device = Connect(false, false);
     ASSERT_NE(device, nullptr);
     const TCanMsg frame = Frame(0x321, 8, {1, 2, 3, 4, 5, 6, 7, 8});
+    // While no time passes the bus carries nothing: the buffer takes its size and no more.
     size_t taken = 0;
-    while (taken < 10 * TSimulatorDevice::TransmitBufferSize && Driver->CanTransmit(0, &frame, 1))
+    while (taken <= TSimulatorDevice::TransmitBufferSize && Driver->CanTransmit(0, &frame, 1) == TTransmitResult::Taken)
         ++taken;
-    // The buffer, plus what the bus carried while the loop ran (a buffer's worth takes 28 ms).
-    EXPECT_GE(taken, TSimulatorDevice::TransmitBufferSize);
-    EXPECT_LT(taken, 2 * TSimulatorDevice::TransmitBufferSize);
+    EXPECT_EQ(taken, TSimulatorDevice::TransmitBufferSize);
+    EXPECT_EQ(Driver->CanTransmit(0, &frame, 1), TTransmitResult::BufferFull);
+    // The time of one frame on the bus makes room for one.
+    Time.Us += 111;
+    EXPECT_EQ(Driver->CanTransmit(0, &frame, 1), TTransmitResult::Taken);
+    EXPECT_EQ(Driver->CanTransmit(0, &frame, 1), TTransmitResult::BufferFull);
+    ++taken;
 
+
+    Time.Us += 1'000'000;
     ASSERT_TRUE(QTest::qWaitFor([&] { return Log->Frames.size() >= taken; }, WaitMs));
     EXPECT_EQ(Log->Frames.size(), taken);
     for (size_t i = 1; i < Log->Frames.size(); ++i)
         ASSERT_GE(TimeUs(Log->Frames[i]) - TimeUs(Log->Frames[i - 1]), 111) << "frame " << i;
-    EXPECT_TRUE(Driver->CanTransmit(0, &frame, 1));   // room again once the bus has carried them
+    EXPECT_EQ(Driver->CanTransmit(0, &frame, 1), TTransmitResult::Taken);   // room again once the bus has carried them
 }
 
 // Frames come back only at the next delivery, but the buffer refuses only what the bus
@@ -194,14 +205,14 @@ TEST_F(SimulatorDriver, SenderSlowerThanTheBusIsNeverRefused)
     ASSERT_NE(Connect(false, false), nullptr);
     const TCanMsg frame = Frame(0x7FF, 0, {});
     const size_t count = 3 * TSimulatorDevice::TransmitBufferSize;
-    QElapsedTimer clock;
-    clock.start();
+    const int64_t start = Time.Us;
     size_t taken = 0;
     for (size_t i = 0; i < count; ++i) {
-        while (clock.nsecsElapsed() < qint64(i) * 60'000) {}   // no event loop runs meanwhile
-        taken += Driver->CanTransmit(0, &frame, 1) ? 1 : 0;
+        Time.Us = start + int64_t(i) * 48;   // no event loop runs meanwhile
+        taken += Driver->CanTransmit(0, &frame, 1) == TTransmitResult::Taken ? 1 : 0;
     }
     EXPECT_EQ(taken, count);
+    Time.Us += 1'000'000;
     ASSERT_TRUE(QTest::qWaitFor([&] { return Log->Frames.size() >= count; }, WaitMs));
     EXPECT_EQ(Log->Frames.size(), count);
 }
@@ -219,13 +230,14 @@ TEST_F(SimulatorDriver, TransmittedFramesComeBackOnlyInNormalMode)
         TSimulatorDevice* device = Connect(c.ListenOnly, false);
         ASSERT_NE(device, nullptr);
         const TCanMsg sent[] = {Frame(0x555, 3, {1, 2, 3}), Frame(0x1555, DriverFlags::Extended | DriverFlags::Remote | 2)};
-        Driver->CanTransmit(0, sent, 2);
+        EXPECT_EQ(Driver->CanTransmit(0, sent, 2), c.ListenOnly ? TTransmitResult::ListenOnly : TTransmitResult::Taken);
+        Time.Us += 10'000;   // long enough for both on the bus
 
         if (c.ListenOnly) {
-            // Whatever would have come back comes no later than the next simulated frame.
+            // Whatever would have come back comes no later than the simulated frame due now.
             device->SetTrafficEnabled(true);
-            ASSERT_TRUE(WaitForFrame([](const TCanMsg& f) { return f.Id == 0x100; }));
-            EXPECT_EQ(Log->Diagnostics, QStringList{QStringLiteral("Lauschmodus: Senden nicht möglich")});
+            ASSERT_TRUE(WaitForFrame([](const TCanMsg& f) { return f.Id == 0x100 && TimeUs(f) == 10'000; }));
+            EXPECT_TRUE(Log->Diagnostics.isEmpty());   // the caller tells the refusal
         } else {
             ASSERT_TRUE(WaitForFrame([](const TCanMsg& f) { return f.Id == 0x1555; }));
             EXPECT_TRUE(Log->Diagnostics.isEmpty());
@@ -339,13 +351,60 @@ TEST(CanDriver, OpenPassesTheSpeedAndReplacesAnOpenDevice)
     driver->DriverClose();
 }
 
+// A frame whose identifier its format cannot hold never reaches an adapter, whatever the
+// adapter would say; without an adapter the others are refused as not connected.
+TEST(CanDriver, FramesWhoseIdentifierExceedsTheirFormatAreRefused)
+{
+    auto fake = std::make_unique<TFakeBackend>(FakeAdapters(1));
+    TFakeBackend* backend = fake.get();
+    auto driver = MakeDriver(std::move(fake));
+    using enum TTransmitResult;
+    const struct {
+        uint32_t Id;
+        uint32_t Flags;
+        TTransmitResult Result;
+    } cases[] = {
+        {0x7FF, 0, Taken},
+        {0x800, 0, IdOutOfRange},
+        {9999, DriverFlags::Remote, IdOutOfRange},
+        {0xFFFFFFFF, 0, IdOutOfRange},
+        {0x800, DriverFlags::Extended, Taken},
+        {0x1FFFFFFF, DriverFlags::Extended, Taken},
+        {0x20000000, DriverFlags::Extended, IdOutOfRange},
+        {0xFFFFFFFF, DriverFlags::Extended | DriverFlags::Remote, IdOutOfRange},
+    };
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "connected" : "not connected");
+        if (connected) {
+            driver->DeviceSnr = "FAKE0";
+            ASSERT_EQ(driver->DriverOpen(), 0);
+            driver->CanSetMode(0, CanMode::Start, CanMode::ClearAll);
+        }
+        for (const auto& c : cases) {
+            const TCanMsg frame = Frame(c.Id, c.Flags);
+            const TTransmitResult expected = c.Result == Taken && !connected ? NotConnected : c.Result;
+            EXPECT_EQ(driver->CanTransmit(0, &frame, 1), expected) << c.Id << " " << c.Flags;
+        }
+    }
+    std::vector<uint32_t> sent;
+    for (const TCanMsg& frame : backend->LastDevice->Transmitted)
+        sent.push_back(frame.Id);
+    EXPECT_EQ(sent, std::vector<uint32_t>({0x7FF, 0x800, 0x1FFFFFFF}));
+
+    // A batch stops at the first refused frame.
+    const TCanMsg batch[] = {Frame(1, 0), Frame(0x800, 0), Frame(2, 0)};
+    EXPECT_EQ(driver->CanTransmit(0, batch, 3), IdOutOfRange);
+    EXPECT_EQ(backend->LastDevice->Transmitted.size(), 4);
+    driver->DriverClose();
+}
+
 TEST(CanDriver, OperationsWithoutDeviceAreHarmless)
 {
     auto driver = MakeDriver(std::make_unique<TFakeBackend>(FakeAdapters(1)));
     TCanEventLog log(*driver);
     const TCanMsg frame = Frame(0x1, 1, {1});
-    driver->CanTransmit(0, &frame, 1);
-    driver->CanTransmit(0, nullptr, 0);
+    EXPECT_EQ(driver->CanTransmit(0, &frame, 1), TTransmitResult::NotConnected);
+    EXPECT_EQ(driver->CanTransmit(0, nullptr, 0), TTransmitResult::Taken);
     for (int mode : {CanMode::Start, CanMode::ListenOnlyStart, CanMode::Reset})
         driver->CanSetMode(0, mode, CanMode::ClearAll);
     driver->CanDeviceClose(0);
@@ -385,7 +444,8 @@ TEST_F(SimulatorDriver, NothingArrivesAfterDriverCloseWhileTrafficRuns)
     ASSERT_TRUE(WaitForFrame([](const TCanMsg&) { return true; }));
     Driver->DriverClose();
     const size_t events = Log->EventCount();
-    QTest::qWait(200);   // five generation periods
+    Time.Us += 1'000'000;   // a second of traffic would be due
+    ASSERT_TRUE(RunTimersDueWithin(200));   // five generation periods
     EXPECT_EQ(Log->EventCount(), events);
     EXPECT_EQ(Simulator->OpenDevice(), nullptr);
 }
@@ -395,11 +455,11 @@ namespace {
 // Reports its loss while it sends, as an unplugged adapter would.
 class TVanishingDevice : public TFakeDevice {
 public:
-    bool Transmit(const TCanMsg& frame) override
+    TTransmitResult Transmit(const TCanMsg& frame) override
     {
         TFakeDevice::Transmit(frame);
         emit StatusChanged(Pack(PortNotOpened, Unknown));
-        return true;
+        return TTransmitResult::Taken;
     }
 };
 

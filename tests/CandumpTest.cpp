@@ -5,9 +5,11 @@
 #include "core/ReplayDevice.h"
 #include "tests/DriverFrames.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/ManualClock.h"
+#include "tests/SmallDisk.h"
+#include "tests/TimersDue.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -201,7 +203,7 @@ TEST(CanLogReaderTest, OverlongLinesAndBinaryGarbageAreSkippedWithoutBeingKept)
     content += "(2.0) can0 200#02\n";
     QByteArray garbage(2 * 1024 * 1024, '\0');
     for (int i = 0; i < garbage.size(); ++i)
-        garbage[i] = char((i * 7919) % 251);                     // binary, a few line feeds among it
+        garbage[i] = char(int64_t(i) * 7919 % 251);              // binary, a few line feeds among it
     content += garbage + "\n(3.0) can0 300#03";
     const QString path = WriteFile(folder, "long.log", content);
 
@@ -214,6 +216,72 @@ TEST(CanLogReaderTest, OverlongLinesAndBinaryGarbageAreSkippedWithoutBeingKept)
     EXPECT_EQ(reader.FirstMalformedLine(), 2);
     EXPECT_EQ(reader.FirstMalformedText(), QByteArray(80, 'A'));
     EXPECT_GE(reader.MalformedCount(), 2);
+}
+
+const qsizetype LongLineLengths[] = {4095, 4097, 10000, 3 * 1024 * 1024};
+
+// Five frames, a line of `length` characters that is no frame, then 1000 frames more; all
+// within a millisecond, so that a replay plays them at once.
+QByteArray LogWithALongLine(qsizetype length)
+{
+    QByteArray log;
+    for (int i = 0; i < 1005; ++i) {
+        if (i == 5)
+            log += QByteArray(length, 'A') + '\n';
+        log += Format(Frame(uint32_t(i), 2, {uint8_t(i), uint8_t(i >> 8)}, 7, uint32_t(i)));
+    }
+    return log;
+}
+
+// Passing over an overlong line must not pass over the lines after it, wherever its line
+// feed lies in the read buffer.
+TEST(CanLogReaderTest, EveryFrameAfterAnOverlongLinePlays)
+{
+    QTemporaryDir folder;
+    for (const qsizetype length : LongLineLengths) {
+        SCOPED_TRACE(length);
+        const QString path = WriteFile(folder, "long.log", LogWithALongLine(length));
+        TCanLogReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        const std::vector<TCanMsg> read = ReadAll(reader);
+        ASSERT_EQ(read.size(), 1005u);
+        EXPECT_EQ(read[5].Id, 5u);
+        EXPECT_EQ(read[1004].Id, 1004u);
+        EXPECT_EQ(read[1004].TimeUSec, 1004u);
+        EXPECT_EQ(reader.MalformedCount(), 1);
+        EXPECT_EQ(reader.FirstMalformedLine(), 6);
+        EXPECT_TRUE(reader.ErrorText().isEmpty());
+    }
+}
+
+// Bytes this process has read from files so far.
+qint64 BytesReadByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
+// A file of anything else is refused from its first lines, not read through first.
+TEST(CanLogReaderTest, AHugeFileThatIsNoRecordingIsRefusedFromItsStart)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("zeros.log");
+    QFile zeros(path);
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(zeros.resize(qint64(2) << 30));   // sparse: two gigabytes that take no room
+    zeros.close();
+    const qint64 before = BytesReadByThisProcess();
+    if (before < 0)
+        GTEST_SKIP() << "/proc/self/io cannot be read";
+    TCanLogReader reader;
+    EXPECT_FALSE(reader.Open(path));
+    EXPECT_EQ(reader.ErrorText(), QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).").arg(path));
+    EXPECT_LT(BytesReadByThisProcess() - before, qint64(16) << 20);
 }
 
 TEST(CanLogReaderTest, AFileThatIsNoRecordingIsRefusedInGerman)
@@ -242,7 +310,8 @@ TEST(CanLogReaderTest, AFileThatIsNoRecordingIsRefusedInGerman)
     }
     TCanLogReader reader;
     EXPECT_FALSE(reader.Open(folder.filePath("missing.log")));
-    EXPECT_TRUE(reader.ErrorText().startsWith(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: ").arg(folder.filePath("missing.log"))));
+    EXPECT_EQ(reader.ErrorText(), QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Die Datei ist nicht vorhanden.")
+                                      .arg(folder.filePath("missing.log")));
 }
 
 TEST(CanLogReaderTest, ReadsTheProtokollCanLogOfAReceiveList)
@@ -283,14 +352,10 @@ TEST(CanRecorderTest, AppendsEveryFrameAndIsReadableWhileItRuns)
     const TCanMsg batch[] = {Frame(0x100, 2, {1, 2}, 10, 5), Frame(0x18FEF100, Extended | Remote, {}, 10, 7)};
     recorder.Record(batch, 2);
     // Written within a second without being asked.
-    QElapsedTimer clock;
-    clock.start();
-    while (QFile(path).size() == 0 && clock.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(RunTimersDueWithin(1000));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "(0000000010.000005) can0 100#0102\n(0000000010.000007) can0 18FEF100#R\n");
-    EXPECT_LE(clock.elapsed(), 1000 + 500);
 
     for (int i = 0; i < 5000; ++i)
         recorder.Record(batch, 2);
@@ -321,23 +386,89 @@ TEST(CanRecorderTest, AFailedWriteStopsTheRecordingAndKeepsWhatWasWritten)
 
     EXPECT_FALSE(recorder.IsRecording());
     EXPECT_EQ(failed.count(), 0);   // reported from the event loop, not from inside Record
-    ASSERT_TRUE(failed.wait(1000));
-    EXPECT_FALSE(failed.at(0).at(0).toString().isEmpty());
-    EXPECT_EQ(QFile(path).size(), 4096);
-    // Every whole line of it reads back; only the cut last line is skipped.
+    ASSERT_TRUE(failed.wait(10000));
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Schreibfehler."));
+    // The cut last line is taken away; every line left reads back, and they are the count.
+    const qint64 whole = 4096 / qint64(Format(frame).size());
+    EXPECT_EQ(recorder.FrameCount(), whole);
+    EXPECT_EQ(QFile(path).size(), whole * qint64(Format(frame).size()));
     TCanLogReader reader;
     ASSERT_TRUE(reader.Open(path));
-    EXPECT_EQ(ReadAll(reader).size(), 4096 / Format(frame).size());
-    EXPECT_EQ(reader.MalformedCount(), 1);
+    EXPECT_EQ(ReadAll(reader).size(), size_t(whole));
+    EXPECT_EQ(reader.MalformedCount(), 0);
 
     TCanRecorder refused;
     EXPECT_FALSE(refused.Start(folder.filePath("no/such/folder.log")));
-    EXPECT_FALSE(refused.ErrorText().isEmpty());
+    EXPECT_EQ(refused.ErrorText(), QStringLiteral("Der Ordner ist nicht vorhanden."));
+}
+
+// A real file system running full: the lines of different lengths end anywhere within a
+// block, so the last write is cut inside a line. What is left reads back as exactly the
+// frames counted, the first ones recorded; nothing half written reads as a frame.
+TEST(CanRecorderTest, ARecordingCutByAFullDiskEndsWithAWholeLine)
+{
+    const std::vector<TCanMsg> kinds = {
+        Frame(0x3F0, Remote | 8, {}, 1700000000, 1),
+        Frame(0x18FEF100, Extended | 8, {0xF3, 0, 0xFF, 1, 2, 3, 4, 5}, 1700000000, 250101),
+        Frame(0x100, 2, {0x12, 0x34}, 1700000000, 999999),
+        Frame(0x7FF, 0, {}, 1700000001, 0),
+    };
+    for (const char* size : {"64k", "100k"}) {
+        SCOPED_TRACE(size);
+        TSmallDisk disk(size);
+        SKIP_WITHOUT_SMALL_DISK(disk);
+        const QString path = disk.FilePath(QStringLiteral("voll.log"));
+        TCanRecorder recorder;
+        QSignalSpy failed(&recorder, &TCanRecorder::Failed);
+        ASSERT_TRUE(recorder.Start(path));
+        std::vector<TCanMsg> recorded;
+        for (int i = 0; recorder.IsRecording() && i < 100000; ++i) {
+            TCanMsg frame = kinds[size_t(i) % kinds.size()];
+            frame.TimeUSec = uint32_t(i % 1000000);
+            recorder.Record(&frame, 1);
+            recorded.push_back(frame);
+        }
+        ASSERT_FALSE(recorder.IsRecording());
+        ASSERT_TRUE(failed.wait(10000));
+        EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Kein Speicherplatz mehr auf dem Datenträger."));
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        ASSERT_FALSE(content.isEmpty());
+        EXPECT_TRUE(content.endsWith('\n'));
+        EXPECT_NE(content.size() % 4096, 0);   // the disk ran full inside a line, which was taken away
+        EXPECT_EQ(content.count('\n'), recorder.FrameCount());
+        TCanLogReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        const std::vector<TCanMsg> back = ReadAll(reader);
+        EXPECT_EQ(reader.MalformedCount(), 0);
+        ASSERT_EQ(int64_t(back.size()), recorder.FrameCount());
+        ASSERT_LT(back.size(), recorded.size());
+        for (size_t i = 0; i < back.size(); ++i) {
+            SCOPED_TRACE(i);
+            ExpectSameFrame(back[i], recorded[i]);
+            if (HasFailure())
+                break;
+        }
+    }
+}
+
+TEST(CanRecorderTest, ARefusedRecordingSaysWhyInGerman)
+{
+    TSmallDisk disk;
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    ASSERT_TRUE(disk.MakeReadOnly());
+    TCanRecorder recorder;
+    EXPECT_FALSE(recorder.Start(disk.FilePath(QStringLiteral("neu.log"))));
+    EXPECT_EQ(recorder.ErrorText(), QStringLiteral("Der Datenträger ist schreibgeschützt."));
 }
 
 // ---- Replay ----------------------------------------------------------------
 
+// A replay on time the test moves, with everything it delivers and says.
 struct ReplayRun {
+    TManualClock Time;
     std::vector<TCanMsg> Frames;
     std::vector<int> BatchSizes;
     QStringList Lines;
@@ -351,13 +482,20 @@ struct ReplayRun {
         });
         QObject::connect(Driver.get(), &TCanDriver::Diagnostic, [this](const QString& line) { Lines << line; });
     }
-    bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
+    bool Start(const QString& path, bool listenOnly = true)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
+        if (Driver->ReplayOpen(path, Time) != 0)
+            return false;
+        Driver->CanSetMode(0, listenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
+        return true;
+    }
+    static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+    std::vector<uint32_t> Ids() const
+    {
+        std::vector<uint32_t> ids;
+        for (const TCanMsg& frame : Frames)
+            ids.push_back(frame.Id);
+        return ids;
     }
 };
 
@@ -370,19 +508,23 @@ TEST(ReplayDeviceTest, PlaysAtTheRecordedPaceWithTheRecordedTimes)
         "bad line\n"
         "(1000.300000) can0 102#03\n"
         "(0999.000000) can0 103#04\n"      // back in time: plays at once after the one before
-        "(1000.400000) can0 18FEF100#R\n");
+        "(1000.400000) can0 18FEF100#R\n");   // 1.4 s after the one before
     ReplayRun run;
-    ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
-    QElapsedTimer clock;
-    clock.start();
-    run.Driver->CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
+    ASSERT_TRUE(run.Start(path));
+    // The first frames at once; each of the others when its time has come, and not before.
     ASSERT_TRUE(run.WaitFor([&] { return !run.Frames.empty(); }));
-    EXPECT_EQ(run.BatchSizes.front(), 2);   // the first frames at once, nothing due later
+    run.Time.SetMs(299);
+    ASSERT_TRUE(RunTimersDueWithin(50));
+    EXPECT_EQ(run.BatchSizes, std::vector<int>({2}));
+    run.Time.SetMs(300);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 4; }));
+    run.Time.SetMs(1699);
+    ASSERT_TRUE(RunTimersDueWithin(50));
+    EXPECT_EQ(run.Frames.size(), 4u);
+    run.Time.SetMs(1700);
     ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 5; }));
-    EXPECT_GE(clock.elapsed(), 300 + 100);
-    const std::vector<uint32_t> expectedIds = {0x100, 0x101, 0x102, 0x103, 0x18FEF100};
-    for (size_t i = 0; i < expectedIds.size(); ++i)
-        EXPECT_EQ(run.Frames[i].Id, expectedIds[i]);
+    EXPECT_EQ(run.BatchSizes, std::vector<int>({2, 2, 1}));
+    EXPECT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x101, 0x102, 0x103, 0x18FEF100}));
     ExpectSameFrame(run.Frames[4], Frame(0x18FEF100, Extended | Remote, {}, 1000, 400000));
     ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }));
     EXPECT_EQ(run.Lines, QStringList({QStringLiteral("Aufzeichnung \"%1\" wird abgespielt").arg(path),
@@ -399,37 +541,76 @@ TEST(ReplayDeviceTest, StoppedHalfWayNothingMoreComes)
         content += QByteArray("(") + QByteArray::number(10 + i / 100.0, 'f', 6) + ") can0 100#" + QByteArray::number(i % 16, 16).rightJustified(2, '0') + "\n";
     const QString path = WriteFile(folder, "long.log", content);   // one second, 10 ms apart
     ReplayRun run;
-    ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
-    run.Driver->CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
+    ASSERT_TRUE(run.Start(path));
+    run.Time.SetMs(95);
     ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() >= 10; }));
     run.Driver->DriverClose();
-    const size_t played = run.Frames.size();
-    EXPECT_LT(played, 100u);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_EQ(run.Frames.size(), played);
+    EXPECT_EQ(run.Frames.size(), 10u);
+    run.Time.SetMs(2000);   // the whole recording would be due now
+    ASSERT_TRUE(RunTimersDueWithin(50));
+    EXPECT_EQ(run.Frames.size(), 10u);
     EXPECT_FALSE(run.Lines.join('\n').contains(QStringLiteral("Ende der Aufzeichnung")));
+}
+
+TEST(ReplayDeviceTest, AnOverlongLineIsOneMalformedLineAndTheEndCountsAreTrue)
+{
+    QTemporaryDir folder;
+    for (const qsizetype length : LongLineLengths) {
+        SCOPED_TRACE(length);
+        const QString path = WriteFile(folder, QStringLiteral("lang%1.log").arg(length), LogWithALongLine(length));
+        ReplayRun run;
+        ASSERT_TRUE(run.Start(path));
+        run.Time.SetMs(10);   // every frame lies within a millisecond
+        ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }));
+        EXPECT_EQ(run.Frames.size(), 1005u);
+        EXPECT_EQ(run.Lines.mid(1), QStringList({QStringLiteral("Zeile 6 ist fehlerhaft und wird übersprungen: ") + QString(80, 'A'),
+                                                 QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
+                                                 QStringLiteral("Ende der Aufzeichnung \"%1\": 1005 Nachrichten abgespielt").arg(path)}));
+    }
+}
+
+// Years without a frame would look like a hang; stopped before the end, the counts of
+// what was skipped are told all the same.
+TEST(ReplayDeviceTest, ALongGapIsAnnouncedAndStoppingTellsTheCounts)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "luecke.log",
+        "(1000.000000) can0 100#01\n"
+        "kaputt\n"
+        "(1000.000000) can0 101##1AA\n"
+        "(94609000.000000) can0 102#02\n");   // three years on
+    ReplayRun run;
+    ASSERT_TRUE(run.Start(path));
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 3; }));
+    EXPECT_EQ(run.Frames.size(), 1u);
+    EXPECT_EQ(run.Lines.mid(1), QStringList({QStringLiteral("Zeile 2 ist fehlerhaft und wird übersprungen: kaputt"),
+                                             QStringLiteral("Die nächste Nachricht der Aufzeichnung folgt erst in 1095 Tagen")}));
+    run.Lines.clear();
+    run.Driver->DriverClose();
+    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
+                                      QStringLiteral("1 CAN-FD- oder Fehler-Rahmen übersprungen"),
+                                      QStringLiteral("Abspielen von \"%1\" beendet: 1 Nachrichten abgespielt").arg(path)}));
 }
 
 TEST(ReplayDeviceTest, LoopsTransmittedFramesBackUnlessListenOnly)
 {
     QTemporaryDir folder;
-    const QString path = WriteFile(folder, "one.log", "(5.0) can0 100#01\n");
+    const QString path = WriteFile(folder, "two.log", "(5.0) can0 100#01\n(5.5) can0 101#02\n");
     const TCanMsg sent = ::Frame(0x555, 1, {0x55});
     for (const bool listenOnly : {false, true}) {
         SCOPED_TRACE(listenOnly);
         ReplayRun run;
-        ASSERT_EQ(run.Driver->ReplayOpen(path), 0);
-        run.Driver->CanSetMode(0, listenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
+        ASSERT_TRUE(run.Start(path, listenOnly));
         ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 1; }));
-        run.Driver->CanTransmit(0, &sent, 1);
-        run.WaitFor([&] { return run.Frames.size() == 2; }, 300);
-        ASSERT_EQ(run.Frames.size(), listenOnly ? 1u : 2u);
-        if (!listenOnly) {
-            EXPECT_EQ(run.Frames[1].Id, 0x555u);
-            EXPECT_GE(run.Frames[1].TimeSec, 5u);   // on the recording's clock
+        EXPECT_EQ(run.Driver->CanTransmit(0, &sent, 1), listenOnly ? TTransmitResult::ListenOnly : TTransmitResult::Taken);
+        // Whatever comes back comes before the next recorded frame.
+        run.Time.SetMs(500);
+        ASSERT_TRUE(run.WaitFor([&] { return run.Frames.back().Id == 0x101; }));
+        if (listenOnly) {
+            EXPECT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x101}));
+        } else {
+            ASSERT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x555, 0x101}));
+            ExpectSameFrame(run.Frames[1], Frame(0x555, 1, {0x55}, 5, 0));   // on the recording's clock
         }
     }
 }

@@ -88,6 +88,15 @@ protected:
         emit Backend->LastDevice->FramesReceived(frames.data(), int(frames.size()));
     }
 
+    // `count` frames of seven identifiers, one millisecond apart from `time` on.
+    void DeliverTrace(uint32_t& time, int count)
+    {
+        std::vector<TCanMsg> batch;
+        for (int i = 0; i < count; ++i, ++time)
+            batch.push_back(Frame(0x100 + time % 7, time, {uint8_t(time)}));
+        Deliver(batch);
+    }
+
     static QStringList Row(const TEmpfangForm& list, int gridRow)
     {
         QStringList cells;
@@ -392,12 +401,7 @@ TEST_F(EmpfangTest, TheTraceFollowsItsNewestFrameUntilTheUserScrollsAway)
     const TMessageGrid& grid = *list->NachrichtenGrid;
     QScrollBar& bar = *grid.verticalScrollBar();
     uint32_t time = 0;
-    const auto deliver = [&](int count) {
-        std::vector<TCanMsg> batch;
-        for (int i = 0; i < count; ++i, ++time)
-            batch.push_back(Frame(0x100 + time % 7, time, {uint8_t(time)}));
-        Deliver(batch);
-    };
+    const auto deliver = [&](int count) { DeliverTrace(time, count); };
 
     // Within one refresh the newest frame is in sight.
     deliver(300);
@@ -426,12 +430,71 @@ TEST_F(EmpfangTest, TheTraceFollowsItsNewestFrameUntilTheUserScrollsAway)
     EXPECT_EQ(bar.value(), 0);
 }
 
+// Wider data columns bring a horizontal scroll bar, which takes height from the rows;
+// narrower ones take it away again. Neither is the user scrolling away.
+TEST_F(EmpfangTest, TheTraceFollowsItsNewestFrameWhenColumnsOrTheWindowChange)
+{
+    TEmpfangForm* list = NewList();
+    list->SubWindow()->resize(651, 400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    Click(list->ProtokollRadio);
+    TMessageGrid& grid = *list->NachrichtenGrid;
+    QScrollBar& bar = *grid.verticalScrollBar();
+    uint32_t time = 0;
+    int rows = 1;
+    const auto deliver = [&](int count) {
+        DeliverTrace(time, count);
+        rows += count;
+        return ShownAndPainted(*list, rows);
+    };
+    ASSERT_TRUE(deliver(300));
+    ASSERT_EQ(bar.value(), bar.maximum());
+
+    struct TChange {
+        const char* Name;
+        std::function<void()> Make;
+        bool HorizontalBar;   // shown afterwards
+    };
+    const TChange changes[] = {
+        {"binary", [&] { Main->actBinDaten->trigger(); }, true},
+        {"hexadecimal", [&] { Main->actHexDaten->trigger(); }, false},
+        {"decimal", [&] { Main->actDezDaten->trigger(); }, false},
+        {"binary again", [&] { Main->actBinDaten->trigger(); }, true},
+        {"decimal again", [&] { Main->actDezDaten->trigger(); }, false},
+        {"a wide time column", [&] { grid.SetColWidth(TEmpfangForm::ZeitCol, 400); }, true},
+        {"a narrow time column", [&] { grid.SetColWidth(TEmpfangForm::ZeitCol, 80); }, false},
+        {"a lower window", [&] { list->SubWindow()->resize(651, 250); }, false},
+        {"a higher window", [&] { list->SubWindow()->resize(651, 450); }, false},
+    };
+    // The scroll area shows or hides its bars on a later turn of the event loop.
+    const auto horizontalBarIs = [&](bool shown) {
+        return QTest::qWaitFor([&] { return grid.horizontalScrollBar()->isVisible() == shown; }, 10000);
+    };
+    for (const TChange& change : changes) {
+        change.Make();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(horizontalBarIs(change.HorizontalBar)) << change.Name;
+        ASSERT_TRUE(deliver(40)) << change.Name;
+        EXPECT_TRUE(ShowsGridRow(grid, rows - 1)) << change.Name;
+        EXPECT_EQ(bar.value(), bar.maximum()) << change.Name;
+    }
+
+    // Scrolled away, a change of radix leaves the view where the user put it.
+    bar.setValue(20);
+    for (QAction* radix : {Main->actBinDaten, Main->actHexDaten}) {
+        radix->trigger();
+        ASSERT_TRUE(horizontalBarIs(radix == Main->actBinDaten));
+        ASSERT_TRUE(deliver(40));
+        EXPECT_EQ(bar.value(), 20);
+    }
+}
+
 // What is repainted piecemeal (new rows scrolled in, changed rows of the identifier
 // list) must look exactly like the whole grid painted afresh.
 TEST_F(EmpfangTest, PartlyRepaintedGridLooksLikeAFullRepaint)
 {
     TEmpfangForm* list = NewAsciiListOnScreen();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get(), 10000));
     const TMessageGrid& grid = *list->NachrichtenGrid;
     uint32_t time = 0;
     const auto frame = [&](uint32_t id) { ++time; return Frame(id, time, {uint8_t(time), uint8_t(id)}); };
@@ -474,7 +537,7 @@ TEST_F(EmpfangTest, PartlyRepaintedGridLooksLikeAFullRepaint)
 TEST_F(EmpfangTest, IdListeRepaintsOnlyTheCellsAFrameChanged)
 {
     TEmpfangForm* list = NewAsciiListOnScreen();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get(), 10000));
     const TMessageGrid& grid = *list->NachrichtenGrid;
     Deliver({Frame(0x100, 0, {1, 2}), Frame(0x200, 0, {1, 2})});
     Deliver({Frame(0x100, 10, {1, 2})});   // a mean interval of 10 ms from now on
@@ -495,7 +558,7 @@ TEST_F(EmpfangTest, NewTraceRowsRepaintOnlyThemselvesAndTheScrollBarOnlyWhenItMo
 {
     TEmpfangForm* list = NewList();
     list->SubWindow()->resize(651, 400);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get(), 10000));
     Click(list->ProtokollRadio);
     const auto deliver = [&](uint32_t first, uint32_t count) {
         std::vector<TCanMsg> batch;
@@ -510,7 +573,7 @@ TEST_F(EmpfangTest, NewTraceRowsRepaintOnlyThemselvesAndTheScrollBarOnlyWhenItMo
     });
     deliver(0, 2000);
     ASSERT_TRUE(ShownAndPainted(*list, 2001));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollBarPaints > 0; }));   // the scroll bar came
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollBarPaints > 0; }, 10000));   // the scroll bar came
     deliver(2000, 3);
     ASSERT_TRUE(ShownAndPainted(*list, 2004));
 

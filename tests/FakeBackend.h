@@ -24,12 +24,14 @@ public:
         emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
     }
     void Reset() override { ++Resets; }
-    bool Transmit(const TCanMsg& frame) override
+    TTransmitResult Transmit(const TCanMsg& frame) override
     {
+        if (ListenOnly)
+            return TTransmitResult::ListenOnly;
         if (BufferFull)
-            return false;
+            return TTransmitResult::BufferFull;
         Transmitted.push_back(frame);
-        return true;
+        return TTransmitResult::Taken;
     }
     void Close() override { Started = false; }
 };

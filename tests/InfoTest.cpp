@@ -53,7 +53,10 @@ protected:
         file.write(bytes);
     }
 
-    QString MissingReadmeError() const { return "Datei \"" + Folder.filePath("readme.txt") + "\" kann nicht geöffnet werden."; }
+    QString MissingReadmeError() const
+    {
+        return "Datei \"" + Folder.filePath("readme.txt") + "\" kann nicht geöffnet werden.\nDie Datei ist nicht vorhanden.";
+    }
 };
 
 TEST_F(InfoTest, ShowsTheVersionTheReadmeAndAnUncheckedBox)

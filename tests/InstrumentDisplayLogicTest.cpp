@@ -66,7 +66,12 @@ TEST(GaugeScale, NeedleHeldAtTheEndsOfTheArc)
     EXPECT_NEAR(scale.ArcFraction(0), 0.5, 1e-9);
     scale.ScaleMax = scale.ScaleMin;
     EXPECT_FALSE(scale.HasNeedle());
-    scale.ScaleMax = scale.ScaleMin - 1;
+    // A maximum below the minimum, just below and as far below as it goes.
+    scale.ScaleMin = 0;
+    scale.ScaleMax = -1;
+    EXPECT_FALSE(scale.HasNeedle());
+    scale.ScaleMin = INT32_MAX;
+    scale.ScaleMax = INT32_MIN;
     EXPECT_FALSE(scale.HasNeedle());
 }
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 
 namespace {
@@ -236,6 +237,51 @@ TEST_F(InstrumentKindsTest, OszillogrammConfiguredTermErrorAndState)
     EXPECT_FALSE(copy->AktivChecker->isChecked());
     EXPECT_EQ(copy->Core.MessageId, 0x320u);
     EXPECT_EQ(copy->Plot->RangeMin(), -40);
+}
+
+// A single border: the user cannot drag the window's size. Maximised, the window fills
+// the frame with its own background and keeps its controls and plot where they are laid
+// out, at the top left; back in the normal state it has its own size again.
+TEST_F(InstrumentKindsTest, OszillogrammKeepsItsSizeAndMaximisedItsLayoutAtTheTopLeft)
+{
+    Main->resize(1000, 800);
+    auto* plot = OpenBy<TOszillogrammForm>(Main->actOszillogrammFenster);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    QMdiSubWindow* frame = plot->SubWindow();
+    const QSize designed = plot->size();
+    const QSize frameSize = frame->size();
+    const QPoint plotAt = plot->Plot->pos();
+    const QRect konfigAt = plot->KonfigBtn->geometry();
+
+    const QPoint corner(frame->width() - 2, frame->height() - 2);
+    QTest::mouseMove(frame, corner);
+    QTest::mousePress(frame, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(frame, corner + QPoint(100, 80));
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, corner + QPoint(100, 80));
+    EXPECT_EQ(frame->size(), frameSize);
+
+    frame->showMaximized();
+    // The frame lays its window out on a later turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plot->size() == frame->contentsRect().size(); }, 10000));
+    EXPECT_GT(plot->width(), designed.width() + 300);
+    EXPECT_GT(plot->height(), designed.height() + 300);
+    EXPECT_EQ(plot->pos(), frame->contentsRect().topLeft());
+    EXPECT_EQ(plot->Plot->pos(), plotAt);
+    EXPECT_EQ(plot->KonfigBtn->geometry(), konfigAt);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QPoint at = plot->mapTo(Main.get(), QPoint(0, 0));
+    const QImage onScreen = Main->screen()->grabWindow(Main->winId(), at.x(), at.y(), plot->width(), plot->height())
+                                .toImage();
+    const QColor background = plot->palette().color(QPalette::Window);
+    for (const QPoint& point : {QPoint(onScreen.width() - 1, 0), QPoint(0, onScreen.height() - 1),
+                                QPoint(onScreen.width() - 1, onScreen.height() - 1),
+                                QPoint(designed.width(), designed.height())})
+        EXPECT_EQ(onScreen.pixelColor(point), background) << point.x() << "," << point.y();
+
+    frame->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plot->size() == designed; }, 10000));
+    EXPECT_EQ(frame->size(), frameSize);
 }
 
 // --- the bit indicator

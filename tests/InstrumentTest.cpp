@@ -1,14 +1,17 @@
 // Instrument windows on the main window: the pattern every kind shares, the value display,
 // the configuration dialogs and the main window's "Öffnen...".
 #include "core/SettingsFile.h"
+#include "dialogs/Protokoll.h"
 #include "instruments/AnalogKonfig.h"
 #include "instruments/BitIndikatorKonfig.h"
 #include "instruments/ColorBox.h"
+#include "instruments/InstrumentCore.h"
 #include "instruments/SevenSegmentDisplay.h"
 #include "instruments/WertAnzeige.h"
 #include "instruments/WerteKonfig.h"
 #include "tests/InstrumentFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +19,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <numeric>
 
 namespace {
 
@@ -96,6 +101,46 @@ TEST_P(InstrumentContractTest, WatchesOneIdentifierBindsEightBytesFailsOnceAndKe
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, InstrumentContractTest, ::testing::ValuesIn(InstrumentKinds));
+
+using InstrumentWindowTest = InstrumentFixture;
+
+// What the screen shows of a window after each change of its size equals the window
+// painted afresh: no piece of the area behind it is left where the window grew.
+TEST_F(InstrumentWindowTest, IsPaintedWholeAfterEveryChangeOfSize)
+{
+    struct TStep {
+        const char* Kind;
+        const char* Lines;
+    };
+    const TStep steps[] = {
+        {"TWertAnzeigeForm", "SizeType=2"}, {"TWertAnzeigeForm", "Einheit=km/h"}, {"TWertAnzeigeForm", "SizeType=0"},
+        {"TWertAnzeigeForm", "SizeType=1"}, {"TWertAnzeigeForm", "SizeType=2"},
+        {"TAnalogInstrumentForm", "SizeType=0"}, {"TAnalogInstrumentForm", "SizeType=1"},
+        {"TBitIndikatorForm", "Bit0=Eins\nBit1=Zwei\nBit2=Drei mit einem langen Namen"},
+        {"TBitIndikatorForm", "Bit0=Eins"},
+    };
+    Connect();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    QMap<QString, TInstrumentForm*> windows;
+    for (const TStep& step : steps) {
+        TInstrumentForm*& window = windows[step.Kind];
+        if (!window) {
+            window = Open(step.Kind);
+            window->SubWindow()->move(0, 0);   // all of it in sight, grown or not
+        }
+        const QSize before = window->size();
+        window->LoadState(QString(step.Lines).split('\n'));
+        ASSERT_NE(window->size(), before) << step.Kind << " " << step.Lines;
+        // Whatever the change asked to be painted is painted by now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QPoint at = window->mapTo(Main.get(), QPoint(0, 0));
+        const QImage onScreen = Main->screen()->grabWindow(Main->winId(), at.x(), at.y(), window->width(), window->height())
+                                    .toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(onScreen == window->grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << step.Kind << " " << step.Lines;
+    }
+}
 
 using WertAnzeigeTest = InstrumentFixture;
 
@@ -181,6 +226,74 @@ TEST_F(WertAnzeigeTest, AFailingTermCheckKeepsTheDialogOpenAndTheWindowUnchanged
     EXPECT_EQ(window->Core.Term(), "(d0 << 8) + d1");
 }
 
+// A term the dialog takes must come back whole after a restart, or the instrument would
+// switch itself off with an error then.
+TEST_F(WertAnzeigeTest, ATermLongerThanTheFilesHoldIsRefusedAndTheLongestComesBackWhole)
+{
+    Connect();
+    TInstrumentForm* window = Open("TWertAnzeigeForm");
+    QString longest = QStringLiteral("d0");
+    while (longest.size() + 5 <= MaxTermLength)
+        longest += QStringLiteral(" + d1");
+    longest += QString(MaxTermLength - longest.size(), QLatin1Char(' '));
+    ASSERT_EQ(longest.size(), MaxTermLength);
+    bool refused = false;
+    QString selected;
+    OnDialog<TWerteKonfigForm>([&](TWerteKonfigForm& dialog) {
+        dialog.BerechnungsTermEdit->setText(longest + QStringLiteral("+1"));
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        refused = dialog.result() != QDialog::Accepted;
+        selected = dialog.BerechnungsTermEdit->selectedText();
+        dialog.BerechnungsTermEdit->setText(longest);
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    window->ConfigBtn->trigger();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(selected, "+1");
+    EXPECT_EQ(Prompts->Errors, QStringList({"Der Berechnungs-Term ist zu lang: höchstens 2047 Zeichen sind möglich, er hat 2049."}));
+    EXPECT_EQ(window->Core.Term(), longest);
+
+    window->Core.MessageId = 0x100;
+    ASSERT_TRUE(Main->close());
+    Main.reset();
+    Connect();
+    auto* again = qobject_cast<TInstrumentForm*>(Main->ChildWindows().value(0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Core.Term(), longest);
+    Deliver({Frame(0x100, {1, 2})});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(again->Core.Active);
+    EXPECT_EQ(Prompts->Errors, QStringList());
+}
+
+TEST_F(WertAnzeigeTest, AnInstrumentFileCutInItsLastCharacterIsReadAsUtf8AndSaysSo)
+{
+    CreateMainForm();
+    Main->actProtokoll->trigger();
+    auto* log = qobject_cast<TProtokollForm*>(Main->LogWindow.data());
+    ASSERT_NE(log, nullptr);
+    const QString path = Folder.filePath("wert.cin");
+    WriteFile(path, "[Allgemein]\nTyp=TWertAnzeigeForm\nName=Drehzahl\nTerm=d0\n[Instrument]\nEinheit=\xC2\xB0" "C \xE2\x82");
+    Prompts->FileNames = {path};
+    Press(QKeySequence(Qt::Key_F3));
+    auto* window = qobject_cast<TWertAnzeigeForm*>(Main->ChildWindows().value(0));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->UnitText, QStringLiteral("°C"));
+    const QString cut = QStringLiteral("Die Datei \"%1\" endet mitten in einem Zeichen; das unvollständige Zeichen wurde weggelassen.").arg(path);
+    EXPECT_EQ(log->Lines().value(0), cut);
+
+    QString loaded;
+    OnDialog<TWerteKonfigForm>([&](TWerteKonfigForm& dialog) {
+        Prompts->FileNames = {path};
+        QTest::mouseClick(dialog.LadenBtn, Qt::LeftButton);
+        loaded = dialog.EinheitEdit->text();
+        QTest::mouseClick(dialog.AbbrechenBtn, Qt::LeftButton);
+    });
+    window->ConfigBtn->trigger();
+    EXPECT_EQ(loaded, QStringLiteral("°C"));
+    EXPECT_EQ(log->Lines().value(1), cut);
+}
+
 TEST_F(WertAnzeigeTest, LadenThenSpeichernProposesTheLoadedName)
 {
     CreateMainForm();
@@ -254,6 +367,65 @@ TEST_F(WertAnzeigeTest, BitGridAddsUpToSeventeenRowsAndLoadsAnyNumber)
     const TSettingsFile file(saved);
     EXPECT_EQ(file.ReadString("Allgemein", "Typ", ""), "TBitIndikatorForm");
     EXPECT_EQ(file.ReadSectionValues("BitIndikator").size(), 21);
+}
+
+// Tab walks each configuration dialog as it is laid out: row by row, left to right
+// within a row, the buttons at the bottom last, and round to the first field again.
+TEST_F(WertAnzeigeTest, TabFollowsEveryConfigurationDialogFromTopToBottom)
+{
+    CreateMainForm();
+    TWerteKonfigForm werte(Context(), Main.get());
+    TAnalogKonfigForm analog(Context(), Main.get(), "TAnalogInstrumentForm");
+    TAnalogKonfigForm oszillogramm(Context(), Main.get(), "TOszillogrammForm");
+    TBitKonfigForm bits(Context(), Main.get());
+    const auto common = [](TKonfigDialog& dialog) {
+        return QList<QWidget*>({dialog.NameEdit, dialog.CANIDEdit, dialog.BerechnungsTermEdit});
+    };
+    const auto buttons = [](TKonfigDialog& dialog) {
+        return QList<QWidget*>({dialog.SpeichernBtn, dialog.LadenBtn, dialog.OKBtn, dialog.AbbrechenBtn});
+    };
+    const auto analogOrder = [&](TAnalogKonfigForm& dialog) {
+        return common(dialog)
+               + QList<QWidget*>({dialog.EinheitEdit, dialog.ColorEdit, dialog.SizeEdit,
+                                  dialog.MinSkalaSpin, dialog.MaxSkalaSpin, dialog.SkalaTeilungSpin,
+                                  dialog.SkalaUnterteilungSpin, dialog.IndMinSpin, dialog.IndMaxSpin,
+                                  dialog.MinRangeCheck, dialog.MinRangeColorEdit, dialog.MidRangeCheck,
+                                  dialog.MidRangeColorEdit, dialog.MaxRangeCheck, dialog.MaxRangeColorEdit})
+               + buttons(dialog);
+    };
+    const std::pair<TKonfigDialog*, QList<QWidget*>> dialogs[] = {
+        {&werte, common(werte)
+                     + QList<QWidget*>({werte.EinheitEdit, werte.ColorEdit, werte.SizeEdit, werte.PrecDigitEdit})
+                     + buttons(werte)},
+        {&analog, analogOrder(analog)},
+        {&oszillogramm, analogOrder(oszillogramm)},
+        {&bits, common(bits) + QList<QWidget*>({bits.BitNameGrid, bits.HinzufuegenBtn, bits.EntfernenBtn})
+                    + buttons(bits)},
+    };
+    for (const auto& [dialog, order] : dialogs) {
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        dialog->NameEdit->setFocus();
+        // Where the focus is, as the place of its control in `order` (a spin box takes the
+        // focus in its line edit); -1 for any other widget.
+        const auto place = [&] {
+            const QWidget* focus = QApplication::focusWidget();
+            for (qsizetype i = 0; i < order.size(); ++i)
+                if (order[i] == focus || order[i]->isAncestorOf(focus))
+                    return int(i);
+            return -1;
+        };
+        std::vector<int> visited{place()};
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.push_back(place());
+        }
+        std::vector<int> expected(order.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        expected.push_back(0);
+        EXPECT_EQ(visited, expected) << dialog->metaObject()->className();
+        dialog->hide();
+    }
 }
 
 TEST_F(WertAnzeigeTest, OscillogramDialogSavesEveryAnalogKey)

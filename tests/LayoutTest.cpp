@@ -1,3 +1,4 @@
+#include "app/SettingsStore.h"
 #include "core/SettingsFile.h"
 #include "dialogs/Protokoll.h"
 #include "tests/MainFormFixture.h"
@@ -71,7 +72,7 @@ TEST_F(LayoutTest, WindowsSettingsAndBoundsSurviveARestart)
     firstReceiveList->FormShow();
     log->FormShow();
     Main->move(30, 40);
-    Main->resize(800, 600);
+    Main->resize(760, 600);
     Main->Settings().DongleSerienNr = "SNR7";
     Main->Settings().BaudIdx = 6;
     Main->Settings().ListenOnly = false;
@@ -92,7 +93,7 @@ TEST_F(LayoutTest, WindowsSettingsAndBoundsSurviveARestart)
     EXPECT_EQ(Windows(), before);
     EXPECT_EQ(Main->LogWindow, Front());
     EXPECT_EQ(Main->pos(), QPoint(30, 40));
-    EXPECT_EQ(Main->size(), QSize(800, 600));
+    EXPECT_EQ(Main->size(), QSize(760, 600));
     EXPECT_FALSE(Main->Settings().Lizenz);
     EXPECT_EQ(Main->Settings().DongleSerienNr, "SNR7");
     EXPECT_EQ(Main->Settings().BaudIdx, 6);
@@ -161,6 +162,56 @@ TEST_F(LayoutTest, HandEditedSectionsAreRestoredAsTheTopmostSaysAndRenumberedOnS
     EXPECT_EQ(file.ReadSections(), QStringList({"Allgemein", "CAN", "AppliFenster", "MDIFormular0", "MDIFormular1", "MDIFormular2"}));
     EXPECT_EQ(file.ReadString("MDIFormular1", "Typ", QString()), "TEmpfangForm");
     EXPECT_EQ(file.ReadString("MDIFormular2", "Typ", QString()), "TProtokollForm");
+}
+
+// Thousands of sections kept the program from starting for minutes: the first ones in the
+// file open, the log window counts the rest.
+TEST_F(LayoutTest, AtMostMaxChildWindowsOpenTheFirstInTheFile)
+{
+    QByteArray text = "[Allgemein]\nLizenz=0\n[MDIFormular0]\nTyp=TProtokollForm\nXPos=7\nYPos=8\n";
+    const int sections = int(MaxChildWindows) + 30;
+    for (int n = 1; n < sections; ++n)
+        text += "[MDIFormular" + QByteArray::number(n) + "]\nTyp=TWertAnzeigeForm\nName=W" + QByteArray::number(n)
+                + "\nXPos=" + QByteArray::number(n) + "\nYPos=" + QByteArray::number(n) + "\n";
+    text += "[CAN]\nBaudIdx=5\n";
+    WriteSettings(text);
+    CreateMainForm();
+    if (!Registered("TWertAnzeigeForm"))
+        GTEST_SKIP() << "the value display is not registered yet";
+
+    const QList<TChildForm*> windows = Main->ChildWindows();
+    ASSERT_EQ(windows.size(), MaxChildWindows);
+    EXPECT_EQ(Main->LogWindow, windows[0]);
+    EXPECT_EQ(windows[0]->SubWindow()->pos(), QPoint(7, 8));
+    EXPECT_EQ(windows[1]->windowTitle(), "W1");
+    EXPECT_EQ(windows[1]->SubWindow()->pos(), QPoint(1, 1));
+    EXPECT_EQ(windows.last()->windowTitle(), QStringLiteral("W%1").arg(MaxChildWindows - 1));
+    EXPECT_EQ(Main->Settings().BaudIdx, 5);
+    EXPECT_EQ(qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines(),
+              QStringList({"Die Einstellungsdatei nennt mehr als 256 Fenster; 30 weitere Abschnitte \"MDIFormular\" wurden übersprungen."}));
+}
+
+// A settings file cut inside its last character is still the UTF-8 file it was: read as
+// Windows-1252 and saved, every umlaut and the adapter's serial number would change for good.
+TEST_F(LayoutTest, ASettingsFileCutInItsLastCharacterKeepsItsUmlauts)
+{
+    WriteSettings("[Allgemein]\nLizenz=0\nDongleSerienNr=S\xC3\xBC" "d\n[MDIFormular0]\nTyp=TProtokollForm\n"
+                  "[MDIFormular1]\nTyp=TWertAnzeigeForm\nName=\xC3\x96ldruck \xE2\x82");
+    CreateMainForm();
+    EXPECT_EQ(Main->Settings().DongleSerienNr, QStringLiteral("Süd"));
+    ASSERT_NE(Main->LogWindow, nullptr);
+    EXPECT_EQ(qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines(),
+              QStringList({"Die Datei \"" + SettingsPath() + "\" endet mitten in einem Zeichen; das unvollständige Zeichen wurde weggelassen."}));
+    if (Registered("TWertAnzeigeForm")) {
+        EXPECT_EQ(Main->ChildWindows().value(1)->windowTitle(), QStringLiteral("Öldruck"));
+    }
+
+    ASSERT_TRUE(Main->close());
+    QFile file(SettingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains("DongleSerienNr=S\xC3\xBC" "d\n"));
+    EXPECT_FALSE(saved.contains("\xC3\x83"));   // no "Ã": nothing was read as Windows-1252
 }
 
 TEST_F(LayoutTest, ABrokenSettingsFileStillStartsWithTheDefaults)

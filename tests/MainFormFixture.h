@@ -2,6 +2,7 @@
 
 #include "app/Hauptfenster.h"
 #include "tests/FakeBackend.h"
+#include "tests/ManualClock.h"
 #include "tests/ScriptedPrompts.h"
 
 #include <QFile>
@@ -16,6 +17,10 @@
 class MainFormFixture : public ::testing::Test {
 protected:
     QTemporaryDir Folder;
+    // The screen beat's time stands still unless a test moves it: a beat asked for after
+    // the first comes from its timer, never at the end of a batch because the machine
+    // happened to be slow since the beat before.
+    TManualClock ScreenTime;
     TFakeBackend* Backend = nullptr;
     TScriptedPrompts* Prompts = nullptr;
     std::unique_ptr<TMainForm> Main;
@@ -50,6 +55,7 @@ protected:
         context.Prompts = std::move(prompts);
         context.SettingsPath = SettingsPath();
         context.ProgramDir = Folder.path();
+        context.ScreenTime = &ScreenTime;
         Main = std::make_unique<TMainForm>(std::move(context));
         Main->show();
         QApplication::setActiveWindow(Main.get());

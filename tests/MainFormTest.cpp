@@ -253,11 +253,18 @@ TEST_F(MainFormTest, ApplicationShortcutsWorkWhicheverChildWindowHasTheFocus)
     EXPECT_NE(sendList, nullptr);
 }
 
-// Counts of eight and more digits were cut off.
-TEST_F(MainFormTest, CounterPanelsShowAnyThirtyTwoBitCountWhole)
+// Counts of eight and more digits were cut off, and a signed 32-bit count ran over after
+// 2147483647 frames.
+TEST_F(MainFormTest, CountersNeverRunOverAndTheirPanelsShowAnyCountWhole)
 {
     CreateMainForm();
-    for (const int32_t count : {23241204, INT32_MAX, INT32_MIN}) {
+    Main->TxCount = uint64_t(INT32_MAX);
+    Main->CountTransmitted();
+    EXPECT_EQ(Panel(2), "TxMsg: 2147483648");
+    Main->TxCount = UINT32_MAX;
+    Main->CountTransmitted();
+    EXPECT_EQ(Panel(2), "TxMsg: 4294967296");
+    for (const uint64_t count : {uint64_t(23241204), uint64_t(INT32_MAX) + 1, uint64_t(UINT32_MAX) + 1, UINT64_MAX}) {
         Main->RxCount = count;
         Main->TxCount = count;
         Main->UpdateStatusTexts();

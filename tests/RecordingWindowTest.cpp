@@ -3,19 +3,20 @@
 #include "lists/Empfang.h"
 #include "tests/MainFormFixture.h"
 
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace {
 
-// The main window on the simulator alone, with the log window open.
+// The main window on the simulator alone, on time the test moves, with the log window open.
 class RecordingWindowTest : public MainFormFixture {
 protected:
+    TManualClock BusTime;
+
     void SetUp() override
     {
         std::vector<std::unique_ptr<TCanBackend>> extra;
-        extra.push_back(std::make_unique<TSimulatorBackend>());
+        extra.push_back(std::make_unique<TSimulatorBackend>(BusTime));
         CreateMainForm({}, std::move(extra));
         Main->actProtokoll->trigger();
     }
@@ -30,16 +31,7 @@ protected:
 
     QStringList LogLines() const { return qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines(); }
 
-    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
-    }
-
-    static void Run(int ms) { WaitFor([] { return false; }, ms); }
+    static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
 };
 
 TEST_F(RecordingWindowTest, FramesRecordedFromTheSimulatorReplayIntoAReceiveListAsTheyCame)
@@ -55,7 +47,8 @@ TEST_F(RecordingWindowTest, FramesRecordedFromTheSimulatorReplayIntoAReceiveList
 
     Press(QKeySequence(Qt::Key_F2));
     ASSERT_TRUE(Main->Connection().Connected());
-    Run(1200);   // every simulated unit, the extended one and the remote frame too
+    BusTime.SetMs(900);   // every simulated unit, the extended one and the remote frame too
+    ASSERT_TRUE(WaitFor([&] { return original->EntryCount() > 100; }));
     Press(QKeySequence(Qt::Key_F2));   // disconnecting ends the recording
     EXPECT_FALSE(Main->Recording());
     EXPECT_FALSE(Main->actAufzeichnen->isChecked());
@@ -119,11 +112,12 @@ TEST_F(RecordingWindowTest, AFailedWriteStopsTheRecordingWithAnErrorBoxNamingThe
     Main->actAufzeichnen->trigger();
     ASSERT_TRUE(Main->Recording());
     Press(QKeySequence(Qt::Key_F2));
-    ASSERT_TRUE(WaitFor([&] { return !Prompts->Errors.isEmpty(); }, 3000));   // at the first flush
+    ASSERT_TRUE(WaitFor([&] { return !Prompts->Errors.isEmpty(); }));   // at the first flush
     EXPECT_FALSE(Main->Recording());
     EXPECT_FALSE(Main->actAufzeichnen->isChecked());
     EXPECT_TRUE(Main->Connection().Connected());   // receiving goes on
-    EXPECT_TRUE(Prompts->Errors.front().startsWith(QStringLiteral("Die Aufzeichnung \"/dev/full\" kann nicht geschrieben werden: ")))
+    EXPECT_TRUE(Prompts->Errors.front().startsWith(
+        QStringLiteral("Die Aufzeichnung \"/dev/full\" kann nicht geschrieben werden: Kein Speicherplatz mehr auf dem Datenträger.\r\n")))
         << Prompts->Errors.front().toStdString();
     EXPECT_TRUE(LogLines().contains(QStringLiteral("Aufzeichnung in \"/dev/full\" abgebrochen: 0 Nachrichten geschrieben")));
 
@@ -131,7 +125,8 @@ TEST_F(RecordingWindowTest, AFailedWriteStopsTheRecordingWithAnErrorBoxNamingThe
     Main->actAufzeichnen->trigger();
     EXPECT_FALSE(Main->Recording());
     EXPECT_FALSE(Main->actAufzeichnen->isChecked());
-    EXPECT_TRUE(Prompts->Errors.last().startsWith(QStringLiteral("Die Aufzeichnung \"%1\" kann nicht angelegt werden: ").arg(Folder.filePath("no/such/folder.log"))));
+    EXPECT_EQ(Prompts->Errors.last(), QStringLiteral("Die Aufzeichnung \"%1\" kann nicht angelegt werden: Der Ordner ist nicht vorhanden.")
+                                          .arg(Folder.filePath("no/such/folder.log")));
 }
 
 TEST_F(RecordingWindowTest, TheProtokollViewSavesAsCandumpLogByExtension)

@@ -1,3 +1,4 @@
+#include "instruments/WerteKonfig.h"
 #include "lists/Empfang.h"
 #include "tests/SendenFixture.h"
 #include "tests/SmallDisk.h"
@@ -98,5 +99,55 @@ TEST_P(SaveFailureTest, OldFilesStayWholeAndEveryFailureIsShown)
     EXPECT_EQ(Prompts->Errors.size(), 3);
 }
 
+// The instrument file and a live recording on the same disks: the reason in German.
+TEST_P(SaveFailureTest, InstrumentFilesAndRecordingsSayWhyInGerman)
+{
+    SKIP_WITHOUT_SMALL_DISK(Disk);
+    CreateMainForm();
+    BreakDisk();
+    const char* reason = GetParam().Reason;
+
+    TWerteKonfigForm dialog({Main->Prompts(), Main->Display(), Main->ButtonImages()}, Main.get());
+    const QString cinPath = Disk.FilePath("wert.cin");
+    Prompts->FileNames.push_back(cinPath);
+    QTest::mouseClick(dialog.SpeichernBtn, Qt::LeftButton);
+    EXPECT_EQ(Prompts->Errors.value(0), Message(cinPath, reason));
+
+    // A full disk takes the new file and fails at its first write; a read-only one refuses it.
+    const QString logPath = Disk.FilePath("aufzeichnung.log");
+    Prompts->FileNames.push_back(logPath);
+    Main->actAufzeichnen->trigger();
+    if (GetParam().ReadOnly) {
+        EXPECT_EQ(Prompts->Errors.value(1), QStringLiteral("Die Aufzeichnung \"%1\" kann nicht angelegt werden: %2").arg(logPath, reason));
+    } else {
+        ASSERT_TRUE(Main->Recording());
+        std::vector<TCanMsg> frames(5000);
+        Main->CanDriverCanRxDEvent(0, frames.data(), int(frames.size()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Prompts->Errors.size() > 1; }, 10000));
+        EXPECT_TRUE(Prompts->Errors.value(1).startsWith(
+            QStringLiteral("Die Aufzeichnung \"%1\" kann nicht geschrieben werden: %2\r\n").arg(logPath, reason)))
+            << Prompts->Errors.value(1).toStdString();
+    }
+    EXPECT_FALSE(Main->Recording());
+}
+
 INSTANTIATE_TEST_SUITE_P(Disks, SaveFailureTest, ::testing::ValuesIn(BrokenDisks),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The settings belong in a folder that does not exist yet and cannot be made: closing is
+// refused for that reason, not for the folder being missing.
+class UnwritableSettingsFolderTest : public MainFormFixture {
+protected:
+    TSmallDisk Disk;
+    QString SettingsPath() const override { return Disk.FilePath("Konfiguration/Telvarin.ini"); }
+};
+
+TEST_F(UnwritableSettingsFolderTest, ClosingIsRefusedWithTheFolderReason)
+{
+    SKIP_WITHOUT_SMALL_DISK(Disk);
+    ASSERT_TRUE(Disk.MakeReadOnly());
+    CreateMainForm();
+    EXPECT_FALSE(Main->close());
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(Prompts->Errors.value(Prompts->Errors.size() - 1), Message(SettingsPath(), "Der Datenträger ist schreibgeschützt."));
+}

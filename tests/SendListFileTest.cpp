@@ -179,13 +179,24 @@ TEST(SendRowTest, DlcAboveEightGoesOutAsEightBytes)
 
 namespace {
 
-// Ticks `rows` `ticks` times; the tick numbers (from 1) at which each row went out.
-std::vector<std::vector<int>> RunTicks(std::vector<TSendRow>& rows, int ticks)
+constexpr int64_t Ms = 1000;
+
+// Ticks `rows` at the given times (µs); the times (ms) at which each row went out.
+std::vector<std::vector<double>> RunTicks(std::vector<TSendRow>& rows, const std::vector<int64_t>& tickUs, bool enabled = true)
 {
-    std::vector<std::vector<int>> sent(rows.size());
-    for (int tick = 1; tick <= ticks; ++tick)
-        AutoSendTick(rows, [&](std::size_t index) { sent[index].push_back(tick); });
+    std::vector<std::vector<double>> sent(rows.size());
+    for (const int64_t now : tickUs)
+        AutoSendTick(rows, enabled, now, [&](std::size_t index) { sent[index].push_back(double(now) / double(Ms)); });
     return sent;
+}
+
+// A tick at every millisecond from `fromMs` to `toMs`.
+std::vector<int64_t> EveryMs(int64_t fromMs, int64_t toMs)
+{
+    std::vector<int64_t> ticks;
+    for (int64_t ms = fromMs; ms <= toMs; ++ms)
+        ticks.push_back(ms * Ms);
+    return ticks;
 }
 
 TSendRow AutoRow(uint32_t interval, uint32_t countdown)
@@ -197,70 +208,169 @@ TSendRow AutoRow(uint32_t interval, uint32_t countdown)
 
 } // namespace
 
-TEST(AutoSendTickTest, RowGoesOutEveryIntervalTicksStartingWhenItsCountdownRunsOut)
+TEST(AutoSendTickTest, RowGoesOutEveryIntervalFromWhenItsCountdownRunsOut)
 {
     const struct {
         uint32_t Interval;
         uint32_t Countdown;
-        std::vector<int> FirstTicks;
+        std::vector<double> FirstMs;
         std::size_t CountIn1000;
     } cases[] = {
-        {0, 0, {1, 2, 3, 4}, 1000},
-        {1, 0, {1, 2, 3, 4}, 1000},
-        {2, 0, {1, 3, 5, 7}, 500},
-        {100, 0, {1, 101, 201, 301}, 10},
-        {10, 10, {11, 21, 31, 41}, 99},     // interval just typed or loaded: first on tick N + 1
-        {500, 500, {501}, 1},
+        {0, 0, {0, 1, 2, 3}, 1000},
+        {1, 0, {0, 1, 2, 3}, 1000},
+        {2, 0, {0, 2, 4, 6}, 500},
+        {100, 0, {0, 100, 200, 300}, 10},
+        {10, 10, {10, 20, 30, 40}, 99},     // interval just typed or loaded: one interval first
+        {500, 500, {500}, 1},
     };
     for (const auto& c : cases) {
         std::vector<TSendRow> rows = {AutoRow(c.Interval, c.Countdown)};
-        const std::vector<int> sent = RunTicks(rows, 1000)[0];
+        const std::vector<double> sent = RunTicks(rows, EveryMs(0, 999))[0];
         EXPECT_EQ(sent.size(), c.CountIn1000) << c.Interval;
-        const std::size_t shown = std::min(sent.size(), c.FirstTicks.size());
-        EXPECT_EQ(std::vector<int>(sent.begin(), sent.begin() + shown), c.FirstTicks) << c.Interval;
+        const std::size_t shown = std::min(sent.size(), c.FirstMs.size());
+        EXPECT_EQ(std::vector<double>(sent.begin(), sent.begin() + shown), c.FirstMs) << c.Interval;
     }
 }
 
-TEST(AutoSendTickTest, RowsWithoutAutoKeepTheirCountdownAndContinueWhenSwitchedOn)
+// Ticks come when the thread and the window get to them: the due times stay on the row's
+// grid, and what a late tick owes it sends, so the mean interval is the interval.
+TEST(AutoSendTickTest, IrregularTicksNeitherDriftNorLoseDueTimes)
 {
-    std::vector<TSendRow> rows = {AutoRow(10, 3), MakeRow(2, 0, {}, 0, 10)};
-    rows[1].Countdown = 4;
-    EXPECT_EQ(RunTicks(rows, 2), std::vector<std::vector<int>>({{}, {}}));
-    EXPECT_EQ(rows[0].Countdown, 1u);
-    EXPECT_EQ(rows[1].Countdown, 4u);
-
-    rows[0].Flags = 0;
-    rows[1].Flags = SendFlags::Auto;
-    EXPECT_EQ(RunTicks(rows, 5), std::vector<std::vector<int>>({{}, {5}}));
-    EXPECT_EQ(rows[0].Countdown, 1u);
+    std::vector<int64_t> ticks;
+    uint32_t random = 12345;
+    for (int64_t now = 0; now < 10'000 * Ms;) {
+        ticks.push_back(now);
+        random = random * 1103515245u + 12345u;
+        now += 300 + int64_t((random >> 8) % 40'000);   // 0.3 to 40.3 ms
+    }
+    const double lastMs = double(ticks.back()) / double(Ms);
+    for (const uint32_t interval : {1u, 7u, 10u, 100u, 1000u}) {
+        std::vector<TSendRow> rows = {AutoRow(interval, 0)};
+        const std::vector<double> sent = RunTicks(rows, ticks)[0];
+        ASSERT_EQ(sent.size(), std::size_t(lastMs / interval) + 1) << interval;
+        for (std::size_t k = 0; k < sent.size(); ++k)
+            ASSERT_GE(sent[k], double(k * interval)) << interval << " send " << k;   // never early
+        EXPECT_EQ(rows[0].DueUs, int64_t(sent.size() * interval) * Ms) << interval;
+    }
 }
 
-TEST(AutoSendTickTest, RowsDueOnTheSameTickGoOutInListOrder)
+// A tick later than the catch-up window (the window was blocked) sends what is due once and
+// goes on at the row's next due time on its grid: no burst after a stall.
+TEST(AutoSendTickTest, AStallIsNotMadeUpButTheGridIsKept)
+{
+    const int64_t windowMs = CatchUpWindowUs / Ms;
+    const struct {
+        int64_t StallTickMs;
+        std::size_t SendsThen;
+        int64_t NextDueMs;
+    } cases[] = {
+        {5, 0, 10},
+        {10, 1, 20},
+        {35, 3, 40},
+        {10 + windowMs, 1 + std::size_t(windowMs / 10), 10 + windowMs + 10},
+        {20 + windowMs, 2 + std::size_t(windowMs / 10), 20 + windowMs + 10},   // 20 is just within the window
+        {21 + windowMs, 1, 20 + windowMs + 10},                                // 20 is too old
+        {2005, 1, 2010},
+    };
+    for (const auto& c : cases) {
+        std::vector<TSendRow> rows = {AutoRow(10, 0)};
+        RunTicks(rows, {0});
+        EXPECT_EQ(RunTicks(rows, {c.StallTickMs * Ms})[0].size(), c.SendsThen) << c.StallTickMs;
+        EXPECT_EQ(rows[0].DueUs, c.NextDueMs * Ms) << c.StallTickMs;
+    }
+}
+
+// A row stops running when its Auto bit or the master switch goes off; it keeps the time it
+// had left (rounded up to whole milliseconds) and goes on from there when switched on again.
+TEST(AutoSendTickTest, StoppedRowsKeepTheTimeTheyHadLeft)
+{
+    std::vector<TSendRow> rows = {AutoRow(3, 0), AutoRow(4, 0)};
+    EXPECT_EQ(RunTicks(rows, {0}), std::vector<std::vector<double>>({{0}, {0}}));
+    rows[1].Flags = 0;
+    EXPECT_EQ(RunTicks(rows, {1'500}), std::vector<std::vector<double>>({{}, {}}));
+    EXPECT_EQ(rows[1].Countdown, 3u);   // 2.5 ms left
+    EXPECT_FALSE(rows[1].DueUs);
+
+    EXPECT_EQ(RunTicks(rows, {2 * Ms}, false), std::vector<std::vector<double>>({{}, {}}));
+    EXPECT_EQ(rows[0].Countdown, 1u);
+    EXPECT_EQ(RunTicks(rows, EveryMs(3, 50), false), std::vector<std::vector<double>>({{}, {}}));
+    EXPECT_EQ(rows[0].Countdown, 1u);
+
+    rows[1].Flags = SendFlags::Auto;
+    EXPECT_EQ(RunTicks(rows, EveryMs(60, 70)), std::vector<std::vector<double>>({{61, 64, 67, 70}, {63, 67}}));
+}
+
+TEST(AutoSendTickTest, RowsDueTogetherGoOutInListOrderOncePerDueTime)
 {
     std::vector<TSendRow> rows = {AutoRow(3, 0), MakeRow(9, 0, {}), AutoRow(1, 0), AutoRow(5, 0)};
     std::vector<std::size_t> order;
-    AutoSendTick(rows, [&](std::size_t index) { order.push_back(index); });
+    const auto record = [&](std::size_t index) { order.push_back(index); };
+    AutoSendTick(rows, true, 0, record);
     EXPECT_EQ(order, std::vector<std::size_t>({0, 2, 3}));
+    order.clear();
+    AutoSendTick(rows, true, 3 * Ms, record);   // row 2 owes three due times, row 0 one
+    EXPECT_EQ(order, std::vector<std::size_t>({0, 2, 2, 2}));
+    order.clear();
+    AutoSendTick(rows, true, 3 * Ms, record);   // nothing more at the same time
+    EXPECT_TRUE(order.empty());
 }
 
-// A late tick standing for n ticks leaves every countdown where n single ticks would, and
-// sends a row once when any of them would have sent it.
-TEST(AutoSendTickTest, ALateTickCatchesUpLikeThatManySingleTicksButSendsOnce)
+// ---- Refusals in the log ---------------------------------------------------
+
+TEST(RefusalLogTest, AdapterRefusalsAreToldWhenTheyStartAndWithTheirCountWhenTheyEnd)
 {
-    for (const uint32_t interval : {0u, 1u, 2u, 7u, 100u, 0xFFFFFFFFu}) {
-        for (const uint32_t countdown : {0u, 1u, 3u, 100u}) {
-            for (const uint32_t steps : {1u, 2u, 5u, 99u, 100u, 101u, 1000u}) {
-                std::vector<TSendRow> single = {AutoRow(interval, countdown)};
-                const std::size_t singleSends = RunTicks(single, int(steps))[0].size();
-                std::vector<TSendRow> late = {AutoRow(interval, countdown)};
-                int lateSends = 0;
-                AutoSendTick(late, [&](std::size_t) { ++lateSends; }, steps);
-                EXPECT_EQ(late[0].Countdown, single[0].Countdown) << interval << " " << countdown << " " << steps;
-                EXPECT_EQ(lateSends, singleSends > 0 ? 1 : 0) << interval << " " << countdown << " " << steps;
-            }
-        }
+    using enum TTransmitResult;
+    TRefusalLog log;
+    std::vector<TSendRow> rows(2);
+    const TCanMsg frame = TransmitFrame(rows[0], false);
+    const struct {
+        std::size_t Row;
+        TTransmitResult Result;
+        QStringList Lines;
+    } steps[] = {
+        {0, Taken, {}},
+        {0, BufferFull, {"Sendepuffer voll: Nachrichten werden verworfen"}},
+        {1, BufferFull, {}},
+        {0, BufferFull, {}},
+        {1, Taken, {"Sendepuffer wieder frei, 3 Nachrichten verworfen"}},
+        {0, ListenOnly, {"Lauschmodus: Nachrichten werden nicht gesendet"}},
+        {1, ListenOnly, {}},
+        {0, NotConnected, {"Lauschmodus beendet, 2 Nachrichten nicht gesendet", "Nicht verbunden: Nachrichten werden nicht gesendet"}},
+        {0, Taken, {"Verbunden, 1 Nachricht nicht gesendet"}},
+        {1, Taken, {}},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(log.Note(rows[step.Row], step.Row, frame, step.Result), step.Lines) << int(step.Result);
+        EXPECT_EQ(rows[step.Row].IdRefusals, 0u);
     }
-    std::vector<TSendRow> rows = {AutoRow(5, 2)};
-    AutoSendTick(rows, [](std::size_t) { FAIL() << "no time passed, nothing is due"; }, 0);
-    EXPECT_EQ(rows[0].Countdown, 2u);
+    EXPECT_EQ(log.AdapterRefusals(), 0u);
+}
+
+// An identifier too large for its format is the row's own fault: other rows going out do
+// not end its refusals, and it does not end theirs.
+TEST(RefusalLogTest, IdentifierRefusalsAreToldPerRow)
+{
+    using enum TTransmitResult;
+    TRefusalLog log;
+    std::vector<TSendRow> rows = {MakeRow(2048, 0, {}), MakeRow(5, 0, {}), MakeRow(0xFFFFFFFF, 0, {})};
+    const TCanMsg standard = TransmitFrame(rows[0], false);
+    const TCanMsg extended = TransmitFrame(rows[2], true);
+    QStringList lines;
+    for (int i = 0; i < 3; ++i) {
+        lines += log.Note(rows[0], 0, standard, IdOutOfRange);
+        lines += log.Note(rows[1], 1, standard, i == 1 ? BufferFull : Taken);
+        lines += log.Note(rows[2], 2, extended, IdOutOfRange);
+    }
+    lines += log.Note(rows[0], 0, standard, Taken);
+    lines += log.Note(rows[2], 2, extended, ListenOnly);
+    EXPECT_EQ(lines, QStringList({
+        "Senden Nr.: 0 nicht möglich: Identifier 2048 ($800) zu groß. Im Modus \"Standard ID\" ist ein Identifier höchstens 2047 ($7FF).",
+        "Senden Nr.: 2 nicht möglich: Identifier 4294967295 ($FFFFFFFF) zu groß. "
+        "Im Modus \"Erweiterte ID\" ist ein Identifier höchstens 536870911 ($1FFFFFFF).",
+        "Sendepuffer voll: Nachrichten werden verworfen",
+        "Sendepuffer wieder frei, 1 Nachricht verworfen",
+        "Senden Nr.: 0 wieder möglich, 3 Nachrichten nicht gesendet",
+        "Senden Nr.: 2 wieder möglich, 3 Nachrichten nicht gesendet",
+        "Lauschmodus: Nachrichten werden nicht gesendet",
+    }));
 }

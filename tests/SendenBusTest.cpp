@@ -1,5 +1,6 @@
 // The send list on a real virtual CAN bus, heard by listeners that Telvarin does not own.
 #include "core/SerialBusBackend.h"
+#include "tests/ManualClock.h"
 #include "tests/SendenFixture.h"
 
 #include <QCanBus>
@@ -147,7 +148,9 @@ TEST_F(SendenBusTest, RowSentByAClickReachesAnIndependentListener)
         listener.kill();
 }
 
-TEST_F(SendenBusTest, AutoRowWithInterval10GoesOut100TimesPer1000Ticks)
+// Driven by the test's clock, a row at 10 ms goes out 100 times in a second; the frames
+// reach an independent peer, and nothing more follows.
+TEST_F(SendenBusTest, AutoRowWithInterval10GoesOut100TimesInASecond)
 {
     std::unique_ptr<QCanBusDevice> peer(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), PrivateBus()));
     ASSERT_TRUE(peer);
@@ -158,26 +161,33 @@ TEST_F(SendenBusTest, AutoRowWithInterval10GoesOut100TimesPer1000Ticks)
 
     OpenOnBus();
     ASSERT_NO_FATAL_FAILURE(ConnectToBus());
+    TManualClock now;
+    Senden->SetClock(now);
     Type(0, 1, "$2A0");
     Type(1, 1, "1");
     Type(2, 1, "$7E");
-    Type(12, 1, "10");                              // countdown 10: the first 10 ticks send nothing
+    Type(12, 1, "10");                              // the first goes out one interval after the start
     Space(11, 1);
+    ClickButton(Senden->HinzufuegenBtn);
+    Type(0, 2, "$2A1");                             // sent by hand at the end, after all the others
 
-    // Ticks handed over directly; the thread's own ticks find the master switch off.
     Senden->GeneralChecker->setChecked(true);
-    for (int tick = 0; tick < 10; ++tick)
+    for (int64_t ms = 0; ms <= 1009; ++ms) {
+        now.SetMs(ms);
         Senden->AutoSendenTick();
-    EXPECT_EQ(Main->TxCount, 0);
-    for (int tick = 0; tick < 1000; ++tick)
-        Senden->AutoSendenTick();
+        if (ms == 9) {
+            EXPECT_EQ(Main->TxCount, 0u);
+        }
+    }
     Senden->GeneralChecker->setChecked(false);
-    EXPECT_EQ(Main->TxCount, 100);
+    EXPECT_EQ(Main->TxCount, 100u);
+    Click(13, 2);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 100; }, WaitMs)) << received.size();
-    QTest::qWait(100);                              // nothing more follows
-    EXPECT_EQ(received.size(), 100);
-    for (const QCanBusFrame& frame : received) {
+    // The bus keeps the order: once the last frame is in, every one before it is.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty() && received.last().frameId() == 0x2A1u; }, WaitMs))
+        << received.size();
+    ASSERT_EQ(received.size(), 101);
+    for (const QCanBusFrame& frame : received.first(100)) {
         EXPECT_EQ(frame.frameId(), 0x2A0u);
         EXPECT_FALSE(frame.hasExtendedFrameFormat());
         EXPECT_EQ(frame.payload(), QByteArray(1, '\x7E'));

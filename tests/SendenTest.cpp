@@ -1,14 +1,21 @@
+#include "core/SimulatorBackend.h"
 #include "dialogs/Protokoll.h"
 #include "lists/TimerThread.h"
+#include "tests/ManualClock.h"
 #include "tests/SendenFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolTip>
 
 namespace {
 
@@ -38,12 +45,39 @@ std::vector<uint32_t> Ids(const std::vector<TSendRow>& rows)
 
 } // namespace
 
+constexpr int64_t Ms = 1000;
+
 class SendenTest : public SendenFixture {
 protected:
+    TManualClock Now;   // the test's clock, once DriveClock has handed it to the send list
+
+    // Not listen-only, so that the adapter takes frames.
     TFakeDevice* Connect()
     {
+        Main->Settings().ListenOnly = false;
         Main->actVerbinden->trigger();
         return Backend->LastDevice;
+    }
+
+    // The tick thread's own ticks still come, but they find the test's time: a tick at a
+    // time already ticked sends nothing more.
+    void DriveClock()
+    {
+        Senden->SetClock(Now);
+    }
+
+    // A tick every millisecond of the test's clock up to `ms`; the times at which frames went out.
+    std::vector<int64_t> TickUntil(int64_t ms)
+    {
+        std::vector<int64_t> sentAt;
+        while (Now.Us < ms * Ms) {
+            Now.Us += Ms;
+            const uint64_t before = Main->TxCount;
+            Senden->AutoSendenTick();
+            if (Main->TxCount != before)
+                sentAt.push_back(Now.Us / Ms);
+        }
+        return sentAt;
     }
 
     TProtokollForm* OpenLog()
@@ -133,6 +167,28 @@ TEST_F(SendenTest, HeaderPanelFitsAtTheMinimumWidth)
     }
 }
 
+// At the first start the main window has its minimum size. The send list opens there with
+// all 14 columns inside its grid and inside the main window, in the system font and in a
+// larger one: its designed width of 579 is too narrow for the fonts of this system.
+TEST_F(SendenTest, AtTheFirstStartEveryColumnShows)
+{
+    const QFont systemFont = QApplication::font();
+    for (const int points : {0, 11}) {
+        SCOPED_TRACE(points);
+        if (points)
+            QApplication::setFont(QFont(systemFont.family(), points));
+        OpenSendList();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Main->size(), QSize(740, 525));
+        EXPECT_LE(Grid->horizontalHeader()->length(), Grid->viewport()->width());
+        EXPECT_FALSE(Grid->horizontalScrollBar()->isVisible());
+        const QRect visible = Main->MdiArea()->viewport()->rect();
+        EXPECT_TRUE(visible.contains(Senden->SubWindow()->geometry())) << Senden->SubWindow()->width();
+        Main.reset();
+    }
+    QApplication::setFont(systemFont);
+}
+
 TEST_F(SendenTest, TypedTextIsTakenAtEveryKeystroke)
 {
     OpenSendList();
@@ -178,8 +234,8 @@ TEST_F(SendenTest, EveryTextColumnParsesWithItsLimit)
 
     Type(0, 1, "$7ff");
     EXPECT_EQ(Row(0).Id, 2047u);
-    Type(0, 1, "$1fffffff");     // standard: reading stops once past 2047
-    EXPECT_EQ(Row(0).Id, 0x1FFFu);
+    Type(0, 1, "$1fffffff");     // standard: every digit that would pass 2047 is refused
+    EXPECT_EQ(Row(0).Id, 0x1FFu);
     Main->actErweiterteID->trigger();
     Type(0, 1, "$1fffffff");
     EXPECT_EQ(Row(0).Id, 0x1FFFFFFFu);
@@ -188,6 +244,142 @@ TEST_F(SendenTest, EveryTextColumnParsesWithItsLimit)
     DoubleClick(9, 1);
     ASSERT_NE(Editor(), nullptr);
     EXPECT_EQ(Editor()->text(), "153");
+}
+
+// An identifier beyond the mode's limit is refused at the keystroke that would pass it, and
+// the limit is named where the user types; what the editor shows is what the row holds and
+// what goes out.
+TEST_F(SendenTest, TypedIdentifiersBeyondTheModeAreRefusedWithTheLimitNamed)
+{
+    OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    ClickButton(Senden->HinzufuegenBtn);
+    const QString standard = "Im Modus \"Standard ID\" ist ein Identifier höchstens 2047 ($7FF).";
+    const struct {
+        int GridRow;
+        const char* Typed;
+        const char* Shown;
+    } cases[] = {{1, "2048", "204"}, {2, "9999", "999"}};
+    for (const auto& c : cases) {
+        Click(0, c.GridRow);
+        QTest::keyClick(Grid, c.Typed[0]);
+        ASSERT_NE(Editor(), nullptr);
+        QTest::keyClicks(Editor(), QString(c.Typed + 1));
+        EXPECT_EQ(Editor()->text(), c.Shown);
+        EXPECT_EQ(Editor()->toolTip(), standard);
+        EXPECT_EQ(QToolTip::text(), standard);
+        EXPECT_EQ(Row(std::size_t(c.GridRow - 1)).Id, QString(c.Shown).toUInt());
+        QTest::keyClick(Editor(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(Grid->itemDelegate(), QEvent::MetaCall);
+        EXPECT_EQ(Editor(), nullptr) << "Return closes the editor";
+    }
+    // Pasted whole, such a text is refused whole.
+    QGuiApplication::clipboard()->setText("9999");
+    DoubleClick(0, 1);
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->selectAll();
+    QTest::keyClick(Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Editor()->text(), "$0CC");
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    EXPECT_EQ(Row(0).Id, 204u);
+
+    Click(13, 1);
+    Click(13, 2);
+    ASSERT_EQ(device->Transmitted.size(), 2);
+    EXPECT_EQ(device->Transmitted[0].Id, 204u);
+    EXPECT_EQ(device->Transmitted[1].Id, 999u);
+    EXPECT_EQ(Main->TxCount, 2u);
+
+    Main->actVerbinden->trigger();   // the identifier mode changes only while disconnected
+    Main->actErweiterteID->trigger();
+    Click(0, 1);
+    QTest::keyClick(Grid, '$');
+    QTest::keyClicks(Editor(), "20000000");
+    EXPECT_EQ(Editor()->text(), "$2000000");
+    EXPECT_EQ(Editor()->toolTip(), "Im Modus \"Erweiterte ID\" ist ein Identifier höchstens 536870911 ($1FFFFFFF).");
+    EXPECT_EQ(Row(0).Id, 0x2000000u);
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+}
+
+// Identifiers beyond the mode from a file, or left from the other mode, are shown whole and
+// in red, never reach the adapter (so nothing can record them either), are told once per
+// row, and stay in the file as they were.
+TEST_F(SendenTest, LoadedIdentifiersBeyondTheModeShowWholeAndAreNeverSent)
+{
+    OpenSendList();
+    const QString path = Folder.filePath("gross.csv");
+    WriteFile(path, Header + "2048;1;1;0;0;0;0;0;0;0;0;;0;0\r\n4294967295;1;2;0;0;0;0;0;0;0;0;;0;0\r\n"
+                             "5;1;3;0;0;0;0;0;0;0;0;;0;0\r\n");
+    Load(path);
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    TProtokollForm* log = OpenLog();
+    ASSERT_NE(log, nullptr);
+
+    const auto shown = [&](int gridRow) {
+        DoubleClick(0, gridRow);
+        const QString text = Editor() ? Editor()->text() : QString();
+        QTest::keyClick(Editor(), Qt::Key_Escape);
+        return text;
+    };
+    EXPECT_EQ(shown(1), "$800");
+    EXPECT_EQ(shown(2), "$FFFFFFFF");
+    EXPECT_EQ(shown(3), "$005");
+    const auto red = [&](int gridRow) {
+        const QImage image = Grid->viewport()->grab(Grid->CellRect(0, gridRow)).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor pixel = image.pixelColor(x, y); pixel.red() > 160 && pixel.green() < 96 && pixel.blue() < 96)
+                    return true;
+        return false;
+    };
+    Grid->SetCurrentCell(5, 3);
+    EXPECT_TRUE(red(1));
+    EXPECT_TRUE(red(2));
+    EXPECT_FALSE(red(3));
+
+    for (int round = 0; round < 2; ++round)
+        for (int gridRow = 1; gridRow <= 3; ++gridRow)
+            Click(13, gridRow);
+    ASSERT_EQ(device->Transmitted.size(), 2);
+    EXPECT_EQ(device->Transmitted[0].Id, 5u);
+    EXPECT_EQ(Main->TxCount, 2u);
+    EXPECT_EQ(Panel(2), "TxMsg: 2");
+    const QString standard = "Im Modus \"Standard ID\" ist ein Identifier höchstens 2047 ($7FF).";
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 0 nicht möglich: Identifier 2048 ($800) zu groß. " + standard,
+                                         "Senden Nr.: 1",
+                                         "Senden Nr.: 1 nicht möglich: Identifier 4294967295 ($FFFFFFFF) zu groß. " + standard,
+                                         "Senden Nr.: 2", "Senden Nr.: 0", "Senden Nr.: 1", "Senden Nr.: 2"}));
+
+    // Such a row may be typed smaller, never larger.
+    DoubleClick(0, 2);
+    QTest::keyClick(Editor(), Qt::Key_End);
+    QTest::keyClick(Editor(), Qt::Key_Backspace);
+    EXPECT_EQ(Row(1).Id, 0xFFFFFFFu);
+    QTest::keyClick(Editor(), 'f');
+    EXPECT_EQ(Editor()->text(), "$FFFFFFF");
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+
+    // In the extended mode 2048 fits and goes out.
+    Main->actVerbinden->trigger();
+    Main->actErweiterteID->trigger();
+    ASSERT_NE(Connect(), nullptr);
+    device = Backend->LastDevice;
+    const qsizetype before = log->Lines().size();
+    Click(13, 1);
+    Click(13, 2);
+    EXPECT_EQ(log->Lines().mid(before), QStringList({"Senden Nr.: 0", "Senden Nr.: 0 wieder möglich, 2 Nachrichten nicht gesendet",
+                                                     "Senden Nr.: 1", "Senden Nr.: 1 wieder möglich, 2 Nachrichten nicht gesendet"}));
+    ASSERT_EQ(device->Transmitted.size(), 2);
+    EXPECT_EQ(device->Transmitted[0].Id, 2048u);
+    EXPECT_EQ(device->Transmitted[1].Id, 0xFFFFFFFu);
+    Grid->SetCurrentCell(5, 3);
+    EXPECT_FALSE(red(1));
+
+    Save(path);
+    EXPECT_EQ(ReadFile(path), Header + "2048;1;1;0;0;0;0;0;0;0;0;;0;0\r\n268435455;1;2;0;0;0;0;0;0;0;0;;0;0\r\n"
+                                       "5;1;3;0;0;0;0;0;0;0;0;;0;0\r\n");
 }
 
 TEST_F(SendenTest, RemAutoAndSendenCellsTakeNoText)
@@ -277,6 +469,27 @@ TEST_F(SendenTest, SendenCellPaintsPressedWhileHeldAndSendsOnReleaseOverIt)
     EXPECT_EQ(device->Transmitted[1].Id, 0u);
 }
 
+// Only the left button presses a "Senden" cell; a right press left it painted pressed until
+// the next left release.
+TEST_F(SendenTest, ARightPressLeavesTheSendenCellUnpressed)
+{
+    OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    const QPoint corner = Grid->CellRect(13, 1).topLeft();
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mousePress(Grid->viewport(), button, {}, CellCentre(13, 1));
+        EXPECT_EQ(Senden->PressedRow(), 0);
+        EXPECT_EQ(PixelAt(corner), Colour(QPalette::Light));
+        QTest::mouseRelease(Grid->viewport(), button, {}, CellCentre(13, 1));
+        EXPECT_EQ(PixelAt(corner), Colour(QPalette::Light));
+    }
+    EXPECT_TRUE(device->Transmitted.isEmpty());
+    Click(13, 1);
+    EXPECT_EQ(device->Transmitted.size(), 1);
+    EXPECT_EQ(PixelAt(corner), Colour(QPalette::Light));
+}
+
 TEST_F(SendenTest, FramesTakeTheRemoteMarkAndTheIdentifierModeAndAtMostEightBytes)
 {
     OpenSendList();
@@ -309,18 +522,47 @@ TEST_F(SendenTest, FramesTakeTheRemoteMarkAndTheIdentifierModeAndAtMostEightByte
     }
 }
 
-TEST_F(SendenTest, EverySendIsCountedAndLoggedWhileTheLogIsOpenEvenWithoutAdapter)
+// "TxMsg" counts what the adapter took; without one nothing is sent, and the log says so once.
+TEST_F(SendenTest, WithoutAdapterNothingIsCountedAndTheLogSaysWhyOnce)
 {
     OpenSendList();
     ClickButton(Senden->HinzufuegenBtn);
-    Click(13, 2);                  // log closed: counted only
     TProtokollForm* log = OpenLog();
     ASSERT_NE(log, nullptr);
     Click(13, 1);
     Click(13, 2);
-    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 1"}));
-    EXPECT_EQ(Main->TxCount, 3);
-    EXPECT_EQ(Panel(2), "TxMsg: 3");
+    Click(13, 1);
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Nicht verbunden: Nachrichten werden nicht gesendet", "Senden Nr.: 1",
+                                         "Senden Nr.: 0"}));
+    EXPECT_EQ(Main->TxCount, 0u);
+    EXPECT_EQ(Panel(2), "TxMsg: 0");
+
+    ASSERT_NE(Connect(), nullptr);
+    const qsizetype before = log->Lines().size();
+    Click(13, 2);
+    EXPECT_EQ(log->Lines().mid(before), QStringList({"Senden Nr.: 1", "Verbunden, 3 Nachrichten nicht gesendet"}));
+    EXPECT_EQ(Main->TxCount, 1u);
+    EXPECT_EQ(Panel(2), "TxMsg: 1");
+}
+
+// In listen-only mode, the default, nothing can leave the adapter: "Senden" leaves "TxMsg"
+// as it was and the log says why once.
+TEST_F(SendenTest, ListenOnlySendenLeavesTxMsgUnchangedAndLogsOnce)
+{
+    std::vector<std::unique_ptr<TCanBackend>> backends;
+    backends.push_back(std::make_unique<TSimulatorBackend>());
+    OpenSendList({}, std::move(backends));
+    ASSERT_TRUE(Main->Settings().ListenOnly);
+    Main->actVerbinden->trigger();
+    ASSERT_TRUE(Main->Connection().Connected());
+    TProtokollForm* log = OpenLog();
+    ASSERT_NE(log, nullptr);
+    for (int i = 0; i < 3; ++i)
+        Click(13, 1);
+    EXPECT_EQ(Main->TxCount, 0u);
+    EXPECT_EQ(Panel(2), "TxMsg: 0");
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Lauschmodus: Nachrichten werden nicht gesendet", "Senden Nr.: 0",
+                                         "Senden Nr.: 0"}));
 }
 
 TEST_F(SendenTest, EntfernenRemovesTheCurrentRowAndNeverLeavesTheListEmpty)
@@ -365,7 +607,7 @@ TEST_F(SendenTest, BlankRowOfAnEmptiedListTakesNoInputAndSendsNothing)
     EXPECT_EQ(Editor(), nullptr);
     EXPECT_TRUE(Senden->Rows().empty());
     EXPECT_TRUE(device->Transmitted.isEmpty());
-    EXPECT_EQ(Main->TxCount, 0);
+    EXPECT_EQ(Main->TxCount, 0u);
     // No button is painted on the blank row.
     EXPECT_EQ(PixelAt(Grid->CellRect(13, 1).topLeft()), Colour(QPalette::Base));
 
@@ -484,58 +726,49 @@ TEST_F(SendenTest, LoadingFillsRowsByFieldAndStopsAtTheFirstBadField)
 // Ticks are handed to AutoSendenTick directly for exact counts; the tick thread's own
 // ticks wait in the queue meanwhile and find the master switch off when they come.
 
-TEST_F(SendenTest, MasterSwitchGatesTheTicksAndCountdownsWaitWhileItIsOff)
+// ---- Cyclic transmission ---------------------------------------------------
+// The send list goes by the test's clock; the ticks that matter are handed over directly.
+
+TEST_F(SendenTest, MasterSwitchGatesTheTicksAndRowsKeepTheirTimeWhileItIsOff)
 {
     OpenSendList();
+    ASSERT_NE(Connect(), nullptr);
+    DriveClock();
     Type(12, 1, "3");
     Space(11, 1);
-    for (int i = 0; i < 10; ++i)
-        Senden->AutoSendenTick();
-    EXPECT_EQ(Main->TxCount, 0);
+    EXPECT_TRUE(TickUntil(10).empty());
     EXPECT_EQ(Row(0).Countdown, 3u);
 
     QTest::mouseClick(Senden->GeneralChecker, Qt::LeftButton);
     ASSERT_TRUE(Senden->GeneralChecker->isChecked());
-    Senden->AutoSendenTick();
-    Senden->AutoSendenTick();
-    EXPECT_EQ(Row(0).Countdown, 1u);
+    EXPECT_TRUE(TickUntil(12).empty());       // due at 14
     Senden->GeneralChecker->setChecked(false);
-    Senden->AutoSendenTick();
-    EXPECT_EQ(Row(0).Countdown, 1u);
+    EXPECT_TRUE(TickUntil(40).empty());
+    EXPECT_EQ(Row(0).Countdown, 1u);          // switched off at 13
     Senden->GeneralChecker->setChecked(true);
-    std::vector<int> sentAt;
-    for (int tick = 1; tick <= 8; ++tick) {
-        const int before = Main->TxCount;
-        Senden->AutoSendenTick();
-        if (Main->TxCount != before)
-            sentAt.push_back(tick);
-    }
+    EXPECT_EQ(TickUntil(48), std::vector<int64_t>({42, 45, 48}));
     Senden->GeneralChecker->setChecked(false);
-    EXPECT_EQ(sentAt, std::vector<int>({2, 5, 8}));
 }
 
-TEST_F(SendenTest, TypedIntervalDelaysTheNextTransmissionToTheFollowingTick)
+TEST_F(SendenTest, ANewRowGoesOutAtOnceAndATypedIntervalDelaysTheNextByOneInterval)
 {
     OpenSendList();
+    ASSERT_NE(Connect(), nullptr);
+    DriveClock();
     Space(11, 1);
     Senden->GeneralChecker->setChecked(true);
-    Senden->AutoSendenTick();                 // a new row goes out on the first tick
-    EXPECT_EQ(Main->TxCount, 1);
+    Senden->AutoSendenTick();
+    EXPECT_EQ(Main->TxCount, 1u);
+    EXPECT_EQ(TickUntil(3), std::vector<int64_t>({1, 2, 3}));   // interval 0: every millisecond
     Type(12, 1, "500");
-    std::vector<int> sentAt;
-    for (int tick = 1; tick <= 1001; ++tick) {
-        const int before = Main->TxCount;
-        Senden->AutoSendenTick();
-        if (Main->TxCount != before)
-            sentAt.push_back(tick);
-    }
+    EXPECT_EQ(TickUntil(1004), std::vector<int64_t>({504, 1004}));
     Senden->GeneralChecker->setChecked(false);
-    EXPECT_EQ(sentAt, std::vector<int>({501, 1001}));
 }
 
-TEST_F(SendenTest, RowsDueOnOneTickGoOutInListOrder)
+TEST_F(SendenTest, RowsDueTogetherGoOutInListOrder)
 {
     OpenSendList();
+    DriveClock();
     ClickButton(Senden->HinzufuegenBtn);
     ClickButton(Senden->HinzufuegenBtn);
     ClickButton(Senden->HinzufuegenBtn);
@@ -546,7 +779,7 @@ TEST_F(SendenTest, RowsDueOnOneTickGoOutInListOrder)
     Senden->GeneralChecker->setChecked(true);
     Senden->AutoSendenTick();
     Senden->GeneralChecker->setChecked(false);
-    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 1", "Senden Nr.: 3"}));
+    EXPECT_EQ(log->Lines().filter("Senden Nr."), QStringList({"Senden Nr.: 0", "Senden Nr.: 1", "Senden Nr.: 3"}));
 }
 
 TEST_F(SendenTest, ClosingTheWindowStopsCyclicTransmission)
@@ -563,10 +796,10 @@ TEST_F(SendenTest, ClosingTheWindowStopsCyclicTransmission)
     window->SubWindow()->close();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(window.isNull());
-    const int sent = Main->TxCount;
-    EXPECT_EQ(device->Transmitted.size(), sent);
-    QTest::qWait(50);
+    ASSERT_TRUE(window.isNull());   // its tick thread has ended with it
+    const uint64_t sent = Main->TxCount;
+    EXPECT_EQ(uint64_t(device->Transmitted.size()), sent);
+    QCoreApplication::processEvents();
     EXPECT_EQ(Main->TxCount, sent);
     for (const QAction* item : Main->FensterMnu->actions())
         EXPECT_NE(item->text(), "Senden");
@@ -574,14 +807,12 @@ TEST_F(SendenTest, ClosingTheWindowStopsCyclicTransmission)
 
 namespace {
 
-// Handles ticks as a send window does; `HandlingMs` makes it a slow one.
+// Handles ticks as a send window does, or leaves them untaken.
 class TTickCounter : public QObject {
 public:
     TTimerThread* Thread = nullptr;
-    int HandlingMs = 0;
+    bool Taking = true;
     int Ticks = 0;
-    int TicksWithoutThread = 0;
-    std::vector<uint32_t> Steps;
 
 protected:
     void customEvent(QEvent* event) override
@@ -589,12 +820,8 @@ protected:
         if (event->type() != WM_TIMERTICK)
             return;
         ++Ticks;
-        if (!Thread) {
-            ++TicksWithoutThread;
-            return;
-        }
-        Steps.push_back(Thread->TakeTick());
-        QThread::msleep(HandlingMs);
+        if (Thread && Taking)
+            Thread->TakeTick();
     }
 };
 
@@ -618,36 +845,34 @@ TEST(TimerThreadTest, PostsTicksUnderItsNameUntilDestroyed)
         ASSERT_TRUE(QTest::qWaitFor([&] { return counter.Ticks >= 20; }, 10000));
         EXPECT_EQ(thread.objectName(), "TimerThread");
         EXPECT_TRUE(ThreadNames().contains("TimerThread"));
+        counter.Thread = nullptr;
     }
-    counter.Thread = nullptr;
     QCoreApplication::sendPostedEvents(&counter, WM_TIMERTICK);
     const int ticks = counter.Ticks;
-    QTest::qWait(20);
+    // The system lets the thread go a moment after it has told it ends.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !ThreadNames().contains("TimerThread"); }, 10000));
     EXPECT_EQ(counter.Ticks, ticks);
-    EXPECT_FALSE(ThreadNames().contains("TimerThread"));
 }
 
-// A window slower than the tick never has more than one tick waiting, and each late tick
-// tells how many milliseconds it stands for.
-TEST(TimerThreadTest, ASlowWindowGetsOneLateTickThatCountsTheTimePassed)
+// A window that has not handled its tick gets no further one, however long the thread runs:
+// a busy window finds one late tick, not a pile of them.
+TEST(TimerThreadTest, NoTickFollowsUntilTheLastOneIsTaken)
 {
     TTickCounter window;
-    window.HandlingMs = 20;
-    {
-        TTimerThread thread(&window);
-        window.Thread = &thread;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.Steps.size() >= 10; }, 10000));
-        window.Thread = nullptr;
-    }
+    window.Taking = false;
+    TTimerThread thread(&window);
+    window.Thread = &thread;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Ticks == 1; }, 10000));
+    const uint64_t passes = thread.Passes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thread.Passes() >= passes + 20; }, 10000));
     QCoreApplication::sendPostedEvents(&window, WM_TIMERTICK);
-    EXPECT_LE(window.TicksWithoutThread, 1);
-    for (std::size_t i = 1; i < window.Steps.size(); ++i) {
-        EXPECT_GE(window.Steps[i], 20u) << i;
-        EXPECT_LE(window.Steps[i], TTimerThread::MaxCatchUpMs) << i;
-    }
+    EXPECT_EQ(window.Ticks, 1);
+    thread.TakeTick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Ticks == 2; }, 10000));
+    window.Thread = nullptr;
 }
 
-TEST_F(SendenTest, AFullTransmitBufferIsLoggedOnceAndCounted)
+TEST_F(SendenTest, AFullTransmitBufferIsLoggedOnceAndOnlyTakenFramesAreCounted)
 {
     OpenSendList();
     TFakeDevice* device = Connect();
@@ -663,6 +888,7 @@ TEST_F(SendenTest, AFullTransmitBufferIsLoggedOnceAndCounted)
     Senden->NachrichtSenden(0);
     EXPECT_EQ(Senden->Refused(), 0u);
     EXPECT_EQ(device->Transmitted.size(), 2);
+    EXPECT_EQ(Main->TxCount, 2u);
     EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Senden Nr.: 0", "Sendepuffer voll: Nachrichten werden verworfen",
                                          "Senden Nr.: 0", "Senden Nr.: 0", "Senden Nr.: 0", "Senden Nr.: 0",
                                          "Senden Nr.: 0", "Sendepuffer wieder frei, 5 Nachrichten verworfen"}));

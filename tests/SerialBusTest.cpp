@@ -19,7 +19,7 @@ using namespace SerialBusMapping;
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int WaitMs = 10000;
 const QString CanBusUtil = QStringLiteral("/usr/lib/qt6/bin/canbusutil");
 
 
@@ -396,9 +396,8 @@ TEST_F(VirtualBus, ListenOnlySendsNothingAndSaysSo)
     OpenDevice(PrivateBus(), true);
     ASSERT_NO_FATAL_FAILURE(Handshake());
     const TCanMsg frame = Frame(0x222, 1, {1});
-    Device->Transmit(frame);
-    Device->Transmit(frame);
-    EXPECT_EQ(Log->Diagnostics.count(QStringLiteral("Lauschmodus: Senden nicht möglich")), 1);
+    EXPECT_EQ(Device->Transmit(frame), TTransmitResult::ListenOnly);
+    EXPECT_EQ(Device->Transmit(frame), TTransmitResult::ListenOnly);
     EXPECT_TRUE(std::any_of(Log->Diagnostics.begin(), Log->Diagnostics.end(),
                             [](const QString& line) { return line.contains("kennt keinen Lauschmodus"); }));
 

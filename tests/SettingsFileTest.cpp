@@ -62,13 +62,18 @@ TEST_F(SettingsFileTest, BooleansAreIntegersAndNamesIgnoreLetterCase)
     EXPECT_TRUE(file.ReadBool("Allgemein", "Zwei", false));
 }
 
-TEST_F(SettingsFileTest, TextsAreReadUpTo2047Characters)
+// Longer values read cut, and the log is told how many there were.
+TEST_F(SettingsFileTest, TextsAreReadUpTo2047CharactersAndTheCutOnesCounted)
 {
     const QByteArray longValue(5000, 'x');
-    WriteFile("[A]\nLang=" + longValue + "\nKurz=  mit Leerzeichen  \n");
+    WriteFile("[A]\nLang=" + longValue + "\nKurz=  mit Leerzeichen  \nGrenze=" + QByteArray(2047, 'y') + "\n"
+              "[B]\nUmlaute=" + QString(2048, QChar(0xFC)).toUtf8() + "\n");
     const TSettingsFile file(Path);
     EXPECT_EQ(file.ReadString("A", "Lang", QString()), QString(2047, QLatin1Char('x')));
     EXPECT_EQ(file.ReadSectionValues("A").first(), "Lang=" + QString(2047, QLatin1Char('x')));
+    EXPECT_EQ(file.ReadString("A", "Grenze", QString()).size(), 2047);
+    EXPECT_EQ(file.ReadingNotes(), QStringList({"Die Datei \"" + Path + "\" enthält 2 Werte mit mehr als 2047 Zeichen; "
+                                                "von ihnen werden nur die ersten 2047 Zeichen gelesen."}));
     EXPECT_EQ(file.ReadString("A", "Kurz", QString()), "mit Leerzeichen");
     EXPECT_EQ(file.ReadString("A", "Fehlt", "Vorgabe"), "Vorgabe");
 }
@@ -137,6 +142,62 @@ TEST_F(SettingsFileTest, ReadsWindows1252WhereTheFileIsNotUtf8)
     WriteFile("[Allgemein]\nDongleSerienNr=\xC3");
     EXPECT_EQ(TSettingsFile(Path).ReadString("Allgemein", "DongleSerienNr", QString()), QStringLiteral("Ã"));
     EXPECT_EQ(DecodeEightBitText("\xDC"), QStringLiteral("Ü"));
+}
+
+// A UTF-8 file cut off inside its last character (a full disk, an interrupted copy) is
+// still UTF-8: read as Windows-1252 every umlaut would be garbled, and garbled again at
+// every save.
+TEST_F(SettingsFileTest, AUtf8FileCutInItsLastCharacterStaysUtf8)
+{
+    const QByteArray text = "[Allgemein]\nDongleSerienNr=M\xC3\xBCller\nName=Gr\xC3\xB6\xC3\x9F" "e ";
+    const struct {
+        const char* Name;
+        QByteArray Cut;   // what is left of the last character
+    } cases[] = {
+        {"two bytes, one left", "\xC3"},
+        {"three bytes, one left", "\xE2"},
+        {"three bytes, two left", "\xE2\x82"},
+        {"four bytes, three left", "\xF0\x9F\x98"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(text + c.Cut);
+        {
+            TSettingsFile file(Path);
+            EXPECT_EQ(file.ReadingNotes(), QStringList({"Die Datei \"" + Path + "\" endet mitten in einem Zeichen; "
+                                                        "das unvollständige Zeichen wurde weggelassen."})) << c.Name;
+            EXPECT_EQ(file.ReadString("Allgemein", "DongleSerienNr", QString()), QStringLiteral("Müller")) << c.Name;
+            EXPECT_EQ(file.ReadString("Allgemein", "Name", QString()), QStringLiteral("Größe")) << c.Name;
+            file.WriteBool("Allgemein", "Lizenz", false);
+            ASSERT_TRUE(file.UpdateFile()) << c.Name;
+        }
+        EXPECT_EQ(FileBytes(), QByteArray("[Allgemein]\nDongleSerienNr=M\xC3\xBCller\nName=Gr\xC3\xB6\xC3\x9F" "e\nLizenz=0\n")) << c.Name;
+        EXPECT_EQ(TSettingsFile(Path).ReadingNotes(), QStringList()) << c.Name;
+    }
+}
+
+TEST(TextDecodingTest, OnlyACutLastCharacterKeepsTheTextUtf8)
+{
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QString Text;
+        bool Cut;
+    } cases[] = {
+        {"UTF-8", "Gr\xC3\xB6\xC3\x9F" "e", QStringLiteral("Größe"), false},
+        {"UTF-8, last character cut", "Gr\xC3\xB6\xC3", QStringLiteral("Grö"), true},
+        {"Windows-1252", "Gr\xF6\xDF" "e \x80", QStringLiteral("Größe €"), false},
+        // One byte that may start a UTF-8 character, after nothing but ASCII: no sign of
+        // UTF-8, so it is the Windows-1252 character.
+        {"Windows-1252, last byte alone", "Gr\xC4", QStringLiteral("GrÄ"), false},
+        {"UTF-8 with a bad byte before the end", "\xC3\xB6\xFF\xC3", QStringLiteral("Ã¶ÿÃ"), false},
+        {"a continuation byte last", "\xC3\xB6\x80", QStringLiteral("Ã¶€"), false},
+        {"a character cut, then a line feed", "\xC3\xB6\xC3\n", QStringLiteral("Ã¶Ã\n"), false},
+    };
+    for (const auto& c : cases) {
+        bool cut = !c.Cut;
+        EXPECT_EQ(DecodeEightBitText(c.Bytes, &cut), c.Text) << c.Name;
+        EXPECT_EQ(cut, c.Cut) << c.Name;
+    }
 }
 
 TEST_F(SettingsFileTest, AFailedWriteIsReportedAndAMissingFolderIsCreated)
@@ -241,11 +302,15 @@ TEST_F(SettingsFileTest, MainWindowBoundsAreRaisedToTheMinimumSize)
     const QRect screen(0, 0, 1920, 1080);
     EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum, screen), QRect(0, 0, 740, 525));
     WriteFile("[AppliFenster]\nXPos=-8\nYPos=50\nBreite=300\nHoehe=900\n");
-    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum, screen), QRect(-8, 50, 740, 900));
+    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum, screen), QRect(0, 50, 740, 900));
+    // On a screen smaller than that its top left corner, and so its title bar, stays on it.
+    EXPECT_EQ(ReadMainWindowBounds(TSettingsFile(Path), minimum, QRect(100, 10, 640, 480)), QRect(100, 10, 740, 525));
 }
 
 // Bounds near the integer limits must neither overflow nor give a window that cannot be
-// seen or that is larger than the screen (which never paints and eats memory).
+// seen or that is larger than the screen (which never paints and eats memory). The main
+// window lies wholly on the screen, or its title bar could not be reached to move it; a
+// child window keeps a strip in the client area.
 TEST_F(SettingsFileTest, HostileBoundsAreBroughtOntoTheScreen)
 {
     struct TCase {
@@ -257,15 +322,17 @@ TEST_F(SettingsFileTest, HostileBoundsAreBroughtOntoTheScreen)
     const TCase cases[] = {
         {"ordinary", "XPos=100\nYPos=50\nBreite=800\nHoehe=600", QRect(100, 50, 800, 600), QRect(100, 50, 800, 600)},
         {"largest", "XPos=2147483647\nYPos=2147483647\nBreite=2147483647\nHoehe=2147483647",
-         QRect(1920 - 32, 1080 - 32, 3200, 1080), QRect(3200 - 32, 1080 - 32, 3200, 1080)},
+         QRect(-1280, 0, 3200, 1080), QRect(3200 - 32, 1080 - 32, 3200, 1080)},
         {"smallest", "XPos=-2147483648\nYPos=-2147483648\nBreite=-2147483648\nHoehe=-2147483648",
-         QRect(-1280 + 32 - 740, 32 - 525, 740, 525), QRect(0, 0, 0, 0)},
+         QRect(-1280, 0, 740, 525), QRect(0, 0, 0, 0)},
         {"far left, wide", "XPos=-2147483600\nYPos=-5000\nBreite=32767\nHoehe=32767",
-         QRect(-1280 + 32 - 3200, 32 - 1080, 3200, 1080), QRect(32 - 3200, 32 - 1080, 3200, 1080)},
-        {"narrow window far right", "XPos=99999\nYPos=10\nBreite=20\nHoehe=20", QRect(1920 - 32, 10, 740, 525),
+         QRect(-1280, 0, 3200, 1080), QRect(32 - 3200, 32 - 1080, 3200, 1080)},
+        {"narrow window far right", "XPos=99999\nYPos=10\nBreite=20\nHoehe=20", QRect(1920 - 740, 10, 740, 525),
          QRect(3200 - 32, 10, 20, 20)},
-        {"hexadecimal", "XPos=$7FFFFFFF\nYPos=0x80000000\nBreite=$FFFFFFFF\nHoehe=10", QRect(1920 - 32, 32 - 525, 740, 525),
+        {"hexadecimal", "XPos=$7FFFFFFF\nYPos=0x80000000\nBreite=$FFFFFFFF\nHoehe=10", QRect(1920 - 740, 0, 740, 525),
          QRect(3200 - 32, 0, 0, 10)},
+        {"a corner out at the top right", "XPos=1568\nYPos=-493\nBreite=740\nHoehe=525", QRect(1920 - 740, 0, 740, 525),
+         QRect(1568, -493, 740, 525)},
     };
     const QRect screen(-1280, 0, 3200, 1080);
     for (const TCase& c : cases) {
@@ -293,6 +360,34 @@ TEST_F(SettingsFileTest, ChildWindowSectionsAreReadFromTheLastToTheFirst)
     EXPECT_EQ(records[2].Typ, "TSendenForm");
     EXPECT_EQ(records[2].Bounds, QRect(1, 2, 3, 4));
     EXPECT_EQ(records[2].State.size(), 5);
+}
+
+// Thousands of sections would keep the program from starting for minutes: the first
+// ones in the file are restored, and the rest counted.
+TEST_F(SettingsFileTest, AtMostMaxChildWindowsSectionsAreRestoredTheFirstInTheFile)
+{
+    QByteArray text = "[Allgemein]\nLizenz=0\n";
+    const qsizetype sections = MaxChildWindows + 44;
+    for (qsizetype n = 0; n < sections; ++n) {
+        text += "[MDIFormular" + QByteArray::number(n) + "]\nTyp=T" + QByteArray::number(n) + "\n";
+        if (n == 100)
+            text += "[CAN]\nBaudIdx=5\n";
+    }
+    WriteFile(text);
+    const TSettingsFile file(Path);
+    qsizetype skipped = -1;
+    const QList<TChildWindowRecord> records = ReadChildWindowRecords(file, QSize(1920, 1080), &skipped);
+    EXPECT_EQ(skipped, 44);
+    ASSERT_EQ(records.size(), MaxChildWindows);
+    for (qsizetype i = 0; i < records.size(); ++i)
+        ASSERT_EQ(records[i].Typ, QStringLiteral("T%1").arg(MaxChildWindows - 1 - i));
+    TSettings settings;
+    ReadProgramSettings(file, settings);
+    EXPECT_EQ(settings.BaudIdx, 5);
+
+    WriteFile("[MDIFormular0]\nTyp=A\n");
+    ReadChildWindowRecords(TSettingsFile(Path), QSize(1920, 1080), &skipped);
+    EXPECT_EQ(skipped, 0);
 }
 
 TEST_F(SettingsFileTest, WritingChildWindowsLeavesExactlyOneSectionPerWindow)

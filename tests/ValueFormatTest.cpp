@@ -32,6 +32,25 @@ TEST(ValueFormat, FormatId)
         EXPECT_EQ(FormatId(c.id, Display(c.radix, c.extended)), QString::fromLatin1(c.text)) << c.text;
 }
 
+// Where an identifier beyond the mode must show what it is, nothing is cut.
+TEST(ValueFormat, FormatWholeIdKeepsEveryDigit)
+{
+    struct Case { uint32_t id; TIdRadix radix; bool extended; const char* text; };
+    const Case cases[] = {
+        {0x7, TIdRadix::Hexadecimal, false, "$007"},
+        {0x800, TIdRadix::Hexadecimal, false, "$800"},
+        {9999, TIdRadix::Hexadecimal, false, "$270F"},
+        {0xFFFFFFFF, TIdRadix::Hexadecimal, false, "$FFFFFFFF"},
+        {0x50B, TIdRadix::Hexadecimal, true, "$0000050B"},
+        {0xFFFFFFFF, TIdRadix::Hexadecimal, true, "$FFFFFFFF"},
+        {9999, TIdRadix::Decimal, false, "9999"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatWholeId(c.id, Display(c.radix, c.extended)), QString::fromLatin1(c.text)) << c.text;
+    EXPECT_EQ(IdLimitText(false), "Im Modus \"Standard ID\" ist ein Identifier höchstens 2047 ($7FF).");
+    EXPECT_EQ(IdLimitText(true), "Im Modus \"Erweiterte ID\" ist ein Identifier höchstens 536870911 ($1FFFFFFF).");
+}
+
 TEST(ValueFormat, FormatDataByte)
 {
     EXPECT_EQ(FormatDataByte(7, TDataRadix::Decimal), "7");
@@ -69,6 +88,27 @@ TEST(ValueFormat, ParseNumber)
         uint32_t value = Unchanged;
         ParseNumber(QString::fromLatin1(c.text), value, c.limit);
         EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    }
+}
+
+// Read as ParseNumber reads, without its 32-bit wrap: a text that passes the limit is told
+// by its value, never by what is left of it in 32 bits.
+TEST(ValueFormat, ReadTypedNumberTellsTheValueAsTyped)
+{
+    struct Case { const char* text; uint32_t limit; std::optional<uint64_t> value; };
+    const Case cases[] = {
+        {"$7ff", 2047, 2047},
+        {"2048", 2047, 2048},
+        {"9999", 2047, 9999},
+        {"$1fffffff", 2047, 0x1FFF},
+        {"$100000000", 0x1FFFFFFF, 0x100000000},    // 0 in 32 bits
+        {"99999999999", 0xFFFFFFFF, 9999999999},    // reading stops once past the limit
+        {"12x", 2047, 12},
+        {"h12", 2047, std::nullopt},
+        {"", 2047, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadTypedNumber(QString::fromLatin1(c.text), c.limit), c.value) << '"' << c.text << '"';
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CanMessage.h"
 #include "core/Settings.h"
 #include "core/ValueFormat.h"
 
@@ -14,7 +15,6 @@ class TChildForm;
 class TImageList;
 class TPrompts;
 class TRefreshClock;
-struct TCanMsg;
 
 // What a child window may ask of the window that owns it. The main window implements
 // it; child windows never see more of the main window than this.
@@ -28,9 +28,9 @@ public:
 
     // A line in the log window; dropped while no log window is open.
     virtual void ProtokollAddLine(const QString& text) = 0;
-    // Sends one frame on the open adapter and counts it. The log line is only built
-    // while a log window is open. False when the adapter's transmit buffer was full.
-    virtual bool TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) = 0;
+    // Hands one frame to the adapter and counts it when it was taken. The log line is only
+    // built while a log window is open.
+    virtual TTransmitResult TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) = 0;
 
     virtual const TDisplaySettings& Display() const = 0;
     virtual const TSettings& Settings() const = 0;

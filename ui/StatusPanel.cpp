@@ -23,8 +23,22 @@ void TStatusPanel::setText(const QString& text)
     if (text == Text)
         return;
     Text = text;
+    if (Text.size() > LongestText) {
+        LongestText = Text.size();
+        WidenToFit();
+    }
     RepaintPending = true;
     Clock.Request();
+}
+
+// A panel of fixed width widens for a text longer than it was made for (a count of many
+// digits) rather than cut it; one that stretches shows what the bar leaves it.
+void TStatusPanel::WidenToFit()
+{
+    const int needed = WidthFor(Text);
+    if (minimumWidth() != maximumWidth() || needed <= width())
+        return;
+    setFixedWidth(needed);
 }
 
 void TStatusPanel::Beat()

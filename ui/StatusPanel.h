@@ -7,9 +7,10 @@
 class TRefreshClock;
 
 // One status bar panel. Unlike a label, a new text only schedules a repaint of the
-// panel itself, never a new layout of the bar, on a beat of the clock and at most ten
-// times a second: the receive count changes per batch. The panel paints its own
-// background, so the bar beneath is not painted again.
+// panel itself, on a beat of the clock and at most ten times a second: the receive count
+// changes per batch. Only a text longer than every one before asks for a new layout of the
+// bar, when it does not fit. The panel paints its own background, so the bar beneath is
+// not painted again.
 class TStatusPanel : public QFrame {
     Q_OBJECT
 public:
@@ -25,9 +26,11 @@ protected:
 
 private:
     void Beat();
+    void WidenToFit();
 
     TRefreshClock& Clock;
     QString Text;
+    qsizetype LongestText = 0;
     bool RepaintPending = false;
     QElapsedTimer SinceRepaint;
 };
