@@ -1,8 +1,8 @@
 #include "app/ChildWindowLayout.h"
 
-#include "app/ChildForm.h"
 #include "app/Hauptfenster.h"
-#include "instruments/EmpfangPrototyp.h"
+#include "ui/ChildForm.h"
+#include "ui/EmpfangPrototyp.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

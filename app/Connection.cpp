@@ -1,6 +1,6 @@
 #include "app/Connection.h"
 
-#include "app/Settings.h"
+#include "core/Settings.h"
 
 namespace {
 constexpr int MaxSerialLength = 9;

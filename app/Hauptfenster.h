@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/ChildOwner.h"
+#include "app/AdapterMenu.h"
 #include "app/Connection.h"
-#include "app/ImageList.h"
-#include "app/Settings.h"
 #include "app/WindowRegistry.h"
 #include "core/CanDriver.h"
-#include "core/CanRecorder.h"
 #include "core/RefreshClock.h"
+#include "core/Settings.h"
 #include "core/ValueFormat.h"
+#include "ui/ChildOwner.h"
+#include "ui/ImageList.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -23,6 +23,7 @@ class QToolButton;
 class TChildForm;
 class TEmpfangPrototypForm;
 class TPrompts;
+class TRecordingCommands;
 class TStatusConnectionPanel;
 class TStatusPanel;
 
@@ -60,7 +61,6 @@ public:
     TSettings& Settings() { return ProgramSettings; }
     TCanDriver& Driver() const { return *CanDriver; }
     const TWindowRegistry& Registry() const { return WindowRegistry; }
-    QString LastRecordingFile;    // recorded or replayed, not stored
 
     void RefreshMessageWindows();
     void CountTransmitted();
@@ -101,7 +101,7 @@ public:
     QAction* actPrevMDI;
     QAction* actInfo;
     QAction* CanResetMnu;
-    QMenu* DongleListPopup;
+    TAdapterMenu* DongleListPopup;
     QMenu* FensterMnu;
     QToolButton* VerindenToolBtn;
     TStatusPanel* StatusPanels[PanelCount] = {};
@@ -111,12 +111,9 @@ public:
 
     // Connects, or says why not: an error box, or the adapter list to choose from.
     void Connect();
-    void ReplayRecording();
-    void StopRecording();
-    bool Recording() const { return Recorder.IsRecording(); }
+    bool Recording() const;
     void ResetController();
     void DongleListPopupPopup();
-    void OnPopupMenuItemClick(int devicePosition);
 
     void CanDriverCanRxDEvent(int index, const TCanMsg* frames, int count);
     void CanDriverCanStatusEvent(int index, uint32_t deviceStatus);
@@ -127,6 +124,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The tool bar's pictures in ToolImages.
+    enum TToolPicture { ToolConnect, ToolDisconnect, ToolSettings, ToolOpen, ToolReceive, ToolGauge,
+                        ToolOscillogram, ToolBits, ToolValue, ToolSend, ToolRecord };
+    static constexpr int MinimumWidth = 740;
+
+    // Actions, menus, tool bar and status bar (HauptfensterMenus.cpp).
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
@@ -140,8 +143,6 @@ private:
     QAction* MakeDisplayAction(const QString& caption, std::function<void(TDisplaySettings&)> apply);
     void actVerbindenExecute();
     void actInstrumentOeffnenExecute();
-    void actAufzeichnenExecute();
-    void RecordingFailed(const QString& errorText);
     void actInfoExecute();
     void ReadSettingsFile();
     bool WriteSettingsFile(QString& errorText);
@@ -165,6 +166,6 @@ private:
     TImageList UsbPictures;
     QMdiArea* Mdi;
     TStatusConnectionPanel* ConnectionPanel = nullptr;
-    TCanRecorder Recorder;
+    std::unique_ptr<TRecordingCommands> Recordings;
     bool ChildWindowsRestored = false;
 };

@@ -1,9 +1,9 @@
 #include "app/StatusConnectionPanel.h"
 
 #include "app/Connection.h"
-#include "app/ImageList.h"
-#include "app/Settings.h"
 #include "core/ConnectionTexts.h"
+#include "core/Settings.h"
+#include "ui/ImageList.h"
 
 #include <QPainter>
 

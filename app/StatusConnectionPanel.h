@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StatusPanel.h"
+#include "ui/StatusPanel.h"
 
 class TConnection;
 class TImageList;

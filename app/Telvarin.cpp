@@ -1,10 +1,10 @@
 #include "app/BenchProbe.h"
 #include "app/GermanTexts.h"
 #include "app/Hauptfenster.h"
-#include "app/Prompts.h"
-#include "core/SettingsFile.h"
 #include "core/SerialBusBackend.h"
+#include "core/SettingsFile.h"
 #include "core/SimulatorBackend.h"
+#include "ui/Prompts.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // Frames per second through the main window's receive event.
 #include "bench/BenchMainForm.h"
-#include "instruments/EmpfangPrototyp.h"
+#include "ui/EmpfangPrototyp.h"
 
 #include <QApplication>
 #include <QMdiArea>

@@ -1,7 +1,6 @@
 // Cost of the instruments: frames through the dispatch into a gauge, an oscillogram and a
 // bit indicator with painting included, the program's usual window mix, painting each
 // display once, and memory per recorded sample.
-#include "app/ImageList.h"
 #include "bench/BenchMainForm.h"
 #include "instruments/AnalogInstrument.h"
 #include "instruments/BitIndikator.h"
@@ -11,6 +10,7 @@
 #include "instruments/OszillogrammPlot.h"
 #include "instruments/SampleStore.h"
 #include "lists/Empfang.h"
+#include "ui/ImageList.h"
 
 #include <QApplication>
 #include <QCheckBox>

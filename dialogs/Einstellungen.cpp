@@ -1,8 +1,8 @@
 #include "dialogs/Einstellungen.h"
 
-#include "app/ImageList.h"
-#include "app/Settings.h"
 #include "core/ConnectionTexts.h"
+#include "core/Settings.h"
+#include "ui/ImageList.h"
 
 #include <QCheckBox>
 #include <QComboBox>

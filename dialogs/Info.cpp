@@ -1,9 +1,9 @@
 #include "dialogs/Info.h"
 
-#include "app/ImageList.h"
-#include "app/Prompts.h"
 #include "core/FileSave.h"
 #include "core/TextDecoding.h"
+#include "ui/ImageList.h"
+#include "ui/Prompts.h"
 
 #include <QCheckBox>
 #include <QDir>

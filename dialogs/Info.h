@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/VersionInfo.h"
+#include "dialogs/VersionInfo.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ChildForm.h"
+#include "ui/ChildForm.h"
 
 class QPlainTextEdit;
 

@@ -1,9 +1,9 @@
 #include "instruments/BitIndikator.h"
 
-#include "app/ChildOwner.h"
 #include "instruments/BitIndikatorKonfig.h"
 #include "instruments/InstrumentState.h"
 #include "instruments/LampColumn.h"
+#include "ui/ChildOwner.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #include "instruments/ColorBox.h"
 
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "instruments/InstrumentForm.h"
 
-#include "app/ChildOwner.h"
-#include "app/Prompts.h"
+#include "ui/ChildOwner.h"
+#include "ui/Prompts.h"
 
 #include <QContextMenuEvent>
 #include <QMdiSubWindow>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "instruments/EmpfangPrototyp.h"
 #include "instruments/InstrumentCore.h"
 #include "instruments/KonfigDialog.h"
+#include "ui/EmpfangPrototyp.h"
 
 #include <QTimer>
 

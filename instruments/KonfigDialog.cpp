@@ -1,10 +1,10 @@
 #include "instruments/KonfigDialog.h"
 
-#include "app/ImageList.h"
-#include "app/Prompts.h"
 #include "core/FileSave.h"
 #include "core/SettingsFile.h"
 #include "instruments/InstrumentCore.h"
+#include "ui/ImageList.h"
+#include "ui/Prompts.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "instruments/LampColumn.h"
 
-#include "app/ImageList.h"
 #include "instruments/LampBits.h"
+#include "ui/ImageList.h"
 
 #include <QPaintEvent>
 #include <QPainter>

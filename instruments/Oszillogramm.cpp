@@ -1,12 +1,12 @@
 #include "instruments/Oszillogramm.h"
 
-#include "app/ChildOwner.h"
-#include "app/ImageList.h"
-#include "app/Prompts.h"
 #include "instruments/AnalogKonfig.h"
 #include "instruments/DataLog.h"
 #include "instruments/InstrumentState.h"
 #include "instruments/OszillogrammPlot.h"
+#include "ui/ChildOwner.h"
+#include "ui/ImageList.h"
+#include "ui/Prompts.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,11 +1,11 @@
 #include "lists/Empfang.h"
 
-#include "app/ChildOwner.h"
-#include "app/ImageList.h"
-#include "app/Prompts.h"
 #include "core/FileSave.h"
 #include "core/RefreshClock.h"
 #include "lists/AsciiText.h"
+#include "ui/ChildOwner.h"
+#include "ui/ImageList.h"
+#include "ui/Prompts.h"
 
 #include <QFontDatabase>
 #include <QFrame>

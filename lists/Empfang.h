@@ -1,11 +1,11 @@
 #pragma once
 
-#include "instruments/EmpfangPrototyp.h"
 #include "lists/CanLog.h"
 #include "lists/EntryStore.h"
 #include "lists/IdList.h"
 #include "lists/ListChanges.h"
 #include "lists/MessageGrid.h"
+#include "ui/EmpfangPrototyp.h"
 
 #include <QFont>
 

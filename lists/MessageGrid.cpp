@@ -1,6 +1,6 @@
 #include "lists/MessageGrid.h"
 
-#include "app/ImageList.h"
+#include "ui/ImageList.h"
 
 #include <QAbstractTableModel>
 #include <QEvent>

@@ -1,12 +1,12 @@
 #include "lists/Senden.h"
 
-#include "app/ChildOwner.h"
-#include "app/FontFit.h"
-#include "app/ImageList.h"
-#include "app/Prompts.h"
 #include "core/FileSave.h"
 #include "lists/SendListFile.h"
 #include "lists/TimerThread.h"
+#include "ui/ChildOwner.h"
+#include "ui/FontFit.h"
+#include "ui/ImageList.h"
+#include "ui/Prompts.h"
 
 #include <QCheckBox>
 #include <QFile>

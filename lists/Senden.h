@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/ChildForm.h"
-#include "lists/MessageGrid.h"
 #include "core/MonotonicClock.h"
+#include "lists/MessageGrid.h"
 #include "lists/SendList.h"
+#include "ui/ChildForm.h"
 
 #include <memory>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "dialogs/Protokoll.h"
-#include "instruments/EmpfangPrototyp.h"
-#include "tests/MainFormFixture.h"
-#include "tests/RecordingForm.h"
 #include "core/SerialBusBackend.h"
 #include "core/SimulatorBackend.h"
+#include "dialogs/Protokoll.h"
 #include "tests/FakePlugins.h"
+#include "tests/MainFormFixture.h"
+#include "tests/RecordingForm.h"
+#include "ui/EmpfangPrototyp.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -1,6 +1,6 @@
 #include "core/SettingsFile.h"
-#include "app/VersionInfo.h"
 #include "dialogs/Info.h"
+#include "dialogs/VersionInfo.h"
 #include "tests/MainFormFixture.h"
 
 #include <QCheckBox>

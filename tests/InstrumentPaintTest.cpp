@@ -1,8 +1,8 @@
-#include "app/ImageList.h"
 #include "instruments/GaugeDial.h"
 #include "instruments/LampColumn.h"
 #include "instruments/OszillogrammPlot.h"
 #include "instruments/SampleStore.h"
+#include "ui/ImageList.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // Instrument windows on the main window: the pattern every kind shares, the value display,
 // the configuration dialogs and the main window's "Öffnen...".
+#include "core/SettingsFile.h"
+#include "dialogs/Protokoll.h"
 #include "instruments/AnalogKonfig.h"
 #include "instruments/BitIndikatorKonfig.h"
 #include "instruments/ColorBox.h"
-#include "instruments/WertAnzeige.h"
-#include "instruments/SevenSegmentDisplay.h"
-#include "instruments/WerteKonfig.h"
-#include "core/SettingsFile.h"
-#include "dialogs/Protokoll.h"
 #include "instruments/InstrumentCore.h"
+#include "instruments/SevenSegmentDisplay.h"
+#include "instruments/WertAnzeige.h"
+#include "instruments/WerteKonfig.h"
 #include "tests/InstrumentFixture.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "app/ChildForm.h"
 #include "app/SettingsStore.h"
 #include "core/SettingsFile.h"
 #include "dialogs/Protokoll.h"
 #include "tests/MainFormFixture.h"
+#include "ui/ChildForm.h"
 
 #include <QDir>
 #include <QMdiSubWindow>

@@ -6,7 +6,7 @@
 #include "tests/ScriptedPrompts.h"
 
 #include <QFile>
-#include "app/StatusPanel.h"
+#include "ui/StatusPanel.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>

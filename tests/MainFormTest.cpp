@@ -1,8 +1,8 @@
-#include "app/ChildForm.h"
 #include "dialogs/Protokoll.h"
-#include "instruments/EmpfangPrototyp.h"
 #include "tests/MainFormFixture.h"
 #include "tests/RecordingForm.h"
+#include "ui/ChildForm.h"
+#include "ui/EmpfangPrototyp.h"
 
 #include <QLineEdit>
 #include <QAbstractItemView>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/Hauptfenster.h"
-#include "instruments/EmpfangPrototyp.h"
+#include "ui/EmpfangPrototyp.h"
 
-#include "app/StatusPanel.h"
+#include "ui/StatusPanel.h"
 
 // A receiving window that records every offer as "name id FreeIt rx-panel-text".
 class TRecordingForm : public TEmpfangPrototypForm {

@@ -1,5 +1,5 @@
-#include "core/SettingsFile.h"
 #include "app/SettingsStore.h"
+#include "core/SettingsFile.h"
 #include "core/TextDecoding.h"
 #include "tests/SmallDisk.h"
 

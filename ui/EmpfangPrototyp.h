@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ChildForm.h"
 #include "core/CanMessage.h"
+#include "ui/ChildForm.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Settings.h"
 #include "core/CanMessage.h"
+#include "core/Settings.h"
 #include "core/ValueFormat.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/VersionInfo.h"
+#include "dialogs/VersionInfo.h"
 
 namespace {
 QString TableName(const TVersionInfo::TTranslation& translation)

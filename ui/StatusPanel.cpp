@@ -1,4 +1,4 @@
-#include "app/StatusPanel.h"
+#include "ui/StatusPanel.h"
 
 #include "core/RefreshClock.h"
 

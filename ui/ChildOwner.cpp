@@ -1,4 +1,4 @@
-#include "app/ChildOwner.h"
+#include "ui/ChildOwner.h"
 
 #include <QLineEdit>
 #include <QVariant>

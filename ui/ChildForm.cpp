@@ -1,6 +1,6 @@
-#include "app/ChildForm.h"
+#include "ui/ChildForm.h"
 
-#include "app/ChildOwner.h"
+#include "ui/ChildOwner.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>

@@ -1,4 +1,4 @@
-#include "instruments/EmpfangPrototyp.h"
+#include "ui/EmpfangPrototyp.h"
 
 void TEmpfangPrototypForm::ReceiveMessage(const TCanMessage&, bool&) {}
 

@@ -1,6 +1,6 @@
-#include "app/ToolBarFit.h"
+#include "ui/ToolBarFit.h"
 
-#include "app/FontFit.h"
+#include "ui/FontFit.h"
 
 #include <QLayout>
 #include <QToolBar>

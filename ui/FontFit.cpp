@@ -1,4 +1,4 @@
-#include "app/FontFit.h"
+#include "ui/FontFit.h"
 
 #include <QFontInfo>
 #include <QWidget>

@@ -1,0 +1,83 @@
+#include "app/RecordingCommands.h"
+
+#include "app/Connection.h"
+#include "core/CanLogReader.h"
+#include "ui/Prompts.h"
+
+#include <QAction>
+
+TRecordingCommands::TRecordingCommands(QWidget* window, TPrompts& prompts, TConnection& connection, QAction* recordAction)
+    : Window(window)
+    , Prompts(prompts)
+    , Connection(connection)
+    , RecordAction(recordAction)
+{
+    connect(&Recorder, &TCanRecorder::Failed, this, &TRecordingCommands::Failed);
+}
+
+TRecordingCommands::~TRecordingCommands()
+{
+    Recorder.disconnect(this);
+    Recorder.Stop();
+}
+
+void TRecordingCommands::Replay()
+{
+    if (Connection.Connected())
+        return;
+    const QString fileName = Prompts.OpenFileName(
+        Window, {QStringLiteral("Aufzeichnung abspielen"), QStringLiteral("log"), LastFile,
+                 QStringLiteral("candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*")});
+    if (fileName.isEmpty())
+        return;
+    LastFile = fileName;
+    TCanLogReader check;
+    if (!check.Open(fileName)) {
+        Prompts.ErrorBox(Window, check.ErrorText());
+        return;
+    }
+    Connection.Replay(fileName);
+}
+
+void TRecordingCommands::ToggleRecording()
+{
+    if (Recorder.IsRecording()) {
+        Stop();
+        return;
+    }
+    const QString fileName = Prompts.SaveFileName(
+        Window, {QStringLiteral("Aufzeichnen"), QStringLiteral("log"), LastFile,
+                 QStringLiteral("candump-Log (*.log)|*.log|Alle Dateien (*.*)|*.*")});
+    if (!fileName.isEmpty()) {
+        LastFile = fileName;
+        if (Recorder.Start(fileName))
+            emit LogLine(QStringLiteral("Aufzeichnung in \"%1\" gestartet").arg(fileName));
+        else
+            Prompts.ErrorBox(Window, QStringLiteral("Die Aufzeichnung \"%1\" kann nicht angelegt werden: %2")
+                                         .arg(fileName, Recorder.ErrorText()));
+    }
+    RecordAction->setChecked(Recorder.IsRecording());
+}
+
+void TRecordingCommands::Stop()
+{
+    if (!Recorder.IsRecording())
+        return;
+    const QString fileName = Recorder.FileName();
+    const int64_t count = Recorder.Stop();
+    RecordAction->setChecked(false);
+    // A failed last write is reported by Failed.
+    if (Recorder.ErrorText().isEmpty())
+        emit LogLine(QStringLiteral("Aufzeichnung in \"%1\" beendet: %2 Nachrichten geschrieben").arg(fileName).arg(count));
+}
+
+void TRecordingCommands::Failed(const QString& errorText)
+{
+    RecordAction->setChecked(false);
+    const QString fileName = Recorder.FileName();
+    emit LogLine(QStringLiteral("Aufzeichnung in \"%1\" abgebrochen: %2 Nachrichten geschrieben")
+                     .arg(fileName).arg(Recorder.FrameCount()));
+    Prompts.ErrorBox(Window, QStringLiteral("Die Aufzeichnung \"%1\" kann nicht geschrieben werden: %2\r\n"
+                                            "Die Aufzeichnung wurde beendet; was bis dahin geschrieben war, bleibt in der Datei.")
+                                 .arg(fileName, errorText));
+}

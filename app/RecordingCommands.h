@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/CanRecorder.h"
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QWidget;
+class TConnection;
+class TPrompts;
+struct TCanMsg;
+
+// "Aufzeichnung abspielen..." and "Aufzeichnen...": the file dialogs, starting and
+// stopping, and what the user is told. The recording itself is TCanRecorder's, the
+// replay the connection's.
+class TRecordingCommands : public QObject {
+    Q_OBJECT
+public:
+    // `recordAction` shows by its check mark whether a recording runs.
+    TRecordingCommands(QWidget* window, TPrompts& prompts, TConnection& connection, QAction* recordAction);
+    ~TRecordingCommands() override;
+
+    // Connects a recording in place of an adapter; it plays through the same reception.
+    void Replay();
+    // Starts a recording, or stops the one that runs.
+    void ToggleRecording();
+    void Stop();
+    bool Recording() const { return Recorder.IsRecording(); }
+    void Record(const TCanMsg* frames, int count) { Recorder.Record(frames, count); }
+
+signals:
+    void LogLine(const QString& text);
+
+private:
+    void Failed(const QString& errorText);
+
+    QWidget* Window;
+    TPrompts& Prompts;
+    TConnection& Connection;
+    QAction* RecordAction;
+    TCanRecorder Recorder;
+    QString LastFile;   // recorded or replayed, offered by the next dialog; not stored
+};
