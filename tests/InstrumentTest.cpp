@@ -402,7 +402,9 @@ TEST_F(WertAnzeigeTest, TabFollowsEveryConfigurationDialogFromTopToBottom)
         {&bits, common(bits) + QList<QWidget*>({bits.BitNameGrid, bits.HinzufuegenBtn, bits.EntfernenBtn})
                     + buttons(bits)},
     };
-    for (const auto& [dialog, order] : dialogs) {
+    for (const auto& entry : dialogs) {
+        TKonfigDialog* dialog = entry.first;
+        const QList<QWidget*>& order = entry.second;   // named, so the lambda below can take it
         dialog->show();
         QApplication::setActiveWindow(dialog);
         dialog->NameEdit->setFocus();
