@@ -1,0 +1,279 @@
+#include "core/Dbc.h"
+
+#include "core/TextDecoding.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr quint32 ExtendedMarker = 0x80000000u;
+
+const QString QuotedText = QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re");
+
+QString Unescape(QString text)
+{
+    return text.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+}
+
+// True when the text leaves a quoted string open, so the statement goes on in the next line.
+bool EndsInsideString(const QString& text)
+{
+    bool inside = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (inside && text[i] == u'\\')
+            ++i;
+        else if (text[i] == u'"')
+            inside = !inside;
+    }
+    return inside;
+}
+
+bool ToDouble(const QString& text, double& value)
+{
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok;
+}
+
+class DbcParser {
+public:
+    explicit DbcParser(DbcDatabase& database) : database_(database) {}
+
+    // False when a statement the program uses is malformed.
+    bool parse(const QString& statement)
+    {
+        const QString keyword = statement.section(QRegularExpression(QStringLiteral(R"([\s:])")), 0, 0);
+        if (keyword == u"BO_")
+            return parseMessage(statement);
+        if (keyword == u"SG_")
+            return parseSignal(statement);
+        if (keyword == u"CM_")
+            return parseComment(statement);
+        if (keyword == u"VAL_")
+            return parseValueTexts(statement);
+        if (keyword == u"BA_")
+            return parseAttribute(statement);
+        if (keyword == u"SIG_VALTYPE_")
+            return parseValueType(statement);
+        return true;   // a section the program does not use
+    }
+
+private:
+    bool parseMessage(const QString& statement)
+    {
+        static const QRegularExpression pattern(QStringLiteral(R"(^BO_\s+(\d+)\s+(\w+)\s*:\s*(\d+)\s+(\w+)\s*$)"));
+        const auto match = pattern.match(statement);
+        bool ok = false;
+        const quint32 rawId = match.captured(1).toUInt(&ok);
+        if (!match.hasMatch() || !ok)
+            return false;
+        DbcMessage message;
+        message.extended = rawId & ExtendedMarker;
+        message.id = rawId & ~ExtendedMarker;
+        message.name = match.captured(2);
+        message.dlc = match.captured(3).toInt();
+        message.sender = match.captured(4);
+        indexById_.insert(rawId, int(database_.messages.size()));
+        database_.messages.append(message);
+        current_ = &database_.messages.last();
+        return true;
+    }
+
+    bool parseSignal(const QString& statement)
+    {
+        static const QRegularExpression pattern(QStringLiteral(
+            R"(^SG_\s+(\w+)\s*(M|m\d+M?)?\s*:\s*(\d+)\s*\|\s*(\d+)\s*@\s*([01])\s*([+-])\s*)"
+            R"(\(\s*([^,\s]+)\s*,\s*([^)\s]+)\s*\)\s*\[\s*([^|\s]+)\s*\|\s*([^\]\s]+)\s*\]\s*)")
+            + QuotedText + QStringLiteral(R"(\s*(.*)$)"));
+        const auto match = pattern.match(statement);
+        if (!match.hasMatch() || current_ == nullptr)
+            return false;
+        DbcSignal signal;
+        signal.name = match.captured(1);
+        const QString multiplex = match.captured(2);
+        signal.isMultiplexer = multiplex == u"M";
+        if (multiplex.startsWith(u'm'))
+            signal.multiplexValue = multiplex.mid(1).remove(u'M').toInt();
+        signal.startBit = match.captured(3).toInt();
+        signal.length = match.captured(4).toInt();
+        signal.byteOrder = match.captured(5) == u"1" ? DbcByteOrder::Intel : DbcByteOrder::Motorola;
+        signal.isSigned = match.captured(6) == u"-";
+        if (signal.startBit > 511 || signal.length < 1 || signal.length > 64
+            || !ToDouble(match.captured(7), signal.factor) || !ToDouble(match.captured(8), signal.offset)
+            || !ToDouble(match.captured(9), signal.minimum) || !ToDouble(match.captured(10), signal.maximum))
+            return false;
+        signal.unit = Unescape(match.captured(11));
+        signal.receivers = match.captured(12).split(QRegularExpression(QStringLiteral(R"([\s,]+)")), Qt::SkipEmptyParts);
+        if (signal.isMultiplexer)
+            current_->multiplexerIndex = int(current_->signalList.size());
+        current_->signalList.append(signal);
+        return true;
+    }
+
+    bool parseComment(const QString& statement)
+    {
+        static const QRegularExpression pattern(
+            QStringLiteral(R"(^CM_\s+(?:(BO_)\s+(\d+)\s+|(SG_)\s+(\d+)\s+(\w+)\s+|(BU_|EV_)\s+\w+\s+)?)") + QuotedText
+                + QStringLiteral(R"(\s*;?\s*$)"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const auto match = pattern.match(statement);
+        if (!match.hasMatch())
+            return false;
+        const QString text = Unescape(match.captured(7));
+        if (!match.captured(1).isEmpty()) {
+            if (DbcMessage* message = messageById(match.captured(2)))
+                message->comment = text;
+        } else if (!match.captured(3).isEmpty()) {
+            if (DbcSignal* signal = signalById(match.captured(4), match.captured(5)))
+                signal->comment = text;
+        } else if (match.captured(6).isEmpty()) {
+            database_.comment = text;
+        }
+        return true;
+    }
+
+    bool parseValueTexts(const QString& statement)
+    {
+        static const QRegularExpression head(QStringLiteral(R"(^VAL_\s+(\d+)\s+(\w+)\s+(.*?)\s*;?\s*$)"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression pair(QStringLiteral(R"(\s*(-?\d+)\s+)") + QuotedText);
+        const auto match = head.match(statement);
+        if (!match.hasMatch())
+            return true;   // value texts of an environment variable
+        DbcSignal* signal = signalById(match.captured(1), match.captured(2));
+        const QString pairs = match.captured(3);
+        QList<DbcValueText> texts;
+        qsizetype position = 0;
+        while (position < pairs.size()) {
+            const auto item = pair.match(pairs, position, QRegularExpression::NormalMatch,
+                                         QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!item.hasMatch())
+                return false;
+            texts.append({item.captured(1).toLongLong(), Unescape(item.captured(2))});
+            position = item.capturedEnd(0);
+            while (position < pairs.size() && pairs[position].isSpace())
+                ++position;
+        }
+        if (signal != nullptr)
+            signal->valueTexts = texts;
+        return true;
+    }
+
+    bool parseAttribute(const QString& statement)
+    {
+        static const QRegularExpression cycle(QStringLiteral(R"(^BA_\s+"GenMsgCycleTime"\s+BO_\s+(\d+)\s+([-+.\deE]+)\s*;)"));
+        static const QRegularExpression start(
+            QStringLiteral(R"(^BA_\s+"GenSigStartValue"\s+SG_\s+(\d+)\s+(\w+)\s+([-+.\deE]+)\s*;)"));
+        if (const auto match = cycle.match(statement); match.hasMatch()) {
+            double value = 0;
+            if (!ToDouble(match.captured(2), value))
+                return false;
+            if (DbcMessage* message = messageById(match.captured(1)))
+                message->cycleTimeMs = int(value);
+        } else if (const auto match = start.match(statement); match.hasMatch()) {
+            double value = 0;
+            if (!ToDouble(match.captured(3), value))
+                return false;
+            if (DbcSignal* signal = signalById(match.captured(1), match.captured(2)))
+                signal->startValue = value;
+        }
+        return true;
+    }
+
+    bool parseValueType(const QString& statement)
+    {
+        static const QRegularExpression pattern(QStringLiteral(R"(^SIG_VALTYPE_\s+(\d+)\s+(\w+)\s*:?\s*([0-3])\s*;)"));
+        const auto match = pattern.match(statement);
+        if (!match.hasMatch())
+            return false;
+        DbcSignal* signal = signalById(match.captured(1), match.captured(2));
+        const int type = match.captured(3).toInt();
+        if (signal == nullptr)
+            return true;
+        if ((type == 1 && signal->length != 32) || (type == 2 && signal->length != 64))
+            return false;
+        signal->valueType = type == 1 ? DbcValueType::Float : type == 2 ? DbcValueType::Double : DbcValueType::Integer;
+        return true;
+    }
+
+    DbcMessage* messageById(const QString& idText)
+    {
+        const auto found = indexById_.constFind(idText.toUInt());
+        return found == indexById_.cend() ? nullptr : &database_.messages[*found];
+    }
+
+    DbcSignal* signalById(const QString& idText, const QString& signalName)
+    {
+        DbcMessage* message = messageById(idText);
+        return message == nullptr ? nullptr : message->findSignal(signalName);
+    }
+
+    DbcDatabase& database_;
+    DbcMessage* current_ = nullptr;
+    QHash<quint32, int> indexById_;
+};
+
+} // namespace
+
+DbcSignal* DbcMessage::findSignal(const QString& signalName)
+{
+    for (DbcSignal& signal : signalList) {
+        if (signal.name == signalName)
+            return &signal;
+    }
+    return nullptr;
+}
+
+const DbcMessage* DbcDatabase::findMessage(quint32 id, bool extended) const
+{
+    for (const DbcMessage& message : messages) {
+        if (message.id == id && message.extended == extended)
+            return &message;
+    }
+    return nullptr;
+}
+
+bool ParseDbcText(const QString& text, const QString& fileName, DbcDatabase& database, QString& error)
+{
+    DbcDatabase parsed;
+    DbcParser parser(parsed);
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    bool inNameList = false;   // the indented keyword list after NS_
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const qsizetype firstLine = index;
+        QString statement = lines[index];
+        if (inNameList && !statement.isEmpty() && statement[0].isSpace())
+            continue;
+        inNameList = statement.startsWith(u"NS_");
+        while (EndsInsideString(statement) && index + 1 < lines.size())
+            statement += u'\n' + lines[++index];
+        statement = statement.trimmed();
+        if (statement.isEmpty() || inNameList)
+            continue;
+        if (EndsInsideString(statement) || !parser.parse(statement)) {
+            error = QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: Zeile %2 ist fehlerhaft.")
+                        .arg(QFileInfo(fileName).fileName())
+                        .arg(firstLine + 1);
+            return false;
+        }
+    }
+    database = std::move(parsed);
+    return true;
+}
+
+bool ReadDbcFile(const QString& path, DbcDatabase& database, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden.").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    return ParseDbcText(DecodeEightBitText(file.readAll()), path, database, error);
+}
