@@ -85,7 +85,7 @@ private:
     bool parseSignal(const QString& statement)
     {
         static const QRegularExpression pattern(QStringLiteral(
-            R"(^SG_\s+(\w+)\s*(M|m\d+M?)?\s*:\s*(\d+)\s*\|\s*(\d+)\s*@\s*([01])\s*([+-])\s*)"
+            R"(^SG_\s+(\w+)\s*(M|m\d*M?)?\s*:\s*(\d+)\s*\|\s*(\d+)\s*@\s*([01])\s*([+-])\s*)"
             R"(\(\s*([^,\s]+)\s*,\s*([^)\s]+)\s*\)\s*\[\s*([^|\s]+)\s*\|\s*([^\]\s]+)\s*\]\s*)")
             + QuotedText + QStringLiteral(R"(\s*(.*)$)"));
         const auto match = pattern.match(statement);
@@ -95,7 +95,8 @@ private:
         signal.name = match.captured(1);
         const QString multiplex = match.captured(2);
         signal.isMultiplexer = multiplex == u"M";
-        if (multiplex.startsWith(u'm'))
+        // A bare "m" names no multiplexer value; such a signal is read in every frame.
+        if (multiplex.startsWith(u'm') && multiplex.size() > 1 && multiplex[1].isDigit())
             signal.multiplexValue = multiplex.mid(1).remove(u'M').toInt();
         signal.startBit = match.captured(3).toInt();
         signal.length = match.captured(4).toInt();
@@ -121,7 +122,7 @@ private:
             QRegularExpression::DotMatchesEverythingOption);
         const auto match = pattern.match(statement);
         if (!match.hasMatch())
-            return false;
+            return true;   // a comment on something the program does not know, such as "CM_ SG_ 304 ..."
         const QString text = Unescape(match.captured(7));
         if (!match.captured(1).isEmpty()) {
             if (DbcMessage* message = messageById(match.captured(2)))

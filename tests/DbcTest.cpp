@@ -1,6 +1,7 @@
 #include "core/Dbc.h"
 #include "core/SignalDecode.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QSet>
@@ -169,6 +170,19 @@ TEST(DbcReader, ReadsTheModelOutOfAMessyFile)
     EXPECT_EQ(status.signalList[0].valueType, DbcValueType::Float);
     EXPECT_EQ(database.findMessage(100, false), &status);
     EXPECT_EQ(database.findMessage(100, true), nullptr);
+}
+
+// Files from the field: comments on unknown targets, a bare "m", attribute tables.
+TEST(DbcReader, LoadsEveryFileOfTheOpendbcSample)
+{
+    const QStringList files = QDir(Fixtures + QStringLiteral("/opendbc")).entryList({QStringLiteral("*.dbc")});
+    ASSERT_GE(files.size(), 20);
+    for (const QString& name : files) {
+        DbcDatabase database;
+        QString error;
+        EXPECT_TRUE(ReadDbcFile(Fixtures + QStringLiteral("/opendbc/") + name, database, error)) << error.toStdString();
+        EXPECT_FALSE(database.messages.isEmpty()) << name.toStdString();
+    }
 }
 
 TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
