@@ -45,7 +45,10 @@ public:
     // False when a statement the program uses is malformed.
     bool parse(const QString& statement)
     {
-        const QString keyword = statement.section(QRegularExpression(QStringLiteral(R"([\s:])")), 0, 0);
+        qsizetype end = 0;
+        while (end < statement.size() && !statement[end].isSpace() && statement[end] != u':')
+            ++end;
+        const QStringView keyword = QStringView(statement).first(end);
         if (keyword == u"BO_")
             return parseMessage(statement);
         if (keyword == u"SG_")
@@ -107,7 +110,8 @@ private:
             || !ToDouble(match.captured(9), signal.minimum) || !ToDouble(match.captured(10), signal.maximum))
             return false;
         signal.unit = Unescape(match.captured(11));
-        signal.receivers = match.captured(12).split(QRegularExpression(QStringLiteral(R"([\s,]+)")), Qt::SkipEmptyParts);
+        static const QRegularExpression separators(QStringLiteral(R"([\s,]+)"));
+        signal.receivers = match.captured(12).split(separators, Qt::SkipEmptyParts);
         if (signal.isMultiplexer)
             current_->multiplexerIndex = int(current_->signalList.size());
         current_->signalList.append(signal);
