@@ -157,7 +157,13 @@ private:
                                          QRegularExpression::AnchorAtOffsetMatchOption);
             if (!item.hasMatch())
                 return false;
-            texts.append({item.captured(1).toLongLong(), Unescape(item.captured(2))});
+            bool ok = false;
+            qint64 value = item.captured(1).toLongLong(&ok);
+            if (!ok)
+                value = qint64(item.captured(1).toULongLong(&ok));   // raw bits of a 64-bit unsigned signal
+            if (!ok)
+                return false;
+            texts.append({value, Unescape(item.captured(2))});
             position = item.capturedEnd(0);
             while (position < pairs.size() && pairs[position].isSpace())
                 ++position;

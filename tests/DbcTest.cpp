@@ -121,7 +121,7 @@ TEST(DbcReader, ReadsTheModelOutOfAMessyFile)
         "BA_ \"GenMsgCycleTime\" BO_ 2566844926 100;\r\n"
         "BA_ \"GenSigStartValue\" SG_ 2566844926 Drehzahl 3200;\r\n"
         "BA_ \"VFrameFormat\" BO_ 2566844926 1;\r\n"
-        "VAL_ 2566844926 Gang 2 \"Zweiter\" 1 \"Erster\" 0 \"Leerlauf\" -1 \"Fehler\" ;\r\n"
+        "VAL_ 2566844926 Gang 2 \"Zweiter\" 1 \"Erster\" 0 \"Leerlauf\" -1 \"Fehler\" 18446744073709551614 \"Ungültig\" ;\r\n"
         "VAL_ Umgebung 0 \"aus\" ;\r\n"
         "SIG_VALTYPE_ 100 Wert : 1;\r\n");
     const DbcDatabase database = Parse(text);
@@ -159,10 +159,11 @@ TEST(DbcReader, ReadsTheModelOutOfAMessyFile)
     EXPECT_TRUE(motor.signalList[2].isMultiplexer);
     const DbcSignal& gear = motor.signalList[3];
     EXPECT_EQ(gear.multiplexValue, 2);
-    ASSERT_EQ(gear.valueTexts.size(), 4);
+    ASSERT_EQ(gear.valueTexts.size(), 5);
     EXPECT_EQ(gear.valueTexts[0].value, 2);
     EXPECT_EQ(gear.valueTexts[0].text, u"Zweiter");
     EXPECT_EQ(gear.valueTexts[3].value, -1);
+    EXPECT_EQ(gear.valueTexts[4].value, -2);
 
     const DbcMessage& status = database.messages[1];
     EXPECT_FALSE(status.extended);
