@@ -33,13 +33,13 @@ void BM_ReadLargeDbc(benchmark::State& state)
     const QString text = LargeDbcText();
     qsizetype signalCount = 0;
     for (auto _ : state) {
-        DbcDatabase database;
+        TDbcDatabase database;
         QString error;
         if (!ParseDbcText(text, QStringLiteral("gross.dbc"), database, error))
             state.SkipWithError(qPrintable(error));
         signalCount = 0;
-        for (const DbcMessage& message : database.messages)
-            signalCount += message.signalList.size();
+        for (const TDbcMessage& message : database.Messages)
+            signalCount += message.Signals.size();
     }
     state.counters["signals"] = double(signalCount);
 }
@@ -47,16 +47,16 @@ BENCHMARK(BM_ReadLargeDbc)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeSignals(benchmark::State& state)
 {
-    DbcDatabase database;
+    TDbcDatabase database;
     QString error;
     ParseDbcText(LargeDbcText(), QStringLiteral("gross.dbc"), database, error);
-    const DbcMessage& message = database.messages.first();
+    const TDbcMessage& message = database.Messages.first();
     const uchar data[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
     for (auto _ : state) {
-        for (const DbcSignal& signal : message.signalList)
+        for (const TDbcSignal& signal : message.Signals)
             benchmark::DoNotOptimize(SignalPhysicalValue(signal, ExtractSignalBits(signal, data, 8)));
     }
-    state.SetItemsProcessed(state.iterations() * message.signalList.size());
+    state.SetItemsProcessed(state.iterations() * message.Signals.size());
 }
 BENCHMARK(BM_DecodeSignals);
 

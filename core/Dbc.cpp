@@ -38,9 +38,9 @@ bool ToDouble(const QString& text, double& value)
     return ok;
 }
 
-class DbcParser {
+class TDbcParser {
 public:
-    explicit DbcParser(DbcDatabase& database) : database_(database) {}
+    explicit TDbcParser(TDbcDatabase& database) : Database(database) {}
 
     // False when a statement the program uses is malformed.
     bool parse(const QString& statement)
@@ -73,15 +73,15 @@ private:
         const quint32 rawId = match.captured(1).toUInt(&ok);
         if (!match.hasMatch() || !ok)
             return false;
-        DbcMessage message;
-        message.extended = rawId & ExtendedMarker;
-        message.id = rawId & ~ExtendedMarker;
-        message.name = match.captured(2);
-        message.dlc = match.captured(3).toInt();
-        message.sender = match.captured(4);
-        indexById_.insert(rawId, int(database_.messages.size()));
-        database_.messages.append(message);
-        current_ = &database_.messages.last();
+        TDbcMessage message;
+        message.Extended = rawId & ExtendedMarker;
+        message.Id = rawId & ~ExtendedMarker;
+        message.Name = match.captured(2);
+        message.Dlc = match.captured(3).toInt();
+        message.Sender = match.captured(4);
+        IndexById.insert(rawId, int(Database.Messages.size()));
+        Database.Messages.append(message);
+        Current = &Database.Messages.last();
         return true;
     }
 
@@ -92,29 +92,29 @@ private:
             R"(\(\s*([^,\s]+)\s*,\s*([^)\s]+)\s*\)\s*\[\s*([^|\s]+)\s*\|\s*([^\]\s]+)\s*\]\s*)")
             + QuotedText + QStringLiteral(R"(\s*(.*)$)"));
         const auto match = pattern.match(statement);
-        if (!match.hasMatch() || current_ == nullptr)
+        if (!match.hasMatch() || Current == nullptr)
             return false;
-        DbcSignal signal;
-        signal.name = match.captured(1);
+        TDbcSignal signal;
+        signal.Name = match.captured(1);
         const QString multiplex = match.captured(2);
-        signal.isMultiplexer = multiplex == u"M";
+        signal.IsMultiplexer = multiplex == u"M";
         // A bare "m" names no multiplexer value; such a signal is read in every frame.
         if (multiplex.startsWith(u'm') && multiplex.size() > 1 && multiplex[1].isDigit())
-            signal.multiplexValue = multiplex.mid(1).remove(u'M').toInt();
-        signal.startBit = match.captured(3).toInt();
-        signal.length = match.captured(4).toInt();
-        signal.byteOrder = match.captured(5) == u"1" ? DbcByteOrder::Intel : DbcByteOrder::Motorola;
-        signal.isSigned = match.captured(6) == u"-";
-        if (signal.startBit > 511 || signal.length < 1 || signal.length > 64
-            || !ToDouble(match.captured(7), signal.factor) || !ToDouble(match.captured(8), signal.offset)
-            || !ToDouble(match.captured(9), signal.minimum) || !ToDouble(match.captured(10), signal.maximum))
+            signal.MultiplexValue = multiplex.mid(1).remove(u'M').toInt();
+        signal.StartBit = match.captured(3).toInt();
+        signal.Length = match.captured(4).toInt();
+        signal.ByteOrder = match.captured(5) == u"1" ? TDbcByteOrder::Intel : TDbcByteOrder::Motorola;
+        signal.IsSigned = match.captured(6) == u"-";
+        if (signal.StartBit > 511 || signal.Length < 1 || signal.Length > 64
+            || !ToDouble(match.captured(7), signal.Factor) || !ToDouble(match.captured(8), signal.Offset)
+            || !ToDouble(match.captured(9), signal.Minimum) || !ToDouble(match.captured(10), signal.Maximum))
             return false;
-        signal.unit = Unescape(match.captured(11));
+        signal.Unit = Unescape(match.captured(11));
         static const QRegularExpression separators(QStringLiteral(R"([\s,]+)"));
-        signal.receivers = match.captured(12).split(separators, Qt::SkipEmptyParts);
-        if (signal.isMultiplexer)
-            current_->multiplexerIndex = int(current_->signalList.size());
-        current_->signalList.append(signal);
+        signal.Receivers = match.captured(12).split(separators, Qt::SkipEmptyParts);
+        if (signal.IsMultiplexer)
+            Current->MultiplexerIndex = int(Current->Signals.size());
+        Current->Signals.append(signal);
         return true;
     }
 
@@ -129,13 +129,13 @@ private:
             return true;   // a comment on something the program does not know, such as "CM_ SG_ 304 ..."
         const QString text = Unescape(match.captured(7));
         if (!match.captured(1).isEmpty()) {
-            if (DbcMessage* message = messageById(match.captured(2)))
-                message->comment = text;
+            if (TDbcMessage* message = messageById(match.captured(2)))
+                message->Comment = text;
         } else if (!match.captured(3).isEmpty()) {
-            if (DbcSignal* signal = signalById(match.captured(4), match.captured(5)))
-                signal->comment = text;
+            if (TDbcSignal* signal = signalById(match.captured(4), match.captured(5)))
+                signal->Comment = text;
         } else if (match.captured(6).isEmpty()) {
-            database_.comment = text;
+            Database.Comment = text;
         }
         return true;
     }
@@ -148,9 +148,9 @@ private:
         const auto match = head.match(statement);
         if (!match.hasMatch())
             return true;   // value texts of an environment variable
-        DbcSignal* signal = signalById(match.captured(1), match.captured(2));
+        TDbcSignal* signal = signalById(match.captured(1), match.captured(2));
         const QString pairs = match.captured(3);
-        QList<DbcValueText> texts;
+        QList<TDbcValueText> texts;
         qsizetype position = 0;
         while (position < pairs.size()) {
             const auto item = pair.match(pairs, position, QRegularExpression::NormalMatch,
@@ -169,7 +169,7 @@ private:
                 ++position;
         }
         if (signal != nullptr)
-            signal->valueTexts = texts;
+            signal->ValueTexts = texts;
         return true;
     }
 
@@ -182,14 +182,14 @@ private:
             double value = 0;
             if (!ToDouble(match.captured(2), value))
                 return false;
-            if (DbcMessage* message = messageById(match.captured(1)))
-                message->cycleTimeMs = int(value);
+            if (TDbcMessage* message = messageById(match.captured(1)))
+                message->CycleTimeMs = int(value);
         } else if (const auto match = start.match(statement); match.hasMatch()) {
             double value = 0;
             if (!ToDouble(match.captured(3), value))
                 return false;
-            if (DbcSignal* signal = signalById(match.captured(1), match.captured(2)))
-                signal->startValue = value;
+            if (TDbcSignal* signal = signalById(match.captured(1), match.captured(2)))
+                signal->StartValue = value;
         }
         return true;
     }
@@ -200,57 +200,57 @@ private:
         const auto match = pattern.match(statement);
         if (!match.hasMatch())
             return false;
-        DbcSignal* signal = signalById(match.captured(1), match.captured(2));
+        TDbcSignal* signal = signalById(match.captured(1), match.captured(2));
         const int type = match.captured(3).toInt();
         if (signal == nullptr)
             return true;
-        if ((type == 1 && signal->length != 32) || (type == 2 && signal->length != 64))
+        if ((type == 1 && signal->Length != 32) || (type == 2 && signal->Length != 64))
             return false;
-        signal->valueType = type == 1 ? DbcValueType::Float : type == 2 ? DbcValueType::Double : DbcValueType::Integer;
+        signal->ValueType = type == 1 ? TDbcValueType::Float : type == 2 ? TDbcValueType::Double : TDbcValueType::Integer;
         return true;
     }
 
-    DbcMessage* messageById(const QString& idText)
+    TDbcMessage* messageById(const QString& idText)
     {
-        const auto found = indexById_.constFind(idText.toUInt());
-        return found == indexById_.cend() ? nullptr : &database_.messages[*found];
+        const auto found = IndexById.constFind(idText.toUInt());
+        return found == IndexById.cend() ? nullptr : &Database.Messages[*found];
     }
 
-    DbcSignal* signalById(const QString& idText, const QString& signalName)
+    TDbcSignal* signalById(const QString& idText, const QString& signalName)
     {
-        DbcMessage* message = messageById(idText);
-        return message == nullptr ? nullptr : message->findSignal(signalName);
+        TDbcMessage* message = messageById(idText);
+        return message == nullptr ? nullptr : message->FindSignal(signalName);
     }
 
-    DbcDatabase& database_;
-    DbcMessage* current_ = nullptr;
-    QHash<quint32, int> indexById_;
+    TDbcDatabase& Database;
+    TDbcMessage* Current = nullptr;
+    QHash<quint32, int> IndexById;
 };
 
 } // namespace
 
-DbcSignal* DbcMessage::findSignal(const QString& signalName)
+TDbcSignal* TDbcMessage::FindSignal(const QString& signalName)
 {
-    for (DbcSignal& signal : signalList) {
-        if (signal.name == signalName)
+    for (TDbcSignal& signal : Signals) {
+        if (signal.Name == signalName)
             return &signal;
     }
     return nullptr;
 }
 
-const DbcMessage* DbcDatabase::findMessage(quint32 id, bool extended) const
+const TDbcMessage* TDbcDatabase::FindMessage(quint32 id, bool extended) const
 {
-    for (const DbcMessage& message : messages) {
-        if (message.id == id && message.extended == extended)
+    for (const TDbcMessage& message : Messages) {
+        if (message.Id == id && message.Extended == extended)
             return &message;
     }
     return nullptr;
 }
 
-bool ParseDbcText(const QString& text, const QString& fileName, DbcDatabase& database, QString& error)
+bool ParseDbcText(const QString& text, const QString& fileName, TDbcDatabase& database, QString& error)
 {
-    DbcDatabase parsed;
-    DbcParser parser(parsed);
+    TDbcDatabase parsed;
+    TDbcParser parser(parsed);
     QStringList lines = text.split(u'\n');
     for (QString& line : lines) {
         if (line.endsWith(u'\r'))
@@ -279,7 +279,7 @@ bool ParseDbcText(const QString& text, const QString& fileName, DbcDatabase& dat
     return true;
 }
 
-bool ReadDbcFile(const QString& path, DbcDatabase& database, QString& error)
+bool ReadDbcFile(const QString& path, TDbcDatabase& database, QString& error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -7,57 +7,61 @@
 // A CAN database read from a DBC file: the messages of a bus and the signals
 // packed into their data bytes.
 
-enum class DbcByteOrder { Intel, Motorola };
-enum class DbcValueType { Integer, Float, Double };
+enum class TDbcByteOrder { Intel, Motorola };
+enum class TDbcValueType { Integer, Float, Double };
 
-struct DbcValueText {
-    qint64 value = 0;
-    QString text;
+struct TDbcValueText {
+    qint64 Value = 0;
+    QString Text;
 };
 
-struct DbcSignal {
-    QString name;
-    int startBit = 0;   // Motorola: the most significant bit, in the byte-wise numbering
-    int length = 1;
-    DbcByteOrder byteOrder = DbcByteOrder::Intel;
-    bool isSigned = false;
-    DbcValueType valueType = DbcValueType::Integer;
-    double factor = 1.0;
-    double offset = 0.0;
-    double minimum = 0.0;
-    double maximum = 0.0;
-    QString unit;
-    QStringList receivers;
-    bool isMultiplexer = false;
-    int multiplexValue = -1;   // present only while the multiplexer has this value; -1: always
-    double startValue = 0.0;   // raw
-    QString comment;
-    QList<DbcValueText> valueTexts;
+struct TDbcSignal {
+    QString Name;
+    int StartBit = 0;   // Motorola: the most significant bit, in the byte-wise numbering
+    int Length = 1;
+    TDbcByteOrder ByteOrder = TDbcByteOrder::Intel;
+    bool IsSigned = false;
+    TDbcValueType ValueType = TDbcValueType::Integer;
+    double Factor = 1.0;
+    double Offset = 0.0;
+    double Minimum = 0.0;
+    double Maximum = 0.0;
+    QString Unit;
+    QStringList Receivers;
+    bool IsMultiplexer = false;
+    int MultiplexValue = -1;   // present only while the multiplexer has this value; -1: always
+    double StartValue = 0.0;   // raw
+    QString Comment;
+    QList<TDbcValueText> ValueTexts;
 };
 
-struct DbcMessage {
-    quint32 id = 0;   // without the marker bit of extended identifiers
-    bool extended = false;
-    QString name;
-    int dlc = 0;
-    QString sender;
-    QString comment;
-    int cycleTimeMs = 0;   // 0: not cyclic, or not given
-    QList<DbcSignal> signalList;
-    int multiplexerIndex = -1;   // into signalList
+struct TDbcMessage {
+    quint32 Id = 0;   // without the marker bit of extended identifiers
+    bool Extended = false;
+    QString Name;
+    int Dlc = 0;
+    QString Sender;
+    QString Comment;
+    int CycleTimeMs = 0;   // 0: not cyclic, or not given
+    QList<TDbcSignal> Signals;
+    int MultiplexerIndex = -1;   // into Signals
 
-    DbcSignal* findSignal(const QString& signalName);
+    TDbcSignal* FindSignal(const QString& signalName);
+    const TDbcSignal* FindSignal(const QString& signalName) const
+    {
+        return const_cast<TDbcMessage*>(this)->FindSignal(signalName);
+    }
 };
 
-struct DbcDatabase {
-    QList<DbcMessage> messages;
-    QString comment;
+struct TDbcDatabase {
+    QList<TDbcMessage> Messages;
+    QString Comment;
 
-    const DbcMessage* findMessage(quint32 id, bool extended) const;
+    const TDbcMessage* FindMessage(quint32 id, bool extended) const;
 };
 
 // `fileName` only names the file in the error text. On failure returns false,
 // leaves `database` as it was and sets `error` to a German text naming file and line.
-bool ParseDbcText(const QString& text, const QString& fileName, DbcDatabase& database, QString& error);
+bool ParseDbcText(const QString& text, const QString& fileName, TDbcDatabase& database, QString& error);
 // Decodes the bytes as UTF-8, else Windows-1252, like every text file of the program.
-bool ReadDbcFile(const QString& path, DbcDatabase& database, QString& error);
+bool ReadDbcFile(const QString& path, TDbcDatabase& database, QString& error);

@@ -12,56 +12,56 @@ quint64 LengthMask(int length)
 
 } // namespace
 
-quint64 ExtractSignalBits(const DbcSignal& signal, const uchar* data, int size)
+quint64 ExtractSignalBits(const TDbcSignal& signal, const uchar* data, int size)
 {
-    if (signal.startBit >= 64)
+    if (signal.StartBit >= 64)
         return 0;   // beyond the 8 bytes read here
     uchar bytes[8] = {};
     std::memcpy(bytes, data, size_t(qBound(0, size, 8)));
     quint64 word = 0;
-    if (signal.byteOrder == DbcByteOrder::Intel) {
+    if (signal.ByteOrder == TDbcByteOrder::Intel) {
         for (int i = 7; i >= 0; --i)
             word = (word << 8) | bytes[i];
-        return (word >> signal.startBit) & LengthMask(signal.length);
+        return (word >> signal.StartBit) & LengthMask(signal.Length);
     }
     for (int i = 0; i < 8; ++i)
         word = (word << 8) | bytes[i];
     // Motorola bits count from the most significant bit of byte 0 onwards.
-    const int msbPosition = (signal.startBit / 8) * 8 + 7 - signal.startBit % 8;
-    const int shift = 64 - msbPosition - signal.length;
+    const int msbPosition = (signal.StartBit / 8) * 8 + 7 - signal.StartBit % 8;
+    const int shift = 64 - msbPosition - signal.Length;
     if (shift < 0)
-        return (word << -shift) & LengthMask(signal.length);   // runs past the 8th byte
-    return (word >> shift) & LengthMask(signal.length);
+        return (word << -shift) & LengthMask(signal.Length);   // runs past the 8th byte
+    return (word >> shift) & LengthMask(signal.Length);
 }
 
-qint64 SignalRawSigned(const DbcSignal& signal, quint64 bits)
+qint64 SignalRawSigned(const TDbcSignal& signal, quint64 bits)
 {
-    if (signal.isSigned && signal.length < 64 && (bits >> (signal.length - 1)) & 1)
-        bits |= ~LengthMask(signal.length);
+    if (signal.IsSigned && signal.Length < 64 && (bits >> (signal.Length - 1)) & 1)
+        bits |= ~LengthMask(signal.Length);
     return qint64(bits);
 }
 
-double SignalPhysicalValue(const DbcSignal& signal, quint64 bits)
+double SignalPhysicalValue(const TDbcSignal& signal, quint64 bits)
 {
     double raw = 0.0;
-    switch (signal.valueType) {
-    case DbcValueType::Float:
+    switch (signal.ValueType) {
+    case TDbcValueType::Float:
         raw = double(std::bit_cast<float>(quint32(bits)));
         break;
-    case DbcValueType::Double:
+    case TDbcValueType::Double:
         raw = std::bit_cast<double>(bits);
         break;
-    case DbcValueType::Integer:
-        raw = signal.isSigned ? double(SignalRawSigned(signal, bits)) : double(bits);
+    case TDbcValueType::Integer:
+        raw = signal.IsSigned ? double(SignalRawSigned(signal, bits)) : double(bits);
         break;
     }
-    return raw * signal.factor + signal.offset;
+    return raw * signal.Factor + signal.Offset;
 }
 
-bool SignalPresent(const DbcMessage& message, const DbcSignal& signal, const uchar* data, int size)
+bool SignalPresent(const TDbcMessage& message, const TDbcSignal& signal, const uchar* data, int size)
 {
-    if (signal.multiplexValue < 0 || message.multiplexerIndex < 0)
+    if (signal.MultiplexValue < 0 || message.MultiplexerIndex < 0)
         return true;
-    const DbcSignal& multiplexer = message.signalList[message.multiplexerIndex];
-    return ExtractSignalBits(multiplexer, data, size) == quint64(signal.multiplexValue);
+    const TDbcSignal& multiplexer = message.Signals[message.MultiplexerIndex];
+    return ExtractSignalBits(multiplexer, data, size) == quint64(signal.MultiplexValue);
 }

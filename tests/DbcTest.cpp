@@ -13,24 +13,24 @@ namespace {
 
 const QString Fixtures = QStringLiteral(TELVARIN_DBC_FIXTURES);
 
-DbcDatabase Parse(const QString& text)
+TDbcDatabase Parse(const QString& text)
 {
-    DbcDatabase database;
+    TDbcDatabase database;
     QString error;
     EXPECT_TRUE(ParseDbcText(text, QStringLiteral("test.dbc"), database, error)) << error.toStdString();
     return database;
 }
 
 struct ReferenceRow {
-    QString signal;
-    QString raw;   // empty for float signals
-    double physical = 0.0;
+    QString Signal;
+    QString Raw;   // empty for float signals
+    double Physical = 0.0;
 };
 
 // reference.csv holds what canmatrix decodes from reference.dbc (tests/dbc/make_reference.py).
 TEST(DbcDecode, AgreesWithCanmatrixOnEverySignalOfTheReferenceFrames)
 {
-    DbcDatabase database;
+    TDbcDatabase database;
     QString error;
     ASSERT_TRUE(ReadDbcFile(Fixtures + QStringLiteral("/reference.dbc"), database, error)) << error.toStdString();
     QFile csv(Fixtures + QStringLiteral("/reference.csv"));
@@ -45,43 +45,43 @@ TEST(DbcDecode, AgreesWithCanmatrixOnEverySignalOfTheReferenceFrames)
     }
     ASSERT_GT(frames.size(), 500);
     for (auto frame = frames.cbegin(); frame != frames.cend(); ++frame) {
-        const DbcMessage* message = database.findMessage(frame.key().first, false);
+        const TDbcMessage* message = database.FindMessage(frame.key().first, false);
         ASSERT_NE(message, nullptr) << frame.key().first;
         const auto* data = reinterpret_cast<const uchar*>(frame.key().second.constData());
         const int size = int(frame.key().second.size());
         QSet<QString> expectedPresent;
         for (const ReferenceRow& row : frame.value()) {
-            expectedPresent.insert(row.signal);
-            const std::string where = (message->name + u'.' + row.signal + u' ' + frame.key().second.toHex()).toStdString();
-            const DbcSignal* signal = const_cast<DbcMessage*>(message)->findSignal(row.signal);
+            expectedPresent.insert(row.Signal);
+            const std::string where = (message->Name + u'.' + row.Signal + u' ' + frame.key().second.toHex()).toStdString();
+            const TDbcSignal* signal = message->FindSignal(row.Signal);
             ASSERT_NE(signal, nullptr) << where;
             const quint64 bits = ExtractSignalBits(*signal, data, size);
-            if (!row.raw.isEmpty()) {
-                if (signal->isSigned)
-                    EXPECT_EQ(SignalRawSigned(*signal, bits), row.raw.toLongLong()) << where;
+            if (!row.Raw.isEmpty()) {
+                if (signal->IsSigned)
+                    EXPECT_EQ(SignalRawSigned(*signal, bits), row.Raw.toLongLong()) << where;
                 else
-                    EXPECT_EQ(bits, row.raw.toULongLong()) << where;
+                    EXPECT_EQ(bits, row.Raw.toULongLong()) << where;
             }
             const double physical = SignalPhysicalValue(*signal, bits);
-            if (std::isnan(row.physical))
+            if (std::isnan(row.Physical))
                 EXPECT_TRUE(std::isnan(physical)) << where;
             else
-                EXPECT_NEAR(physical, row.physical, 1e-12 * std::max(1.0, std::abs(row.physical))) << where;
+                EXPECT_NEAR(physical, row.Physical, 1e-12 * std::max(1.0, std::abs(row.Physical))) << where;
         }
-        for (const DbcSignal& signal : message->signalList)
-            EXPECT_EQ(SignalPresent(*message, signal, data, size), expectedPresent.contains(signal.name))
-                << (message->name + u'.' + signal.name + u' ' + frame.key().second.toHex()).toStdString();
+        for (const TDbcSignal& signal : message->Signals)
+            EXPECT_EQ(SignalPresent(*message, signal, data, size), expectedPresent.contains(signal.Name))
+                << (message->Name + u'.' + signal.Name + u' ' + frame.key().second.toHex()).toStdString();
     }
 }
 
 TEST(DbcDecode, ShortFramesReadMissingBytesAsZero)
 {
-    DbcSignal intel;
-    intel.startBit = 8;
-    intel.length = 16;
-    DbcSignal motorola = intel;
-    motorola.byteOrder = DbcByteOrder::Motorola;
-    motorola.startBit = 7;
+    TDbcSignal intel;
+    intel.StartBit = 8;
+    intel.Length = 16;
+    TDbcSignal motorola = intel;
+    motorola.ByteOrder = TDbcByteOrder::Motorola;
+    motorola.StartBit = 7;
     const uchar data[2] = {0x12, 0x34};
     EXPECT_EQ(ExtractSignalBits(intel, data, 2), 0x34u);
     EXPECT_EQ(ExtractSignalBits(motorola, data, 2), 0x1234u);
@@ -124,53 +124,53 @@ TEST(DbcReader, ReadsTheModelOutOfAMessyFile)
         "VAL_ 2566844926 Gang 2 \"Zweiter\" 1 \"Erster\" 0 \"Leerlauf\" -1 \"Fehler\" 18446744073709551614 \"Ungültig\" ;\r\n"
         "VAL_ Umgebung 0 \"aus\" ;\r\n"
         "SIG_VALTYPE_ 100 Wert : 1;\r\n");
-    const DbcDatabase database = Parse(text);
-    ASSERT_EQ(database.messages.size(), 2);
-    EXPECT_EQ(database.comment, u"Datenbank");
+    const TDbcDatabase database = Parse(text);
+    ASSERT_EQ(database.Messages.size(), 2);
+    EXPECT_EQ(database.Comment, u"Datenbank");
 
-    const DbcMessage& motor = database.messages[0];
-    EXPECT_EQ(motor.id, 2566844926u - 0x80000000u);
-    EXPECT_TRUE(motor.extended);
-    EXPECT_EQ(motor.name, u"Motordaten");
-    EXPECT_EQ(motor.dlc, 8);
-    EXPECT_EQ(motor.sender, u"Motor");
-    EXPECT_EQ(motor.comment, u"Erste Zeile\nzweite \"Zeile\"\n;dritte Zeile");
-    EXPECT_EQ(motor.cycleTimeMs, 100);
-    ASSERT_EQ(motor.signalList.size(), 4);
-    EXPECT_EQ(motor.multiplexerIndex, 2);
+    const TDbcMessage& motor = database.Messages[0];
+    EXPECT_EQ(motor.Id, 2566844926u - 0x80000000u);
+    EXPECT_TRUE(motor.Extended);
+    EXPECT_EQ(motor.Name, u"Motordaten");
+    EXPECT_EQ(motor.Dlc, 8);
+    EXPECT_EQ(motor.Sender, u"Motor");
+    EXPECT_EQ(motor.Comment, u"Erste Zeile\nzweite \"Zeile\"\n;dritte Zeile");
+    EXPECT_EQ(motor.CycleTimeMs, 100);
+    ASSERT_EQ(motor.Signals.size(), 4);
+    EXPECT_EQ(motor.MultiplexerIndex, 2);
 
-    const DbcSignal& speed = motor.signalList[0];
-    EXPECT_EQ(speed.factor, 0.25);
-    EXPECT_EQ(speed.maximum, 16383.75);
-    EXPECT_EQ(speed.unit, u"1/min");
-    EXPECT_EQ(speed.receivers, QStringList({QStringLiteral("Anzeige"), QStringLiteral("Getriebe")}));
-    EXPECT_EQ(speed.comment, u"Kurbelwelle");
-    EXPECT_EQ(speed.startValue, 3200.0);
+    const TDbcSignal& speed = motor.Signals[0];
+    EXPECT_EQ(speed.Factor, 0.25);
+    EXPECT_EQ(speed.Maximum, 16383.75);
+    EXPECT_EQ(speed.Unit, u"1/min");
+    EXPECT_EQ(speed.Receivers, QStringList({QStringLiteral("Anzeige"), QStringLiteral("Getriebe")}));
+    EXPECT_EQ(speed.Comment, u"Kurbelwelle");
+    EXPECT_EQ(speed.StartValue, 3200.0);
 
-    const DbcSignal& temperature = motor.signalList[1];
-    EXPECT_EQ(temperature.startBit, 23);
-    EXPECT_EQ(temperature.length, 12);
-    EXPECT_EQ(temperature.byteOrder, DbcByteOrder::Motorola);
-    EXPECT_TRUE(temperature.isSigned);
-    EXPECT_EQ(temperature.offset, -40.0);
-    EXPECT_EQ(temperature.minimum, -40.0);
-    EXPECT_EQ(temperature.unit, QString::fromLatin1("\xb0\x43"));
+    const TDbcSignal& temperature = motor.Signals[1];
+    EXPECT_EQ(temperature.StartBit, 23);
+    EXPECT_EQ(temperature.Length, 12);
+    EXPECT_EQ(temperature.ByteOrder, TDbcByteOrder::Motorola);
+    EXPECT_TRUE(temperature.IsSigned);
+    EXPECT_EQ(temperature.Offset, -40.0);
+    EXPECT_EQ(temperature.Minimum, -40.0);
+    EXPECT_EQ(temperature.Unit, QString::fromLatin1("\xb0\x43"));
 
-    EXPECT_TRUE(motor.signalList[2].isMultiplexer);
-    const DbcSignal& gear = motor.signalList[3];
-    EXPECT_EQ(gear.multiplexValue, 2);
-    ASSERT_EQ(gear.valueTexts.size(), 5);
-    EXPECT_EQ(gear.valueTexts[0].value, 2);
-    EXPECT_EQ(gear.valueTexts[0].text, u"Zweiter");
-    EXPECT_EQ(gear.valueTexts[3].value, -1);
-    EXPECT_EQ(gear.valueTexts[4].value, -2);
+    EXPECT_TRUE(motor.Signals[2].IsMultiplexer);
+    const TDbcSignal& gear = motor.Signals[3];
+    EXPECT_EQ(gear.MultiplexValue, 2);
+    ASSERT_EQ(gear.ValueTexts.size(), 5);
+    EXPECT_EQ(gear.ValueTexts[0].Value, 2);
+    EXPECT_EQ(gear.ValueTexts[0].Text, u"Zweiter");
+    EXPECT_EQ(gear.ValueTexts[3].Value, -1);
+    EXPECT_EQ(gear.ValueTexts[4].Value, -2);
 
-    const DbcMessage& status = database.messages[1];
-    EXPECT_FALSE(status.extended);
-    EXPECT_EQ(status.dlc, 2);
-    EXPECT_EQ(status.signalList[0].valueType, DbcValueType::Float);
-    EXPECT_EQ(database.findMessage(100, false), &status);
-    EXPECT_EQ(database.findMessage(100, true), nullptr);
+    const TDbcMessage& status = database.Messages[1];
+    EXPECT_FALSE(status.Extended);
+    EXPECT_EQ(status.Dlc, 2);
+    EXPECT_EQ(status.Signals[0].ValueType, TDbcValueType::Float);
+    EXPECT_EQ(database.FindMessage(100, false), &status);
+    EXPECT_EQ(database.FindMessage(100, true), nullptr);
 }
 
 // Files from the field: comments on unknown targets, a bare "m", attribute tables.
@@ -179,10 +179,10 @@ TEST(DbcReader, LoadsEveryFileOfTheOpendbcSample)
     const QStringList files = QDir(Fixtures + QStringLiteral("/opendbc")).entryList({QStringLiteral("*.dbc")});
     ASSERT_GE(files.size(), 20);
     for (const QString& name : files) {
-        DbcDatabase database;
+        TDbcDatabase database;
         QString error;
         EXPECT_TRUE(ReadDbcFile(Fixtures + QStringLiteral("/opendbc/") + name, database, error)) << error.toStdString();
-        EXPECT_FALSE(database.messages.isEmpty()) << name.toStdString();
+        EXPECT_FALSE(database.Messages.isEmpty()) << name.toStdString();
     }
 }
 
@@ -190,8 +190,8 @@ TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
 {
     const QString good = QStringLiteral("BO_ 1 Alt: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n");
     struct Case {
-        const char* text;
-        int line;
+        const char* Text;
+        int Line;
     } const cases[] = {
         {"VERSION \"\"\n\nBO_ 1 M 8 X\n", 3},                                        // no colon
         {"BO_ 1 M: 8 X\n SG_ A : 0|65@1+ (1,0) [0|0] \"\" X\n", 2},                   // too long
@@ -205,15 +205,15 @@ TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
         {"BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\nSIG_VALTYPE_ 1 A : 1;\n", 3}, // float of 8 bits
     };
     for (const Case& broken : cases) {
-        DbcDatabase database = Parse(good);
+        TDbcDatabase database = Parse(good);
         QString error;
-        EXPECT_FALSE(ParseDbcText(QString::fromUtf8(broken.text), QStringLiteral("/pfad/zu/Fahrzeug.dbc"), database, error))
-            << broken.text;
+        EXPECT_FALSE(ParseDbcText(QString::fromUtf8(broken.Text), QStringLiteral("/pfad/zu/Fahrzeug.dbc"), database, error))
+            << broken.Text;
         EXPECT_EQ(error, QStringLiteral("Die Datenbank \"Fahrzeug.dbc\" kann nicht gelesen werden: Zeile %1 ist fehlerhaft.")
-                             .arg(broken.line))
-            << broken.text;
-        ASSERT_EQ(database.messages.size(), 1);
-        EXPECT_EQ(database.messages[0].name, u"Alt");
+                             .arg(broken.Line))
+            << broken.Text;
+        ASSERT_EQ(database.Messages.size(), 1);
+        EXPECT_EQ(database.Messages[0].Name, u"Alt");
     }
 }
 
@@ -225,14 +225,14 @@ TEST(DbcReader, ReadsWindows1252FilesAndNamesAMissingFile)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("BO_ 5 Kuehlung: 8 X\n SG_ T : 0|8@1+ (1,0) [0|0] \"\xb0\x43\" X\n");
     file.close();
-    DbcDatabase database;
+    TDbcDatabase database;
     QString error;
     ASSERT_TRUE(ReadDbcFile(path, database, error)) << error.toStdString();
-    EXPECT_EQ(database.messages[0].signalList[0].unit, u"°C");
+    EXPECT_EQ(database.Messages[0].Signals[0].Unit, u"°C");
 
     EXPECT_FALSE(ReadDbcFile(directory.filePath(QStringLiteral("fehlt.dbc")), database, error));
     EXPECT_EQ(error, u"Die Datenbank \"fehlt.dbc\" kann nicht geöffnet werden.");
-    EXPECT_EQ(database.messages.size(), 1);
+    EXPECT_EQ(database.Messages.size(), 1);
 }
 
 } // namespace
