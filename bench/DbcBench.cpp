@@ -1,0 +1,65 @@
+// Reading a large DBC file and decoding the signals of frames with it.
+#include "core/Dbc.h"
+#include "core/SignalDecode.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// 1,000 messages of 10 signals each, both byte orders, with comments, value texts and cycle times.
+QString LargeDbcText()
+{
+    QString text = QStringLiteral("VERSION \"\"\n\nNS_ :\n\tCM_\n\tVAL_\n\nBS_:\n\nBU_: Motor Anzeige\n\n");
+    QString tail;
+    for (int m = 0; m < 1000; ++m) {
+        const int id = 0x100 + m;
+        text += QStringLiteral("BO_ %1 Nachricht_%2: 8 Motor\n").arg(id).arg(m);
+        for (int s = 0; s < 10; ++s) {
+            const bool intel = s % 2 == 0;
+            const int start = intel ? s * 6 : s * 6 + 5;
+            text += QStringLiteral(" SG_ Signal_%1 : %2|6@%3%4 (0.1,-40) [-40|100] \"km/h\" Anzeige\n")
+                        .arg(s).arg(start).arg(intel ? 1 : 0).arg(QChar(s % 3 == 0 ? u'-' : u'+'));
+        }
+        text += u'\n';
+        tail += QStringLiteral("CM_ BO_ %1 \"Nachricht %2\nzweite Zeile\";\n").arg(id).arg(m);
+        tail += QStringLiteral("BA_ \"GenMsgCycleTime\" BO_ %1 100;\n").arg(id);
+        tail += QStringLiteral("VAL_ %1 Signal_0 0 \"aus\" 1 \"ein\" ;\n").arg(id);
+    }
+    return text + tail;
+}
+
+void BM_ReadLargeDbc(benchmark::State& state)
+{
+    const QString text = LargeDbcText();
+    qsizetype signalCount = 0;
+    for (auto _ : state) {
+        TDbcDatabase database;
+        QString error;
+        if (!ParseDbcText(text, QStringLiteral("gross.dbc"), database, error))
+            state.SkipWithError(qPrintable(error));
+        signalCount = 0;
+        for (const TDbcMessage& message : database.Messages)
+            signalCount += message.Signals.size();
+    }
+    state.counters["signals"] = double(signalCount);
+}
+BENCHMARK(BM_ReadLargeDbc)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeSignals(benchmark::State& state)
+{
+    TDbcDatabase database;
+    QString error;
+    ParseDbcText(LargeDbcText(), QStringLiteral("gross.dbc"), database, error);
+    const TDbcMessage& message = database.Messages.first();
+    const uchar data[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
+    for (auto _ : state) {
+        for (const TDbcSignal& signal : message.Signals)
+            benchmark::DoNotOptimize(SignalPhysicalValue(signal, ExtractSignalBits(signal, data, 8)));
+    }
+    state.SetItemsProcessed(state.iterations() * message.Signals.size());
+}
+BENCHMARK(BM_DecodeSignals);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,67 @@
+#include "core/SignalDecode.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+quint64 LengthMask(int length)
+{
+    return length >= 64 ? ~quint64(0) : (quint64(1) << length) - 1;
+}
+
+} // namespace
+
+quint64 ExtractSignalBits(const TDbcSignal& signal, const uchar* data, int size)
+{
+    if (signal.StartBit >= 64)
+        return 0;   // beyond the 8 bytes read here
+    uchar bytes[8] = {};
+    std::memcpy(bytes, data, size_t(qBound(0, size, 8)));
+    quint64 word = 0;
+    if (signal.ByteOrder == TDbcByteOrder::Intel) {
+        for (int i = 7; i >= 0; --i)
+            word = (word << 8) | bytes[i];
+        return (word >> signal.StartBit) & LengthMask(signal.Length);
+    }
+    for (int i = 0; i < 8; ++i)
+        word = (word << 8) | bytes[i];
+    // Motorola bits count from the most significant bit of byte 0 onwards.
+    const int msbPosition = (signal.StartBit / 8) * 8 + 7 - signal.StartBit % 8;
+    const int shift = 64 - msbPosition - signal.Length;
+    if (shift < 0)
+        return (word << -shift) & LengthMask(signal.Length);   // runs past the 8th byte
+    return (word >> shift) & LengthMask(signal.Length);
+}
+
+qint64 SignalRawSigned(const TDbcSignal& signal, quint64 bits)
+{
+    if (signal.IsSigned && signal.Length < 64 && (bits >> (signal.Length - 1)) & 1)
+        bits |= ~LengthMask(signal.Length);
+    return qint64(bits);
+}
+
+double SignalPhysicalValue(const TDbcSignal& signal, quint64 bits)
+{
+    double raw = 0.0;
+    switch (signal.ValueType) {
+    case TDbcValueType::Float:
+        raw = double(std::bit_cast<float>(quint32(bits)));
+        break;
+    case TDbcValueType::Double:
+        raw = std::bit_cast<double>(bits);
+        break;
+    case TDbcValueType::Integer:
+        raw = signal.IsSigned ? double(SignalRawSigned(signal, bits)) : double(bits);
+        break;
+    }
+    return raw * signal.Factor + signal.Offset;
+}
+
+bool SignalPresent(const TDbcMessage& message, const TDbcSignal& signal, const uchar* data, int size)
+{
+    if (signal.MultiplexValue < 0 || message.MultiplexerIndex < 0)
+        return true;
+    const TDbcSignal& multiplexer = message.Signals[message.MultiplexerIndex];
+    return ExtractSignalBits(multiplexer, data, size) == quint64(signal.MultiplexValue);
+}
