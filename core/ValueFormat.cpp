@@ -4,19 +4,19 @@
 
 #include <limits>
 
-QString FormatId(uint32_t id, const TDisplaySettings& display)
-{
-    if (display.IdRadix == TIdRadix::Decimal)
-        return QString::number(id);
-    const QString hex = QStringLiteral("00000000") + QString::number(id, 16).toUpper();
-    return QLatin1Char('$') + hex.right(display.IdDigits);
-}
-
 QString FormatWholeId(uint32_t id, const TDisplaySettings& display)
 {
     if (display.IdRadix == TIdRadix::Decimal)
         return QString::number(id);
     return QLatin1Char('$') + QString::number(id, 16).toUpper().rightJustified(display.IdDigits, QLatin1Char('0'));
+}
+
+QString FormatId(uint32_t id, const TDisplaySettings& display)
+{
+    // In hexadecimal only the mode's digits show: the lower ones of a larger identifier.
+    if (display.IdRadix == TIdRadix::Hexadecimal && display.IdDigits < 8)
+        id &= (uint32_t(1) << (4 * display.IdDigits)) - 1;
+    return FormatWholeId(id, display);
 }
 
 QString IdLimitText(bool extendedIds)
