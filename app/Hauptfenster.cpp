@@ -164,6 +164,31 @@ void TMainForm::RefreshMessageWindows()
         window->DatenSpaltenAnpassen();
 }
 
+void TMainForm::LoadDatabases(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        QString error;
+        QStringList notes;
+        if (Databases.AddFile(path, error, notes)) {
+            for (const QString& note : notes)
+                ProtokollAddLine(note);
+        } else {
+            ProtokollAddLine(error);
+            Prompts().ErrorBox(this, error);
+        }
+    }
+    for (TChildForm* window : ChildWindows())
+        window->SignalDatabaseChanged();
+}
+
+void TMainForm::RemoveDatabases()
+{
+    Databases.Clear();
+    ProtokollAddLine(QStringLiteral("Alle Datenbanken entfernt."));
+    for (TChildForm* window : ChildWindows())
+        window->SignalDatabaseChanged();
+}
+
 void TMainForm::UpdateIdModeActions()
 {
     actStandardID->setEnabled(!CanConnection.Connected());

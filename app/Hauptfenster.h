@@ -52,6 +52,7 @@ public:
     const TDisplaySettings& Display() const override { return DisplaySettings; }
     const TSettings& Settings() const override { return ProgramSettings; }
     TPrompts& Prompts() const override { return *PromptsImpl; }
+    const TSignalDatabase& SignalDatabase() const override { return Databases; }
     const TImageList& ToolImageList() const override { return ToolImages; }
     const TImageList& ButtonImages() const override { return ButtonGlyphs; }
     const TImageList& CheckerImages() const override { return CheckerPictures; }
@@ -63,6 +64,10 @@ public:
     const TWindowRegistry& Registry() const { return WindowRegistry; }
 
     void RefreshMessageWindows();
+    // Adds DBC files in order; a file that cannot be read is named in an error box and
+    // leaves the others loaded. Every window hears of the change.
+    void LoadDatabases(const QStringList& paths);
+    void RemoveDatabases();
     void CountTransmitted();
 
     // Child windows front to back.
@@ -154,6 +159,7 @@ private:
     TSettings ProgramSettings;
     TRefreshClock ScreenClock;
     std::unique_ptr<TPrompts> PromptsImpl;
+    TSignalDatabase Databases;
     std::unique_ptr<TCanDriver> CanDriver;
     TConnection CanConnection;
     QString SettingsPath;

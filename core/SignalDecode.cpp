@@ -1,6 +1,11 @@
 #include "core/SignalDecode.h"
 
+#include <QLocale>
+#include <QString>
+
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -64,4 +69,57 @@ bool SignalPresent(const TDbcMessage& message, const TDbcSignal& signal, const u
         return true;
     const TDbcSignal& multiplexer = message.Signals[message.MultiplexerIndex];
     return ExtractSignalBits(multiplexer, data, size) == quint64(signal.MultiplexValue);
+}
+
+const TDbcValueText* FindValueText(const TDbcSignal& signal, quint64 bits)
+{
+    if (signal.ValueTexts.isEmpty() || signal.ValueType != TDbcValueType::Integer)
+        return nullptr;
+    const qint64 raw = SignalRawSigned(signal, bits);
+    for (const TDbcValueText& text : signal.ValueTexts) {
+        if (text.Value == raw)
+            return &text;
+    }
+    return nullptr;
+}
+
+namespace {
+
+constexpr int MaxDecimals = 9;
+
+int DecimalsOf(double number)
+{
+    double scaled = std::fabs(number);
+    for (int decimals = 0; decimals < MaxDecimals; ++decimals) {
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled))
+            return decimals;
+        scaled *= 10.0;
+    }
+    return MaxDecimals;
+}
+
+} // namespace
+
+int SignalDecimals(const TDbcSignal& signal)
+{
+    if (signal.ValueType != TDbcValueType::Integer)
+        return MaxDecimals;   // a float carries its own fraction
+    return std::max(DecimalsOf(signal.Factor), DecimalsOf(signal.Offset));
+}
+
+QString SignalValueText(const TDbcSignal& signal, quint64 bits)
+{
+    if (const TDbcValueText* text = FindValueText(signal, bits))
+        return text->Text;
+    const double physical = SignalPhysicalValue(signal, bits);
+    QString value = signal.ValueType == TDbcValueType::Integer ? QString::number(physical, 'f', SignalDecimals(signal))
+                                                               : ShortestNumberText(physical);
+    if (!signal.Unit.isEmpty())
+        value += u' ' + signal.Unit;
+    return value;
+}
+
+QString ShortestNumberText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }

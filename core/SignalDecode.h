@@ -2,6 +2,7 @@
 
 #include "core/Dbc.h"
 
+#include <QString>
 #include <QtGlobal>
 
 // Reads signals out of up to 8 data bytes; missing bytes count as zero. Allocates nothing.
@@ -14,3 +15,12 @@ qint64 SignalRawSigned(const TDbcSignal& signal, quint64 bits);
 double SignalPhysicalValue(const TDbcSignal& signal, quint64 bits);
 // False for a multiplexed signal whose multiplexer value is not in the frame.
 bool SignalPresent(const TDbcMessage& message, const TDbcSignal& signal, const uchar* data, int size);
+
+// The value description of the raw value, or null.
+const TDbcValueText* FindValueText(const TDbcSignal& signal, quint64 bits);
+// Decimals that factor and offset need, at most 9: 0.1 -> 1, 0.0625 -> 4, 2 -> 0; 9 for float signals.
+int SignalDecimals(const TDbcSignal& signal);
+// The physical value with the decimals the signal needs and its unit, or the value description.
+QString SignalValueText(const TDbcSignal& signal, quint64 bits);
+// The shortest text that reads back to the same double, with a decimal point.
+QString ShortestNumberText(double value);

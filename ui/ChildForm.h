@@ -34,6 +34,8 @@ public:
 
     // Message lists re-size their data columns after a change of radix or identifier mode.
     virtual void DatenSpaltenAnpassen() {}
+    // Databases were loaded or removed: message pointers held from before are gone.
+    virtual void SignalDatabaseChanged() {}
 
     QAction* WindowMenuItem = nullptr;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CanMessage.h"
+#include "core/SignalDatabase.h"
 #include "core/Settings.h"
 #include "core/ValueFormat.h"
 
@@ -35,6 +36,8 @@ public:
     virtual const TDisplaySettings& Display() const = 0;
     virtual const TSettings& Settings() const = 0;
     virtual TPrompts& Prompts() const = 0;
+    // The loaded DBC databases; windows hear of a change through SignalDatabaseChanged().
+    virtual const TSignalDatabase& SignalDatabase() const = 0;
 
     virtual const TImageList& ToolImageList() const = 0;
     virtual const TImageList& ButtonImages() const = 0;

@@ -1,0 +1,108 @@
+#include "core/SignalDatabase.h"
+#include "core/SignalDecode.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return path;
+}
+
+} // namespace
+
+TEST(SignalDatabase, TheLaterFileWinsAndABrokenFileChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString first = WriteFile(dir, "a.dbc",
+                                    "BO_ 256 Motor: 8 ECU\n SG_ Drehzahl : 0|16@1+ (1,0) [0|0] \"\" X\n"
+                                    "BO_ 2566844672 Tempomat: 8 ECU\n SG_ Soll : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    const QString second = WriteFile(dir, "b.dbc", "BO_ 256 MotorNeu: 8 ECU\n SG_ Last : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    const QString broken = WriteFile(dir, "c.dbc", "BO_ 512 Getriebe: 8 ECU\nBO_ kaputt\n");
+
+    TSignalDatabase databases;
+    QString error;
+    QStringList notes;
+    ASSERT_TRUE(databases.AddFile(first, error, notes));
+    ASSERT_TRUE(databases.AddFile(second, error, notes));
+    EXPECT_EQ(notes, QStringList({QStringLiteral("Datenbank \"a.dbc\" geladen: 2 Nachrichten, 2 Signale."),
+                                  QStringLiteral("Datenbank \"b.dbc\" geladen: 1 Nachrichten, 1 Signale."),
+                                  QStringLiteral("Datenbank \"b.dbc\": Nachricht 0x100 \"MotorNeu\" ersetzt die früher geladene Nachricht \"Motor\".")}));
+
+    EXPECT_FALSE(databases.AddFile(broken, error, notes));
+    EXPECT_EQ(error, QStringLiteral("Die Datenbank \"c.dbc\" kann nicht gelesen werden: Zeile 2 ist fehlerhaft."));
+    EXPECT_EQ(databases.FilePaths(), QStringList({first, second}));
+
+    ASSERT_NE(databases.FindMessage(0x100, false), nullptr);
+    EXPECT_EQ(databases.FindMessage(0x100, false)->Name, QStringLiteral("MotorNeu"));
+    EXPECT_EQ(databases.FindMessage(0x100, true), nullptr);
+    ASSERT_NE(databases.FindMessage(0x18FEF100, true), nullptr);
+    EXPECT_EQ(databases.FindMessageByName(QStringLiteral("Motor")), nullptr);
+    QStringList names;
+    for (const TDbcMessage* message : databases.Messages())
+        names.append(message->Name);
+    EXPECT_EQ(names, QStringList({QStringLiteral("Tempomat"), QStringLiteral("MotorNeu")}));
+
+    databases.Clear();
+    EXPECT_TRUE(databases.IsEmpty());
+    EXPECT_EQ(databases.FindMessage(0x100, false), nullptr);
+}
+
+TEST(SignalText, ValueTextsDecimalsAndShortestNumbers)
+{
+    TDbcSignal speed;
+    speed.Length = 16;
+    speed.Factor = 0.1;
+    speed.Unit = QStringLiteral("km/h");
+    EXPECT_EQ(SignalValueText(speed, 10000), QStringLiteral("1000.0 km/h"));
+
+    TDbcSignal temperature;
+    temperature.Length = 8;
+    temperature.Offset = -40;
+    temperature.Factor = 0.0625;
+    temperature.IsSigned = true;
+    temperature.Unit = QStringLiteral("°C");
+    EXPECT_EQ(SignalDecimals(temperature), 4);
+    EXPECT_EQ(SignalValueText(temperature, 0xFF), QStringLiteral("-40.0625 °C"));
+
+    TDbcSignal gear;
+    gear.Length = 4;
+    gear.IsSigned = true;
+    gear.ValueTexts = {{-1, QStringLiteral("Rückwärts")}, {0, QStringLiteral("Neutral")}};
+    EXPECT_EQ(SignalValueText(gear, 0xF), QStringLiteral("Rückwärts"));
+    EXPECT_EQ(SignalValueText(gear, 0x0), QStringLiteral("Neutral"));
+    EXPECT_EQ(SignalValueText(gear, 0x3), QStringLiteral("3"));
+
+    for (double value : {0.1, 1000.0, -40.0625, 1e-5, 1e300, 123456789.123, std::numeric_limits<double>::denorm_min()}) {
+        const QString text = ShortestNumberText(value);
+        EXPECT_FALSE(text.contains(u',')) << text.toStdString();
+        EXPECT_EQ(text.toDouble(), value) << text.toStdString();
+    }
+    EXPECT_EQ(ShortestNumberText(0.1), QStringLiteral("0.1"));
+    EXPECT_EQ(ShortestNumberText(1000.0), QStringLiteral("1000"));
+}
+
+TEST(SignalDatabase, TheSimulatorsExampleNamesEveryUnitItSends)
+{
+    TSignalDatabase databases;
+    QString error;
+    QStringList notes;
+    ASSERT_TRUE(databases.AddFile(QStringLiteral(TELVARIN_EXAMPLE_DBC), error, notes)) << error.toStdString();
+    for (auto [id, extended] : {std::pair{0x100u, false}, {0x1A0u, false}, {0x300u, false}, {0x320u, false},
+                                {0x18FEF100u, true}, {0x3F0u, false}})
+        EXPECT_NE(databases.FindMessage(id, extended), nullptr) << id;
+    const TDbcMessage& temperatures = *databases.FindMessage(0x320, false);
+    EXPECT_EQ(temperatures.Signals[0].Unit, QStringLiteral("°C"));   // the file is Windows-1252, as DBC tools write it
+    const uchar coolant90[] = {130, 0, 0};
+    EXPECT_EQ(SignalValueText(temperatures.Signals[0], ExtractSignalBits(temperatures.Signals[0], coolant90, 3)),
+              QStringLiteral("90 °C"));
+}
