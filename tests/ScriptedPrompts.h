@@ -14,6 +14,7 @@ public:
     QStringList Errors;
     QStringList Infos;
     std::deque<QString> FileNames;            // answers of the file dialogs; empty = cancel
+    std::deque<QStringList> FileNameLists;    // answers of the dialogs for several files; empty = cancel
     QList<TFileDialogSetup> FileDialogs;      // how each file dialog was prepared
     std::function<int(QDialog&)> OnModal;     // default: the dialog is cancelled
     int ModalCount = 0;
@@ -23,6 +24,15 @@ public:
     void InfoBox(QWidget*, const QString& text) override { Infos << text; }
     QString SaveFileName(QWidget*, const TFileDialogSetup& setup) override { return NextFileName(setup); }
     QString OpenFileName(QWidget*, const TFileDialogSetup& setup) override { return NextFileName(setup); }
+    QStringList OpenFileNames(QWidget*, const TFileDialogSetup& setup) override
+    {
+        FileDialogs << setup;
+        if (FileNameLists.empty())
+            return QStringList();
+        QStringList names = FileNameLists.front();
+        FileNameLists.pop_front();
+        return names;
+    }
     int RunModal(QDialog& dialog) override
     {
         ++ModalCount;
