@@ -27,11 +27,7 @@ public:
     QStringList OpenFileNames(QWidget*, const TFileDialogSetup& setup) override
     {
         FileDialogs << setup;
-        if (FileNameLists.empty())
-            return QStringList();
-        QStringList names = FileNameLists.front();
-        FileNameLists.pop_front();
-        return names;
+        return NextAnswer(FileNameLists);
     }
     int RunModal(QDialog& dialog) override
     {
@@ -52,10 +48,17 @@ private:
     QString NextFileName(const TFileDialogSetup& setup)
     {
         FileDialogs << setup;
-        if (FileNames.empty())
-            return QString();
-        QString name = FileNames.front();
-        FileNames.pop_front();
-        return name;
+        return NextAnswer(FileNames);
+    }
+
+    // The next scripted answer; empty (a cancelled dialog) when none is left.
+    template <typename T>
+    static T NextAnswer(std::deque<T>& answers)
+    {
+        if (answers.empty())
+            return T();
+        T answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
     }
 };
