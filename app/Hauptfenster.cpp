@@ -164,29 +164,51 @@ void TMainForm::RefreshMessageWindows()
         window->DatenSpaltenAnpassen();
 }
 
-void TMainForm::LoadDatabases(const QStringList& paths)
+QStringList TMainForm::AddDatabaseFiles(const QStringList& paths, QStringList* failures)
 {
+    QStringList lines;
     for (const QString& path : paths) {
         QString error;
-        QStringList notes;
-        if (Databases.AddFile(path, error, notes)) {
-            for (const QString& note : notes)
-                ProtokollAddLine(note);
-        } else {
-            ProtokollAddLine(error);
-            Prompts().ErrorBox(this, error);
+        if (!Databases.AddFile(path, error, lines)) {
+            lines.append(error);
+            if (failures)
+                failures->append(error);
         }
     }
-    for (TChildForm* window : ChildWindows())
-        window->SignalDatabaseChanged();
+    return lines;
+}
+
+void TMainForm::LoadDatabases(const QStringList& paths)
+{
+    QStringList failures;
+    for (const QString& line : AddDatabaseFiles(paths, &failures))
+        ProtokollAddLine(line);
+    for (const QString& failure : failures)
+        Prompts().ErrorBox(this, failure);
+    DatabasesChanged();
 }
 
 void TMainForm::RemoveDatabases()
 {
     Databases.Clear();
     ProtokollAddLine(QStringLiteral("Alle Datenbanken entfernt."));
+    DatabasesChanged();
+}
+
+void TMainForm::DatabasesChanged()
+{
+    actDatenbankenEntfernen->setEnabled(!Databases.IsEmpty());
     for (TChildForm* window : ChildWindows())
         window->SignalDatabaseChanged();
+}
+
+void TMainForm::actDatenbankLadenExecute()
+{
+    const QStringList paths = PromptsImpl->OpenFileNames(
+        this, {QStringLiteral("Datenbank laden"), QStringLiteral("dbc"), QString(),
+               QStringLiteral("CAN-Datenbanken (*.dbc)|*.dbc|Alle Dateien (*.*)|*.*")});
+    if (!paths.isEmpty())
+        LoadDatabases(paths);
 }
 
 void TMainForm::UpdateIdModeActions()
@@ -318,9 +340,13 @@ void TMainForm::showEvent(QShowEvent* event)
         return;
     ChildWindowsRestored = true;
     const TSettingsFile file(SettingsPath, SettingsReadPath);
+    // Restored instruments look up their signals, so the databases come first. A file that
+    // is gone only shows in the log, like every other start-up trouble of the settings.
+    const QStringList databaseLines = AddDatabaseFiles(ReadDatabasePaths(file));
+    DatabasesChanged();
     qsizetype skipped = 0;
     RestoreChildWindows(*this, ReadChildWindowRecords(file, screen()->availableVirtualGeometry().size(), &skipped));
-    for (const QString& note : file.ReadingNotes())
+    for (const QString& note : file.ReadingNotes() + databaseLines)
         ProtokollAddLine(note);
     if (skipped > 0)
         ProtokollAddLine(QStringLiteral("Die Einstellungsdatei nennt mehr als %1 Fenster; %2 weitere Abschnitte \"MDIFormular\" wurden übersprungen.")
@@ -332,6 +358,7 @@ bool TMainForm::WriteSettingsFile(QString& errorText)
     TSettingsFile file(SettingsPath, SettingsReadPath);
     WriteProgramSettings(file, ProgramSettings);
     WriteMainWindowBounds(file, QRect(pos(), size()));
+    WriteDatabasePaths(file, Databases.FilePaths());
     WriteChildWindowRecords(file, ChildWindowRecords(*this));
     if (!file.UpdateFile(&errorText))
         return false;

@@ -85,6 +85,8 @@ public:
     QAction* actAufzeichnungAbspielen;
     QAction* actAufzeichnen;
     QAction* actInstrumentOeffnen;
+    QAction* actDatenbankLaden;
+    QAction* actDatenbankenEntfernen;
     QAction* actEinstellungen;
     QAction* actBeenden;
     QAction* actDezID;
@@ -149,6 +151,12 @@ private:
     void actVerbindenExecute();
     void actInstrumentOeffnenExecute();
     void actInfoExecute();
+    void actDatenbankLadenExecute();
+    // Adds the files in order and answers the log lines; the texts of the files that could
+    // not be read also go to `failures` where that is given.
+    QStringList AddDatabaseFiles(const QStringList& paths, QStringList* failures = nullptr);
+    // Tells every window, and the menu, that the loaded databases changed.
+    void DatabasesChanged();
     void ReadSettingsFile();
     bool WriteSettingsFile(QString& errorText);
     void actEinstellungenExecute();

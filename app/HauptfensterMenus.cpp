@@ -81,6 +81,12 @@ void TMainForm::CreateActions()
     actInstrumentOeffnen->setIcon(ToolImages.Icon(ToolOpen));
     connect(actInstrumentOeffnen, &QAction::triggered, this, &TMainForm::actInstrumentOeffnenExecute);
 
+    actDatenbankLaden = MakeAction(QStringLiteral("Datenbank laden..."));
+    connect(actDatenbankLaden, &QAction::triggered, this, &TMainForm::actDatenbankLadenExecute);
+    actDatenbankenEntfernen = MakeAction(QStringLiteral("Datenbanken entfernen"));
+    actDatenbankenEntfernen->setEnabled(false);
+    connect(actDatenbankenEntfernen, &QAction::triggered, this, &TMainForm::RemoveDatabases);
+
     actEinstellungen = MakeAction(QStringLiteral("&Einstellungen"), Qt::Key_F12);
     actEinstellungen->setIcon(ToolImages.Icon(ToolSettings));
     connect(actEinstellungen, &QAction::triggered, this, &TMainForm::actEinstellungenExecute);
@@ -156,6 +162,8 @@ void TMainForm::CreateMenus()
     datei->addActions({actAufzeichnungAbspielen, actAufzeichnen});
     datei->addSeparator();
     datei->addAction(actInstrumentOeffnen);
+    datei->addSeparator();
+    datei->addActions({actDatenbankLaden, actDatenbankenEntfernen});
     datei->addSeparator();
     datei->addAction(actEinstellungen);
     datei->addSeparator();

@@ -4,12 +4,15 @@
 #include "core/ValueFormat.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 const QString Allgemein = QStringLiteral("Allgemein");
 const QString Can = QStringLiteral("CAN");
 const QString AppliFenster = QStringLiteral("AppliFenster");
 const QString MdiFormular = QStringLiteral("MDIFormular");
+const QString Datenbanken = QStringLiteral("Datenbanken");
+const QString Datei = QStringLiteral("Datei");
 
 // How much of a window must lie on the screen: a strip of it (a child window, which can
 // be fetched back through the "Fenster" menu), or all of it (the main window, whose title
@@ -79,6 +82,30 @@ QRect ReadMainWindowBounds(const TSettingsFile& file, const QSize& minimumSize, 
 void WriteMainWindowBounds(TSettingsFile& file, const QRect& bounds)
 {
     WriteBounds(file, AppliFenster, bounds);
+}
+
+QStringList ReadDatabasePaths(const TSettingsFile& file)
+{
+    std::map<int, QString> byNumber;
+    for (const QString& line : file.ReadSectionValues(Datenbanken)) {
+        const QString key = line.left(line.indexOf(QLatin1Char('=')));
+        bool ok = false;
+        const int number = key.startsWith(Datei, Qt::CaseInsensitive) ? key.mid(Datei.size()).toInt(&ok) : 0;
+        if (ok && number > 0)
+            byNumber.emplace(number, file.ReadString(Datenbanken, key, QString()));
+    }
+    QStringList paths;
+    for (const auto& [number, path] : byNumber)
+        if (!path.isEmpty())
+            paths.append(path);
+    return paths;
+}
+
+void WriteDatabasePaths(TSettingsFile& file, const QStringList& paths)
+{
+    file.EraseSection(Datenbanken);
+    for (qsizetype n = 0; n < paths.size(); ++n)
+        file.WriteString(Datenbanken, Datei + QString::number(n + 1), paths[n]);
 }
 
 QList<TChildWindowRecord> ReadChildWindowRecords(const TSettingsFile& file, const QSize& screen, qsizetype* skipped)

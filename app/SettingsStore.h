@@ -21,6 +21,12 @@ void WriteProgramSettings(TSettingsFile& file, const TSettings& settings);
 QRect ReadMainWindowBounds(const TSettingsFile& file, const QSize& minimumSize, const QRect& screen);
 void WriteMainWindowBounds(TSettingsFile& file, const QRect& bounds);
 
+// The loaded DBC files in loading order: section "Datenbanken", keys "Datei1", "Datei2", ...
+// Reading takes the keys in the order of their numbers, wherever a gap lies; writing
+// without any file erases the section.
+QStringList ReadDatabasePaths(const TSettingsFile& file);
+void WriteDatabasePaths(TSettingsFile& file, const QStringList& paths);
+
 // One child window as saved: class name, bounds inside the main window's client area,
 // and for receiving windows their state lines.
 struct TChildWindowRecord {

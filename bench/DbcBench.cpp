@@ -3,6 +3,7 @@
 #include "core/SignalDecode.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 namespace {
 
@@ -28,6 +29,14 @@ QString LargeDbcText()
     return text + tail;
 }
 
+qsizetype SignalCount(const TDbcDatabase& database)
+{
+    qsizetype count = 0;
+    for (const TDbcMessage& message : database.Messages)
+        count += message.Signals.size();
+    return count;
+}
+
 void BM_ReadLargeDbc(benchmark::State& state)
 {
     const QString text = LargeDbcText();
@@ -37,13 +46,40 @@ void BM_ReadLargeDbc(benchmark::State& state)
         QString error;
         if (!ParseDbcText(text, QStringLiteral("gross.dbc"), database, error))
             state.SkipWithError(qPrintable(error));
-        signalCount = 0;
-        for (const TDbcMessage& message : database.Messages)
-            signalCount += message.Signals.size();
+        signalCount = SignalCount(database);
     }
     state.counters["signals"] = double(signalCount);
 }
 BENCHMARK(BM_ReadLargeDbc)->Unit(benchmark::kMillisecond);
+
+// Bytes handed out by the allocator, large blocks (mapped on their own) included.
+double HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
+// What a loaded database keeps on the heap (names, units, comments, value texts included),
+// per signal: the allocator's bytes in use while it lives, less those before reading.
+void BM_LoadedDatabaseMemory(benchmark::State& state)
+{
+    const QString text = LargeDbcText();
+    QString error;
+    {
+        TDbcDatabase warmUp;   // the reader's patterns are made once, on first use
+        ParseDbcText(text, QStringLiteral("gross.dbc"), warmUp, error);
+    }
+    double bytesPerSignal = 0.0;
+    for (auto _ : state) {
+        const double before = HeapInUse();
+        TDbcDatabase database;
+        if (!ParseDbcText(text, QStringLiteral("gross.dbc"), database, error))
+            state.SkipWithError(qPrintable(error));
+        bytesPerSignal = (HeapInUse() - before) / double(SignalCount(database));
+    }
+    state.counters["bytes_per_signal"] = bytesPerSignal;
+}
+BENCHMARK(BM_LoadedDatabaseMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DecodeSignals(benchmark::State& state)
 {

@@ -61,6 +61,10 @@ public:
             return parseAttribute(statement);
         if (keyword == u"SIG_VALTYPE_")
             return parseValueType(statement);
+        if (keyword == u"SG_MUL_VAL_")
+            return parseMultiplexRanges(statement);
+        // Also VAL_TABLE_: no statement binds a named value table to a signal (VAL_ lists
+        // a signal's texts itself), so the tables are not kept.
         return true;   // a section the program does not use
     }
 
@@ -97,7 +101,7 @@ private:
         TDbcSignal signal;
         signal.Name = match.captured(1);
         const QString multiplex = match.captured(2);
-        signal.IsMultiplexer = multiplex == u"M";
+        signal.IsMultiplexer = multiplex.endsWith(u'M');
         // A bare "m" names no multiplexer value; such a signal is read in every frame.
         if (multiplex.startsWith(u'm') && multiplex.size() > 1 && multiplex[1].isDigit())
             signal.MultiplexValue = multiplex.mid(1).remove(u'M').toInt();
@@ -112,7 +116,7 @@ private:
         signal.Unit = Unescape(match.captured(11));
         static const QRegularExpression separators(QStringLiteral(R"([\s,]+)"));
         signal.Receivers = match.captured(12).split(separators, Qt::SkipEmptyParts);
-        if (signal.IsMultiplexer)
+        if (multiplex == u"M")
             Current->MultiplexerIndex = int(Current->Signals.size());
         Current->Signals.append(signal);
         return true;
@@ -207,6 +211,36 @@ private:
         if ((type == 1 && signal->Length != 32) || (type == 2 && signal->Length != 64))
             return false;
         signal->ValueType = type == 1 ? TDbcValueType::Float : type == 2 ? TDbcValueType::Double : TDbcValueType::Integer;
+        return true;
+    }
+
+    // "SG_MUL_VAL_ 100 Signal Switch 1-3, 5-5;"
+    bool parseMultiplexRanges(const QString& statement)
+    {
+        static const QRegularExpression pattern(QStringLiteral(R"(^SG_MUL_VAL_\s+(\d+)\s+(\w+)\s+(\w+)\s+(.*?)\s*;?\s*$)"));
+        static const QRegularExpression range(QStringLiteral(R"(^\s*(\d+)\s*-\s*(\d+)\s*$)"));
+        const auto match = pattern.match(statement);
+        if (!match.hasMatch())
+            return false;
+        TDbcMessage* message = messageById(match.captured(1));
+        TDbcSignal* signal = message == nullptr ? nullptr : message->FindSignal(match.captured(2));
+        if (signal == nullptr)
+            return true;   // like value texts of a signal the file does not define
+        const TDbcSignal* multiplexer = message->FindSignal(match.captured(3));
+        if (multiplexer == nullptr || multiplexer == signal)
+            return false;
+        QList<TDbcMultiplexRange> ranges;
+        for (const QString& item : match.captured(4).split(u',')) {
+            const auto bounds = range.match(item);
+            bool minOk = false;
+            bool maxOk = false;
+            const TDbcMultiplexRange parsed{bounds.captured(1).toULongLong(&minOk), bounds.captured(2).toULongLong(&maxOk)};
+            if (!bounds.hasMatch() || !minOk || !maxOk || parsed.Min > parsed.Max)
+                return false;
+            ranges.append(parsed);
+        }
+        signal->MultiplexSwitch = int(multiplexer - message->Signals.constData());
+        signal->MultiplexRanges = ranges;
         return true;
     }
 

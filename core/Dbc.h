@@ -15,6 +15,12 @@ struct TDbcValueText {
     QString Text;
 };
 
+// Raw values of a multiplexer switch, both ends included.
+struct TDbcMultiplexRange {
+    quint64 Min = 0;
+    quint64 Max = 0;
+};
+
 struct TDbcSignal {
     QString Name;
     int StartBit = 0;   // Motorola: the most significant bit, in the byte-wise numbering
@@ -28,8 +34,12 @@ struct TDbcSignal {
     double Maximum = 0.0;
     QString Unit;
     QStringList Receivers;
-    bool IsMultiplexer = false;
+    bool IsMultiplexer = false;   // a switch: "M", or "m<n>M" inside another switch
     int MultiplexValue = -1;   // present only while the multiplexer has this value; -1: always
+    // Extended multiplexing: present only while the switch (an index into the message's
+    // Signals) is present and has a value in one of the ranges. It overrides MultiplexValue.
+    int MultiplexSwitch = -1;
+    QList<TDbcMultiplexRange> MultiplexRanges;
     double StartValue = 0.0;   // raw
     QString Comment;
     QList<TDbcValueText> ValueTexts;
@@ -44,7 +54,7 @@ struct TDbcMessage {
     QString Comment;
     int CycleTimeMs = 0;   // 0: not cyclic, or not given
     QList<TDbcSignal> Signals;
-    int MultiplexerIndex = -1;   // into Signals
+    int MultiplexerIndex = -1;   // into Signals: the "M" switch of simple multiplexing
 
     TDbcSignal* FindSignal(const QString& signalName);
     const TDbcSignal* FindSignal(const QString& signalName) const

@@ -65,10 +65,25 @@ double SignalPhysicalValue(const TDbcSignal& signal, quint64 bits)
 
 bool SignalPresent(const TDbcMessage& message, const TDbcSignal& signal, const uchar* data, int size)
 {
-    if (signal.MultiplexValue < 0 || message.MultiplexerIndex < 0)
-        return true;
-    const TDbcSignal& multiplexer = message.Signals[message.MultiplexerIndex];
-    return ExtractSignalBits(multiplexer, data, size) == quint64(signal.MultiplexValue);
+    // Extended multiplexing chains switches; a file whose switches go round in a circle
+    // decodes nothing of them.
+    const TDbcSignal* current = &signal;
+    for (qsizetype depth = 0; depth <= message.Signals.size(); ++depth) {
+        if (current->MultiplexSwitch < 0) {
+            if (current->MultiplexValue < 0 || message.MultiplexerIndex < 0)
+                return true;
+            const TDbcSignal& multiplexer = message.Signals[message.MultiplexerIndex];
+            return ExtractSignalBits(multiplexer, data, size) == quint64(current->MultiplexValue);
+        }
+        const TDbcSignal& multiplexer = message.Signals[current->MultiplexSwitch];
+        const quint64 value = ExtractSignalBits(multiplexer, data, size);
+        const bool inRange = std::any_of(current->MultiplexRanges.cbegin(), current->MultiplexRanges.cend(),
+                                         [value](const TDbcMultiplexRange& range) { return value >= range.Min && value <= range.Max; });
+        if (!inRange)
+            return false;
+        current = &multiplexer;
+    }
+    return false;
 }
 
 const TDbcValueText* FindValueText(const TDbcSignal& signal, quint64 bits)

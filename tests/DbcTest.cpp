@@ -173,6 +173,59 @@ TEST(DbcReader, ReadsTheModelOutOfAMessyFile)
     EXPECT_EQ(database.FindMessage(100, true), nullptr);
 }
 
+// Ranges of a switch's values, switches inside switches; simple multiplexing stays as it
+// was for a signal without ranges. Named value tables are skipped.
+TEST(DbcReader, ReadsExtendedMultiplexing)
+{
+    const TDbcDatabase database = Parse(QStringLiteral(
+        "BO_ 100 M: 8 X\n"
+        " SG_ Mode M : 0|4@1+ (1,0) [0|0] \"\" X\n"
+        " SG_ Page m0M : 4|4@1+ (1,0) [0|0] \"\" X\n"
+        " SG_ Low m0 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+        " SG_ Plain m3 : 16|8@1+ (1,0) [0|0] \"\" X\n"
+        " SG_ RoundA m1M : 24|4@1+ (1,0) [0|0] \"\" X\n"
+        " SG_ RoundB m1M : 28|4@1+ (1,0) [0|0] \"\" X\n"
+        "VAL_TABLE_ Zustand 0 \"aus\" 1 \"ein\nzweite Zeile\" ;\n"
+        "SG_MUL_VAL_ 100 Page Mode 0-1, 3-3 ;\n"
+        "SG_MUL_VAL_ 100 Low Page 2-2;\n"
+        "SG_MUL_VAL_ 100 Unbekannt Mode 1-1;\n"
+        "SG_MUL_VAL_ 999 Low Mode 1-1;\n"
+        "SG_MUL_VAL_ 100 RoundA RoundB 1-1;\n"
+        "SG_MUL_VAL_ 100 RoundB RoundA 1-1;\n"));
+    ASSERT_EQ(database.Messages.size(), 1);
+    const TDbcMessage& message = database.Messages[0];
+    EXPECT_EQ(message.MultiplexerIndex, 0);
+    const TDbcSignal& page = message.Signals[1];
+    EXPECT_TRUE(page.IsMultiplexer);
+    EXPECT_EQ(page.MultiplexSwitch, 0);
+    ASSERT_EQ(page.MultiplexRanges.size(), 2);
+    EXPECT_EQ(page.MultiplexRanges[0].Min, 0u);
+    EXPECT_EQ(page.MultiplexRanges[0].Max, 1u);
+    EXPECT_EQ(page.MultiplexRanges[1].Min, 3u);
+    EXPECT_EQ(page.MultiplexRanges[1].Max, 3u);
+    EXPECT_EQ(message.Signals[2].MultiplexSwitch, 1);
+    EXPECT_EQ(message.Signals[3].MultiplexSwitch, -1);
+
+    struct Case {
+        uchar Switches;   // Mode in the low nibble, Page in the high one
+        bool Page, Low, Plain;
+    } const cases[] = {
+        {0x20, true, true, false},
+        {0x23, true, true, true},
+        {0x13, true, false, true},
+        {0x22, false, false, false},   // Page's value fits, but Page itself is absent
+        {0x2F, false, false, false},
+    };
+    for (const Case& frame : cases) {
+        const uchar data[8] = {frame.Switches, 0, 0, 0x11};
+        SCOPED_TRACE(frame.Switches);
+        EXPECT_EQ(SignalPresent(message, message.Signals[1], data, 8), frame.Page);
+        EXPECT_EQ(SignalPresent(message, message.Signals[2], data, 8), frame.Low);
+        EXPECT_EQ(SignalPresent(message, message.Signals[3], data, 8), frame.Plain);
+        EXPECT_FALSE(SignalPresent(message, message.Signals[4], data, 8));   // switches in a circle
+    }
+}
+
 // Files from the field: comments on unknown targets, a bare "m", attribute tables.
 TEST(DbcReader, LoadsEveryFileOfTheOpendbcSample)
 {
@@ -203,6 +256,12 @@ TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
         {"BO_ 1 M: 8 X\n\nCM_ BO_ 1 \"offen\n\nbis zum Ende;\n", 3},                  // open comment
         {"BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\nVAL_ 1 A 0 \"a\" b;\n", 3}, // value text
         {"BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\nSIG_VALTYPE_ 1 A : 1;\n", 3}, // float of 8 bits
+        {"BO_ 1 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m1 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+         "SG_MUL_VAL_ 1 A S 2-1;\n", 4},                                                  // empty range
+        {"BO_ 1 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m1 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+         "SG_MUL_VAL_ 1 A S 1-2 3;\n", 4},                                                // not a range
+        {"BO_ 1 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m1 : 8|8@1+ (1,0) [0|0] \"\" X\n"
+         "SG_MUL_VAL_ 1 A Fehlt 1-1;\n", 4},                                              // unknown switch
     };
     for (const Case& broken : cases) {
         TDbcDatabase database = Parse(good);

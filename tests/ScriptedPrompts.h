@@ -14,6 +14,7 @@ public:
     QStringList Errors;
     QStringList Infos;
     std::deque<QString> FileNames;            // answers of the file dialogs; empty = cancel
+    std::deque<QStringList> FileNameLists;    // answers of the dialogs for several files; empty = cancel
     QList<TFileDialogSetup> FileDialogs;      // how each file dialog was prepared
     std::function<int(QDialog&)> OnModal;     // default: the dialog is cancelled
     int ModalCount = 0;
@@ -23,6 +24,11 @@ public:
     void InfoBox(QWidget*, const QString& text) override { Infos << text; }
     QString SaveFileName(QWidget*, const TFileDialogSetup& setup) override { return NextFileName(setup); }
     QString OpenFileName(QWidget*, const TFileDialogSetup& setup) override { return NextFileName(setup); }
+    QStringList OpenFileNames(QWidget*, const TFileDialogSetup& setup) override
+    {
+        FileDialogs << setup;
+        return NextAnswer(FileNameLists);
+    }
     int RunModal(QDialog& dialog) override
     {
         ++ModalCount;
@@ -42,10 +48,17 @@ private:
     QString NextFileName(const TFileDialogSetup& setup)
     {
         FileDialogs << setup;
-        if (FileNames.empty())
-            return QString();
-        QString name = FileNames.front();
-        FileNames.pop_front();
-        return name;
+        return NextAnswer(FileNames);
+    }
+
+    // The next scripted answer; empty (a cancelled dialog) when none is left.
+    template <typename T>
+    static T NextAnswer(std::deque<T>& answers)
+    {
+        if (answers.empty())
+            return T();
+        T answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
     }
 };

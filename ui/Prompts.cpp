@@ -18,11 +18,12 @@ QString FilterSuffix(const QString& filter)
     return suffix.contains(QLatin1Char(' ')) || suffix.contains(QLatin1Char('*')) ? QString() : suffix;
 }
 
-QString AskFileName(QWidget* parent, const TFileDialogSetup& setup, QFileDialog::AcceptMode mode)
+QStringList AskFileNames(QWidget* parent, const TFileDialogSetup& setup, QFileDialog::AcceptMode mode,
+                         QFileDialog::FileMode fileMode)
 {
     QFileDialog dialog(parent, setup.Title);
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(fileMode);
     dialog.setDefaultSuffix(setup.DefaultExt);
     dialog.setNameFilter(QtFileFilter(setup.Filter));
     // A name typed without extension takes that of the chosen filter ("*.log" → "log").
@@ -32,9 +33,9 @@ QString AskFileName(QWidget* parent, const TFileDialogSetup& setup, QFileDialog:
     });
     if (!setup.FileName.isEmpty())
         dialog.selectFile(setup.FileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    if (dialog.exec() != QDialog::Accepted)
+        return QStringList();
+    return dialog.selectedFiles();
 }
 
 } // namespace
@@ -51,12 +52,17 @@ void TQtPrompts::InfoBox(QWidget* parent, const QString& text)
 
 QString TQtPrompts::SaveFileName(QWidget* parent, const TFileDialogSetup& setup)
 {
-    return AskFileName(parent, setup, QFileDialog::AcceptSave);
+    return AskFileNames(parent, setup, QFileDialog::AcceptSave, QFileDialog::AnyFile).value(0);
 }
 
 QString TQtPrompts::OpenFileName(QWidget* parent, const TFileDialogSetup& setup)
 {
-    return AskFileName(parent, setup, QFileDialog::AcceptOpen);
+    return AskFileNames(parent, setup, QFileDialog::AcceptOpen, QFileDialog::ExistingFile).value(0);
+}
+
+QStringList TQtPrompts::OpenFileNames(QWidget* parent, const TFileDialogSetup& setup)
+{
+    return AskFileNames(parent, setup, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
 }
 
 int TQtPrompts::RunModal(QDialog& dialog)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QColor;
 class QDialog;
@@ -24,6 +25,8 @@ public:
     // The chosen file name, or an empty string when the user cancelled.
     virtual QString SaveFileName(QWidget* parent, const TFileDialogSetup& setup) = 0;
     virtual QString OpenFileName(QWidget* parent, const TFileDialogSetup& setup) = 0;
+    // Several existing files at once; empty when the user cancelled.
+    virtual QStringList OpenFileNames(QWidget* parent, const TFileDialogSetup& setup) = 0;
     // QDialog::Accepted or QDialog::Rejected.
     virtual int RunModal(QDialog& dialog) = 0;
     // False when the user cancelled; `color` then stays as it was.
@@ -36,6 +39,7 @@ public:
     void InfoBox(QWidget* parent, const QString& text) override;
     QString SaveFileName(QWidget* parent, const TFileDialogSetup& setup) override;
     QString OpenFileName(QWidget* parent, const TFileDialogSetup& setup) override;
+    QStringList OpenFileNames(QWidget* parent, const TFileDialogSetup& setup) override;
     int RunModal(QDialog& dialog) override;
     bool ChooseColor(QWidget* parent, QColor& color) override;
 };

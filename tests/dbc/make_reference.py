@@ -54,6 +54,21 @@ def cases():
     add("FloatValue", [signal("Single", 0, 32, 1, False, 2, 1), signal("Single_M", 39, 32, 0, False)],
         [f"SIG_VALTYPE_ {float_id} Single : 1;", f"SIG_VALTYPE_ {float_id} Single_M : 1;"])
     add("DoubleValue", [signal("Double", 0, 64, 1, False)], [f"SIG_VALTYPE_ {double_id} Double : 2;"])
+    # Extended multiplexing: ranges of switch values, and a switch inside a switch.
+    extended_id = next_id
+    add("ExtendedMultiplexed", [
+        signal("Mode", 0, 4, 1, False, mux="M "),
+        signal("Page", 4, 4, 1, False, mux="m0M "),
+        signal("Low", 8, 8, 1, False, mux="m0 "),
+        signal("High", 16, 16, 1, False, 0.5, -10, mux="m2 "),
+        signal("Inner", 32, 8, 1, True, mux="m1 "),
+        signal("Outer", 40, 12, 1, False, mux="m4 "),
+        signal("Always", 56, 8, 1, False)],
+        [f"SG_MUL_VAL_ {extended_id} Page Mode 0-1, 3-3;",
+         f"SG_MUL_VAL_ {extended_id} Low Mode 0-1, 3-3;",
+         f"SG_MUL_VAL_ {extended_id} High Mode 2-2,5-9;",
+         f"SG_MUL_VAL_ {extended_id} Inner Page 0-3;",
+         f"SG_MUL_VAL_ {extended_id} Outer Page 4-14;"])
     return messages
 
 
@@ -67,6 +82,9 @@ def frames(rng, message_id):
         result += [bytes.fromhex("0000c03f000000c0"), bytes.fromhex("cdcc8c3f3f8ccccd")]
     if message_id == "double":
         result += [bytes.fromhex("182d4454fb210940")]
+    if message_id == "extended":   # every switch value, with pages at and beside the range ends
+        result += [bytes([mode | page << 4] + [rng.randrange(256) for _ in range(7)])
+                   for mode in range(16) for page in (0, 3, 4, 14, 15)]
     return result
 
 
@@ -88,7 +106,7 @@ def main():
     rows = ["ID;Daten;Signal;Rohwert;Wert"]
     for message_id, name, _, _ in messages:
         frame = database.frame_by_id(canmatrix.ArbitrationId(message_id))
-        kind = {"Multiplexed": 1, "FloatValue": "float", "DoubleValue": "double"}.get(name)
+        kind = {"Multiplexed": 1, "FloatValue": "float", "DoubleValue": "double", "ExtendedMultiplexed": "extended"}.get(name)
         for data in frames(rng, kind):
             for signal_name, decoded in frame.decode(bytearray(data)).items():
                 raw = decoded.raw_value
