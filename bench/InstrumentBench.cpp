@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QImage>
 #include <QMdiSubWindow>
@@ -58,15 +60,18 @@ double ThreadCpuSeconds()
 
 // A shown main window with a gauge, a recording oscillogram and a bit indicator of 16
 // lamps, all watching WatchedId; `withLists` adds the receive lists of the usual mix
-// ("ID Liste" and "Protokoll") and a value display.
+// ("ID Liste" and "Protokoll") and a value display; `onSignal` binds the instruments to a
+// signal of a loaded database instead of their term.
 struct TInstrumentBench {
     std::unique_ptr<TMainForm> Main = MakeBenchMainForm();
     TOszillogrammForm* Plot = nullptr;
 
-    explicit TInstrumentBench(bool instruments, bool withLists = false)
+    explicit TInstrumentBench(bool instruments, bool withLists = false, bool onSignal = false)
     {
         Main->resize(1280, 1024);
         Main->show();
+        if (onSignal)
+            LoadSignalDatabase();
         QStringList kinds;
         if (instruments)
             kinds << "TAnalogInstrumentForm" << "TOszillogrammForm" << "TBitIndikatorForm";
@@ -77,6 +82,8 @@ struct TInstrumentBench {
             if (auto* instrument = qobject_cast<TInstrumentForm*>(window)) {
                 instrument->Core.MessageId = WatchedId;
                 instrument->Core.Active = true;
+                if (onSignal)
+                    instrument->LoadState({"SignalNachricht=Motor", "Signal=Drehzahl"});
             }
             if (auto* plot = qobject_cast<TOszillogrammForm*>(window)) {
                 plot->AktivChecker->setChecked(true);
@@ -93,6 +100,21 @@ struct TInstrumentBench {
             qobject_cast<TEmpfangForm*>(Main->ChildWindows().value(0))->ProtokollRadio->click();
         QCoreApplication::processEvents();
     }
+
+    // The watched identifier as a message whose first two bytes are one signal with a factor.
+    void LoadSignalDatabase()
+    {
+        const QString path = Folder.filePath("bench.dbc");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write("VERSION \"\"\n\nBU_: ECU\n\nBO_ 256 Motor: 8 ECU\n"
+                   " SG_ Drehzahl : 7|16@0+ (0.25,0) [0|16383.75] \"U/min\" ECU\n");
+        file.close();
+        Main->LoadDatabases({path});
+    }
+
+    QTemporaryDir Folder;
 };
 
 // As fast as the dispatch goes, with an event-loop pass after every batch of 256 (where
@@ -122,13 +144,13 @@ void RunFullSpeed(benchmark::State& state, TInstrumentBench& bench)
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * BatchSize, benchmark::Counter::kIsRate);
 }
 
-// Arg 0: no windows, 1: the three instruments.
+// Arg 0: no windows, 1: the three instruments on a term, 2: the three on a signal.
 void BM_InstrumentsDispatch(benchmark::State& state)
 {
-    TInstrumentBench bench(state.range(0) != 0);
+    TInstrumentBench bench(state.range(0) != 0, false, state.range(0) == 2);
     RunFullSpeed(state, bench);
 }
-BENCHMARK(BM_InstrumentsDispatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstrumentsDispatch)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The program's usual windows, two receive lists ("ID Liste", "Protokoll") and one
 // instrument of each kind, all on one identifier.

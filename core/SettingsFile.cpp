@@ -173,6 +173,11 @@ void TSettingsFile::EraseSection(const QString& section)
     Ini->Delete(Utf8(section).c_str(), nullptr);
 }
 
+void TSettingsFile::DeleteKey(const QString& section, const QString& key)
+{
+    Ini->Delete(Utf8(section).c_str(), Utf8(key).c_str());
+}
+
 bool TSettingsFile::UpdateFile(QString* errorText) const
 {
     std::string text;

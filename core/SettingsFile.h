@@ -43,6 +43,7 @@ public:
     // Every key line of the section as "Name=Value", in file order.
     QStringList ReadSectionValues(const QString& section) const;
     void EraseSection(const QString& section);
+    void DeleteKey(const QString& section, const QString& key);
 
     // Replaces the file at once (temporary file and rename); false when that failed,
     // and the old file is then left whole and `errorText` says why.

@@ -49,7 +49,7 @@ void TAnalogInstrumentForm::FormResize()
     FitFrame();
 }
 
-void TAnalogInstrumentForm::ShowReading(int32_t value, const TCanMessage&)
+void TAnalogInstrumentForm::ShowReading(double value, const TCanMessage&)
 {
     Gauge->SetPosition(float(value));
     MarkDirty();
@@ -77,6 +77,7 @@ TAnalogInstrumentState TAnalogInstrumentForm::State() const
     state.MinRangeColor = BandColors[0];
     state.MidRangeColor = BandColors[1];
     state.MaxRangeColor = BandColors[2];
+    state.Signal = Core.Signal();
     return state;
 }
 
@@ -105,6 +106,7 @@ void TAnalogInstrumentForm::ApplyState(const TAnalogInstrumentState& state)
         BandColors[int(band)] = colors[int(band)];
         Gauge->SetBandColor(band, ToQColor(colors[int(band)]));
     }
+    ApplySignal(state.Signal);
     FormResize();
 }
 
@@ -142,6 +144,7 @@ void TAnalogInstrumentForm::Configure()
     dialog.MinRangeColorEdit->SetColor(now.MinRangeColor);
     dialog.MidRangeColorEdit->SetColor(now.MidRangeColor);
     dialog.MaxRangeColorEdit->SetColor(now.MaxRangeColor);
+    dialog.SetSignalChoice(now.Signal);
     if (!RunKonfig(dialog))
         return;
     TAnalogInstrumentState state;
@@ -163,5 +166,6 @@ void TAnalogInstrumentForm::Configure()
     state.MinRangeColor = dialog.MinRangeColorEdit->Color();
     state.MidRangeColor = dialog.MidRangeColorEdit->Color();
     state.MaxRangeColor = dialog.MaxRangeColorEdit->Color();
+    state.Signal = dialog.SignalChoice();
     ApplyState(state);
 }

@@ -26,7 +26,7 @@ public:
     TGaugeDial* Gauge;
 
 protected:
-    void ShowReading(int32_t value, const TCanMessage& message) override;
+    void ShowReading(double value, const TCanMessage& message) override;
     void Configure() override;
 
 private:

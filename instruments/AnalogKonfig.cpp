@@ -2,6 +2,7 @@
 
 #include "core/SettingsFile.h"
 #include "instruments/ColorBox.h"
+#include "instruments/InstrumentCore.h"
 #include "instruments/WerteKonfig.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -115,4 +117,22 @@ void TAnalogKonfigForm::ReadCinFile(const TSettingsFile& file)
     MinRangeColorEdit->SetColor(static_cast<uint32_t>(cin.MinRangeColor));
     MidRangeColorEdit->SetColor(static_cast<uint32_t>(cin.MidRangeColor));
     MaxRangeColorEdit->SetColor(static_cast<uint32_t>(cin.MaxRangeColor));
+}
+
+void TAnalogKonfigForm::ProposeFromSignal(const TDbcSignal& signal)
+{
+    EinheitEdit->setText(signal.Unit);
+    if (const std::optional<TSignalRange> range = SignalRange(signal)) {
+        // The whole numbers around the range, and never an empty scale.
+        int32_t min = WholeReading(std::floor(range->Min));
+        int32_t max = WholeReading(std::ceil(range->Max));
+        if (max <= min) {
+            if (min < std::numeric_limits<int32_t>::max())
+                max = min + 1;
+            else
+                --min;
+        }
+        MinSkalaSpin->setValue(min);
+        MaxSkalaSpin->setValue(max);
+    }
 }

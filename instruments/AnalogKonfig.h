@@ -33,6 +33,7 @@ public:
 protected:
     void WriteCinFile(TSettingsFile& file) const override;
     void ReadCinFile(const TSettingsFile& file) override;
+    void ProposeFromSignal(const TDbcSignal& signal) override;
 
 private:
     QString Typ;

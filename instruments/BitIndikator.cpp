@@ -16,6 +16,7 @@ TBitIndikatorForm::TBitIndikatorForm(TChildOwner& owner)
     CreatePopupMenu(QStringLiteral("Konfiguration"));
     SetDirtyWidget(Lamps);
     Lamps->move(0, 0);
+    Core.SignalRawBits = true;   // the lamps show the signal's bits as they stand in the frame
     Core.MessageId = initial.NachrichtenID;
     Core.SetTerm(initial.Term);
     SetBitNames(initial.BitNames);
@@ -45,27 +46,35 @@ const QStringList& TBitIndikatorForm::BitNames() const
     return Lamps->Names();
 }
 
-void TBitIndikatorForm::ShowReading(int32_t value, const TCanMessage&)
+void TBitIndikatorForm::ShowReading(double value, const TCanMessage&)
 {
-    if (value == Lamps->Reading())
+    // A term's result, or a signal's low 32 bits: both fit 64 bits whole.
+    const int32_t reading = int32_t(int64_t(value));
+    if (reading == Lamps->Reading())
         return;
-    Lamps->SetReading(value);
+    Lamps->SetReading(reading);
     MarkDirty();
+}
+
+TBitIndikatorState TBitIndikatorForm::State() const
+{
+    return {windowTitle(), Core.MessageId, Core.Term(), BitNames(), Core.Signal()};
 }
 
 void TBitIndikatorForm::SaveState(QStringList& lines)
 {
-    SaveStateLines(TBitIndikatorState{windowTitle(), Core.MessageId, Core.Term(), BitNames()}, lines);
+    SaveStateLines(State(), lines);
 }
 
 void TBitIndikatorForm::LoadState(const QStringList& lines)
 {
-    TBitIndikatorState state{windowTitle(), Core.MessageId, Core.Term(), BitNames()};
+    TBitIndikatorState state = State();
     LoadStateLines(lines, state);
     SetCaption(state.Name);
     Core.MessageId = state.NachrichtenID;
     Core.SetTerm(state.Term);
     SetBitNames(state.BitNames);
+    ApplySignal(state.Signal);
 }
 
 void TBitIndikatorForm::Configure()
@@ -75,10 +84,12 @@ void TBitIndikatorForm::Configure()
     dialog.SetMessageId(Core.MessageId);
     dialog.BerechnungsTermEdit->setText(Core.Term());
     dialog.SetBitNames(BitNames());
+    dialog.SetSignalChoice(Core.Signal());
     if (!RunKonfig(dialog))
         return;
     Core.MessageId = dialog.MessageId();
     Core.SetTerm(dialog.BerechnungsTermEdit->text());
     SetBitNames(dialog.BitNames());
+    ApplySignal(dialog.SignalChoice());
     SetCaption(dialog.NameEdit->text());
 }

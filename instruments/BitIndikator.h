@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/InstrumentForm.h"
+#include "instruments/InstrumentState.h"
 
 class TLampColumn;
 
@@ -23,6 +24,9 @@ public:
     TLampColumn* Lamps;
 
 protected:
-    void ShowReading(int32_t value, const TCanMessage& message) override;
+    void ShowReading(double value, const TCanMessage& message) override;
     void Configure() override;
+
+private:
+    TBitIndikatorState State() const;
 };

@@ -1,6 +1,7 @@
 #include "instruments/BitIndikatorKonfig.h"
 
 #include "core/SettingsFile.h"
+#include "instruments/InstrumentCore.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -92,4 +93,9 @@ void TBitKonfigForm::ReadCinFile(const TSettingsFile& file)
     ReadCin(file, cin);
     SetCommonValues(cin);
     SetBitNames(cin.BitNames);
+}
+
+void TBitKonfigForm::ProposeFromSignal(const TDbcSignal& signal)
+{
+    SetBitNames(SignalBitNames(signal));
 }

@@ -25,6 +25,7 @@ public:
 protected:
     void WriteCinFile(TSettingsFile& file) const override;
     void ReadCinFile(const TSettingsFile& file) override;
+    void ProposeFromSignal(const TDbcSignal& signal) override;
 
 private:
     void HinzufuegenBtnClick();

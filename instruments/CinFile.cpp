@@ -15,6 +15,14 @@ void WriteCommon(TSettingsFile& file, const QString& typ, const TCinCommon& cin)
     file.WriteString(Allgemein, QStringLiteral("Name"), cin.Name);
     file.WriteInteger(Allgemein, QStringLiteral("CanID"), static_cast<int32_t>(cin.CanId));
     file.WriteString(Allgemein, QStringLiteral("Term"), cin.Term);
+    const std::pair<QString, QString> signalKeys[] = {{QStringLiteral("SignalNachricht"), cin.Signal.Message},
+                                                      {QStringLiteral("Signal"), cin.Signal.Signal}};
+    for (const auto& [key, value] : signalKeys) {
+        if (cin.Signal.IsSet())
+            file.WriteString(Allgemein, key, value);
+        else
+            file.DeleteKey(Allgemein, key);   // a file saved over without a signal loses it
+    }
 }
 
 void ReadCommon(const TSettingsFile& file, TCinCommon& cin)
@@ -22,6 +30,8 @@ void ReadCommon(const TSettingsFile& file, TCinCommon& cin)
     cin.Name = file.ReadString(Allgemein, QStringLiteral("Name"), file.FileName());
     cin.CanId = static_cast<uint32_t>(file.ReadInteger(Allgemein, QStringLiteral("CanID"), 0));
     cin.Term = file.ReadString(Allgemein, QStringLiteral("Term"), QStringLiteral("d0"));
+    cin.Signal = {file.ReadString(Allgemein, QStringLiteral("SignalNachricht"), QString()),
+                  file.ReadString(Allgemein, QStringLiteral("Signal"), QString())};
 }
 
 // The "Instrument" keys of a gauge file after "Einheit", in the order they are written.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/InstrumentCore.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -15,6 +17,8 @@ struct TCinCommon {
     QString Name;
     uint32_t CanId = 0;
     QString Term = QStringLiteral("d0");
+    // "SignalNachricht" and "Signal" of "Allgemein", written only while a signal is chosen.
+    TSignalChoice Signal;
 };
 
 struct TAnalogCin : TCinCommon {

@@ -4,6 +4,7 @@
 #include "ui/Prompts.h"
 
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 
@@ -64,7 +65,7 @@ void TInstrumentForm::SetCaption(const QString& caption)
 
 void TInstrumentForm::ReceiveMessage(const TCanMessage& message, bool&)
 {
-    int32_t value = 0;
+    double value = 0;
     switch (Core.Receive(message, value)) {
     case TInstrumentCore::TOutcome::Ignored:
         break;
@@ -78,6 +79,48 @@ void TInstrumentForm::ReceiveMessage(const TCanMessage& message, bool&)
         QMetaObject::invokeMethod(this, &TInstrumentForm::ShowTermError, Qt::QueuedConnection);
         break;
     }
+}
+
+void TInstrumentForm::SignalDatabaseChanged()
+{
+    Core.BindSignal(Owner().SignalDatabase());
+    ShowSignalMissing();
+}
+
+void TInstrumentForm::ApplySignal(const TSignalChoice& choice)
+{
+    Core.SetSignal(choice, Owner().SignalDatabase());
+    ShowSignalMissing();
+}
+
+void TInstrumentForm::ShowSignalMissing()
+{
+    if (!Core.SignalMissing()) {
+        if (MissingSignalLabel)
+            MissingSignalLabel->hide();
+        return;
+    }
+    if (!MissingSignalLabel) {
+        MissingSignalLabel = new QLabel(this);
+        MissingSignalLabel->setWordWrap(true);
+        MissingSignalLabel->setAlignment(Qt::AlignCenter);
+        MissingSignalLabel->setAutoFillBackground(true);
+        QPalette note = MissingSignalLabel->palette();
+        note.setColor(QPalette::Window, QColor(255, 255, 225));
+        note.setColor(QPalette::WindowText, Qt::black);
+        MissingSignalLabel->setPalette(note);
+    }
+    MissingSignalLabel->setText(MissingSignalText(Core.Signal()));
+    MissingSignalLabel->setGeometry(SignalNoteArea());
+    MissingSignalLabel->raise();
+    MissingSignalLabel->show();
+}
+
+void TInstrumentForm::resizeEvent(QResizeEvent* event)
+{
+    TEmpfangPrototypForm::resizeEvent(event);
+    if (MissingSignalLabel)
+        MissingSignalLabel->setGeometry(SignalNoteArea());
 }
 
 void TInstrumentForm::ShowTermError()
@@ -110,7 +153,8 @@ bool TInstrumentForm::RunKonfig(QDialog& dialog)
 TKonfigContext TInstrumentForm::KonfigContext() const
 {
     TChildOwner& owner = Owner();
-    return {owner.Prompts(), owner.Display(), owner.ButtonImages(), [&owner](const QString& line) { owner.ProtokollAddLine(line); }};
+    return {owner.Prompts(), owner.Display(), owner.ButtonImages(),
+            [&owner](const QString& line) { owner.ProtokollAddLine(line); }, &owner.SignalDatabase()};
 }
 
 void TInstrumentForm::FitFrame()

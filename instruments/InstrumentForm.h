@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+class QLabel;
 class QMenu;
 
 // The pattern of the four instrument kinds on top of the receiving window: the core
@@ -19,6 +20,11 @@ public:
 
     void ReceiveMessage(const TCanMessage& message, bool& FreeIt) final;
     void PrepareFrame(QMdiSubWindow& frame) override;
+    // The signal's message pointers went with the old databases: look it up again.
+    void SignalDatabaseChanged() override;
+
+    // The note in the window's place while its signal is not in the loaded databases.
+    const QLabel* MissingSignalNote() const { return MissingSignalLabel; }
 
     // Window caption and the "Fenster" entry's caption together.
     void SetCaption(const QString& caption);
@@ -39,8 +45,8 @@ protected:
     // they go through "Löschen".
     void SetNoCloseNoMaximise() { NoCloseNoMaximise = true; }
 
-    // A successful evaluation of a matching frame.
-    virtual void ShowReading(int32_t value, const TCanMessage& message) = 0;
+    // A successful evaluation of a matching frame: the term's result, or the signal's value.
+    virtual void ShowReading(double value, const TCanMessage& message) = 0;
     // The "Aktiv" control of the kind shows `active`.
     virtual void ShowActive(bool active);
     // Opens the kind's configuration dialog.
@@ -50,6 +56,11 @@ protected:
     void SetDirtyWidget(QWidget* widget) { DirtyWidget = widget; }
     void MarkDirty();
 
+    // Where the note of a missing signal goes: the whole window unless the kind says.
+    virtual QRect SignalNoteArea() const { return rect(); }
+    // Chooses the signal (or none) and looks it up in the loaded databases.
+    void ApplySignal(const TSignalChoice& choice);
+
     // Runs the dialog modally through the prompts; true for OK.
     bool RunKonfig(QDialog& dialog);
     TKonfigContext KonfigContext() const;
@@ -58,13 +69,16 @@ protected:
     void FitFrame();
 
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void AktivBtnClick();
     void ShowTermError();
+    void ShowSignalMissing();
 
     bool NoCloseNoMaximise = false;
     QWidget* DirtyWidget = nullptr;
     QTimer RefreshTimer;
     QString PendingError;
+    QLabel* MissingSignalLabel = nullptr;   // made when first needed
 };

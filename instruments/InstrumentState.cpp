@@ -37,6 +37,8 @@ using B = TBitIndikatorState;
 const TStateKey<B> BitIndikatorKeys[] = {{"Name", &B::Name}, {"NachrichtenID", &B::NachrichtenID}, {"Term", &B::Term}};
 
 const QString BitPrefix = QStringLiteral("Bit");
+const QString SignalMessageKey = QStringLiteral("SignalNachricht");
+const QString SignalKey = QStringLiteral("Signal");
 
 QString KeyValueText(const QStringList& lines, const QString& key)
 {
@@ -124,6 +126,8 @@ void SaveStateLines(const State& state, QStringList& lines)
                 lines << name + QLatin1Char('=') + QString::number(state.*field);
         }, key.Field);
     }
+    if (state.Signal.IsSet())
+        lines << SignalMessageKey + QLatin1Char('=') + state.Signal.Message << SignalKey + QLatin1Char('=') + state.Signal.Signal;
     if constexpr (std::is_same_v<State, TBitIndikatorState>)
         for (qsizetype n = 0; n < state.BitNames.size(); ++n)
             lines << QStringLiteral("Bit%1=%2").arg(n).arg(state.BitNames[n]);
@@ -155,6 +159,7 @@ void LoadStateLines(const QStringList& lines, State& state, const std::function<
         if (taken && applied)
             applied(key.Name);
     }
+    state.Signal = {KeyValueText(lines, SignalMessageKey), KeyValueText(lines, SignalKey)};
     if constexpr (std::is_same_v<State, TBitIndikatorState>) {
         QStringList names;
         for (const QString& line : lines) {

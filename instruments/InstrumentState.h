@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/InstrumentCore.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -19,6 +21,7 @@ struct TWertAnzeigeState {
     uint32_t WidgetColor = 16776960;   // aqua
     uint32_t SizeType = 1;
     int32_t PrecDigits = 0;
+    TSignalChoice Signal;   // none: the term applies
 };
 
 struct TAnalogInstrumentState {
@@ -40,6 +43,7 @@ struct TAnalogInstrumentState {
     uint32_t MinRangeColor = 32768;    // green
     uint32_t MidRangeColor = 65535;    // yellow
     uint32_t MaxRangeColor = 255;      // red
+    TSignalChoice Signal;   // none: the term applies
 };
 
 struct TOszillogrammState {
@@ -48,6 +52,7 @@ struct TOszillogrammState {
     QString Term = QStringLiteral("(d0 << 8) + d1");
     int32_t MinWert = 0;
     int32_t MaxWert = 10000;
+    TSignalChoice Signal;   // none: the term applies
 };
 
 struct TBitIndikatorState {
@@ -55,6 +60,7 @@ struct TBitIndikatorState {
     uint32_t NachrichtenID = 0;
     QString Term = QStringLiteral("(d0 << 8) + d1");
     QStringList BitNames{QStringLiteral("Bit 0")};   // lamp n is named by entry n; may be empty
+    TSignalChoice Signal;   // none: the term applies
 };
 
 // One key: its name and the field it stands for. The field's type gives the format:
@@ -76,13 +82,16 @@ const TStateKeys<TAnalogInstrumentState>& StateKeys(const TAnalogInstrumentState
 const TStateKeys<TOszillogrammState>& StateKeys(const TOszillogrammState*);
 const TStateKeys<TBitIndikatorState>& StateKeys(const TBitIndikatorState*);
 
-// Appends the kind's lines key=value in its save order (the bit names last, "Bit%u").
+// Appends the kind's lines key=value in its save order, then "SignalNachricht" and
+// "Signal" only while a signal is chosen (so a window without one writes what it always
+// did), the bit names last ("Bit%u").
 template <class State>
 void SaveStateLines(const State& state, QStringList& lines);
 
 // Reads the kind's keys in its load order. A missing key, an empty value or a number
 // that does not parse keeps the field's current value; "%u" fields also take
-// 2147483648..4294967295 back as their 32-bit pattern. `applied` runs after each key
+// 2147483648..4294967295 back as their 32-bit pattern. The signal comes from its two keys
+// alone: without them the term applies. `applied` runs after each key
 // that was present, so a form can pass the value on in the load order.
 template <class State>
 void LoadStateLines(const QStringList& lines, State& state,

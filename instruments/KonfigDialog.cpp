@@ -3,6 +3,7 @@
 #include "core/FileSave.h"
 #include "core/SettingsFile.h"
 #include "instruments/InstrumentCore.h"
+#include "instruments/SignalPicker.h"
 #include "ui/ImageList.h"
 #include "ui/Prompts.h"
 
@@ -39,9 +40,12 @@ TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, con
     CANIDEdit = new QLineEdit(this);
     BerechnungsTermEdit = new QLineEdit(this);
     BerechnungsTermEdit->setMinimumWidth(220);
+    SignalPicker = new TSignalPicker(context.Signals, this);
     AddField(QStringLiteral("Name"), NameEdit);
     AddField(QStringLiteral("ID"), CANIDEdit);
     AddField(QStringLiteral("Berechnungs-Term"), BerechnungsTermEdit);
+    AddField(QStringLiteral("Signal"), SignalPicker);
+    Fields->itemAtPosition(Fields->rowCount() - 1, 0)->setAlignment(Qt::AlignTop);
     Body = new QVBoxLayout;
     outer->addLayout(Body);
 
@@ -61,6 +65,7 @@ TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, con
     OKBtn->setDefault(true);
 
     connect(CANIDEdit, &QLineEdit::textChanged, this, &TKonfigDialog::CANIDEditChange);
+    connect(SignalPicker, &TSignalPicker::ChoiceChanged, this, &TKonfigDialog::SignalChoiceChange);
     CANIDEdit->installEventFilter(this);
     connect(OKBtn, &QPushButton::clicked, this, &TKonfigDialog::OKBtnClick);
     connect(AbbrechenBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -87,7 +92,7 @@ void TKonfigDialog::AddField(const QString& label, QWidget* control)
 {
     const int row = Fields->rowCount();
     auto* caption = new QLabel(label, this);
-    caption->setBuddy(control);
+    caption->setBuddy(control == SignalPicker ? static_cast<QWidget*>(SignalPicker->FilterEdit) : control);
     Fields->addWidget(caption, row, 0);
     Fields->addWidget(control, row, 1);
 }
@@ -103,6 +108,35 @@ void TKonfigDialog::SetMessageId(uint32_t id)
 {
     CanId = id;
     CANIDEdit->setText(FormatId(id, Display));
+}
+
+TSignalChoice TKonfigDialog::SignalChoice() const
+{
+    return SignalPicker->Choice();
+}
+
+void TKonfigDialog::SetSignalChoice(const TSignalChoice& choice)
+{
+    SignalPicker->SetChoice(choice);
+    ShowTermSetAside();
+}
+
+void TKonfigDialog::ShowTermSetAside()
+{
+    const bool signal = SignalChoice().IsSet();
+    CANIDEdit->setEnabled(!signal);
+    BerechnungsTermEdit->setEnabled(!signal);
+}
+
+void TKonfigDialog::SignalChoiceChange()
+{
+    ShowTermSetAside();
+    const TDbcMessage* message = SignalPicker->ChosenMessage();
+    const TDbcSignal* signal = SignalPicker->ChosenSignal();
+    if (!message || !signal)
+        return;
+    SetMessageId(message->Id);
+    ProposeFromSignal(*signal);
 }
 
 void TKonfigDialog::CANIDEditChange()
@@ -124,6 +158,7 @@ TCinCommon TKonfigDialog::CommonValues() const
     values.Name = NameEdit->text();
     values.CanId = CanId;
     values.Term = BerechnungsTermEdit->text();
+    values.Signal = SignalChoice();
     return values;
 }
 
@@ -132,12 +167,14 @@ void TKonfigDialog::SetCommonValues(const TCinCommon& values)
     NameEdit->setText(values.Name);
     SetMessageId(values.CanId);
     BerechnungsTermEdit->setText(values.Term);
+    SetSignalChoice(values.Signal);
 }
 
 void TKonfigDialog::OKBtnClick()
 {
     LastCinFile.clear();
-    const TTermCheck check = CheckTerm(BerechnungsTermEdit->text());
+    // A term set aside by a signal cannot be edited, so it is not checked either.
+    const TTermCheck check = SignalChoice().IsSet() ? TTermCheck() : CheckTerm(BerechnungsTermEdit->text());
     if (check.Ok) {
         accept();
         return;

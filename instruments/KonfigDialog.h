@@ -13,6 +13,9 @@ class QVBoxLayout;
 class TImageList;
 class TPrompts;
 class TSettingsFile;
+class TSignalDatabase;
+class TSignalPicker;
+struct TDbcSignal;
 
 // What a configuration dialog needs of the program.
 struct TKonfigContext {
@@ -20,17 +23,19 @@ struct TKonfigContext {
     const TDisplaySettings& Display;
     const TImageList& ButtonImages;
     std::function<void(const QString&)> Log = [](const QString&) {};   // a line for the log window
+    const TSignalDatabase* Signals = nullptr;   // the loaded databases the signal is picked from
 };
 
-// The part the three configuration dialogs share: name, identifier and term, the term
-// check on OK, and saving to and loading from ".cin" files. Each kind adds its controls
-// and its keys.
+// The part the three configuration dialogs share: name, identifier and term, the signal
+// that sets them aside, the term check on OK, and saving to and loading from ".cin"
+// files. Each kind adds its controls and its keys.
 class TKonfigDialog : public QDialog {
     Q_OBJECT
 public:
     QLineEdit* NameEdit;
     QLineEdit* CANIDEdit;
     QLineEdit* BerechnungsTermEdit;
+    TSignalPicker* SignalPicker;
     QPushButton* OKBtn;
     QPushButton* AbbrechenBtn;
     QPushButton* SpeichernBtn;
@@ -41,6 +46,10 @@ public:
     // The identifier the edit holds; it follows the edit's text as the user types.
     uint32_t MessageId() const { return CanId; }
     void SetMessageId(uint32_t id);
+
+    // While a signal is chosen, identifier and term are set aside (kept, not edited).
+    TSignalChoice SignalChoice() const;
+    void SetSignalChoice(const TSignalChoice& choice);
 
 protected:
     TKonfigDialog(const TKonfigContext& context, QWidget* parent, const QString& caption);
@@ -58,12 +67,16 @@ protected:
     // The kind's keys; WriteCinFile also writes "Typ".
     virtual void WriteCinFile(TSettingsFile& file) const = 0;
     virtual void ReadCinFile(const TSettingsFile& file) = 0;
+    // The user chose `signal`: the kind takes what it shows from it (unit, range, bits).
+    virtual void ProposeFromSignal(const TDbcSignal& signal) = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void CANIDEditChange();
+    void SignalChoiceChange();
+    void ShowTermSetAside();
     void OKBtnClick();
     void SpeichernBtnClick();
     void LadenBtnClick();

@@ -95,9 +95,14 @@ void TOszillogrammForm::ShowActive(bool active)
     AktivChecker->setChecked(active);
 }
 
-void TOszillogrammForm::ShowReading(int32_t value, const TCanMessage& message)
+QRect TOszillogrammForm::SignalNoteArea() const
 {
-    if (!Recording.Append({value, message.Time})) {
+    return RahmenBevel->geometry();
+}
+
+void TOszillogrammForm::ShowReading(double value, const TCanMessage& message)
+{
+    if (!Recording.Append({WholeReading(value), message.Time})) {
         // No memory for another chunk: stop recording rather than end the program.
         Core.Active = false;
         ShowActive(false);
@@ -131,20 +136,25 @@ void TOszillogrammForm::SpeichernBtnClick()
                                              .arg(fileName, error));
 }
 
+TOszillogrammState TOszillogrammForm::State() const
+{
+    return {windowTitle(), Core.MessageId, Core.Term(), Plot->RangeMin(), Plot->RangeMax(), Core.Signal()};
+}
+
 void TOszillogrammForm::SaveState(QStringList& lines)
 {
-    SaveStateLines(TOszillogrammState{windowTitle(), Core.MessageId, Core.Term(), Plot->RangeMin(), Plot->RangeMax()},
-                   lines);
+    SaveStateLines(State(), lines);
 }
 
 void TOszillogrammForm::LoadState(const QStringList& lines)
 {
-    TOszillogrammState state{windowTitle(), Core.MessageId, Core.Term(), Plot->RangeMin(), Plot->RangeMax()};
+    TOszillogrammState state = State();
     LoadStateLines(lines, state);
     SetCaption(state.Name);
     Core.MessageId = state.NachrichtenID;
     Core.SetTerm(state.Term);
     Plot->SetRange(state.MinWert, state.MaxWert);
+    ApplySignal(state.Signal);
     FitFrame();   // a size restored from the settings gives way to the window's own
 }
 
@@ -156,10 +166,12 @@ void TOszillogrammForm::Configure()
     dialog.BerechnungsTermEdit->setText(Core.Term());
     dialog.MinSkalaSpin->setValue(Plot->RangeMin());
     dialog.MaxSkalaSpin->setValue(Plot->RangeMax());
+    dialog.SetSignalChoice(Core.Signal());
     if (!RunKonfig(dialog))
         return;
     Core.MessageId = dialog.MessageId();
     Core.SetTerm(dialog.BerechnungsTermEdit->text());
     Plot->SetRange(dialog.MinSkalaSpin->value(), dialog.MaxSkalaSpin->value());
+    ApplySignal(dialog.SignalChoice());
     SetCaption(dialog.NameEdit->text());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/InstrumentForm.h"
+#include "instruments/InstrumentState.h"
 #include "instruments/SampleStore.h"
 
 class QCheckBox;
@@ -38,11 +39,14 @@ public:
     QString LastDataLogFile;
 
 protected:
-    void ShowReading(int32_t value, const TCanMessage& message) override;
+    void ShowReading(double value, const TCanMessage& message) override;
+    QRect SignalNoteArea() const override;
     void ShowActive(bool active) override;
     void Configure() override;
 
 private:
+    TOszillogrammState State() const;
+
     TSampleStore Recording;
     QSize ClientSize;
 };

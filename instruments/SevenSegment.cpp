@@ -1,5 +1,8 @@
 #include "instruments/SevenSegment.h"
 
+#include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 
@@ -11,30 +14,69 @@ uint8_t DigitSegments(int digit)
     return digit >= 0 && digit <= 9 ? Patterns[digit] : 0;
 }
 
-TPositions Layout(int32_t value, int fractionDigits)
+namespace {
+
+// "------": the display's sign of a value out of range.
+TPositions OutOfRange()
 {
     TPositions positions{};
-    const int fraction = fractionDigits > 0 ? fractionDigits : 0;
-    const std::string digits = std::to_string(std::llabs(static_cast<long long>(value)));
-    const bool negative = value < 0;
-    const long long needed = static_cast<long long>(digits.size()) + fraction + (negative ? 1 : 0);
-    if (needed > NumDigits) {
-        for (TPosition& position : positions)
-            position.Segments = Minus;
-        return positions;
-    }
+    for (TPosition& position : positions)
+        position.Segments = Minus;
+    return positions;
+}
+
+// `digits` hold the integer part followed by `fraction` digits after the point.
+TPositions LayoutDigits(const std::string& digits, bool negative, int fraction)
+{
+    if (digits.size() + (negative ? 1 : 0) > size_t(NumDigits))
+        return OutOfRange();
+    TPositions positions{};
     int at = NumDigits - 1;
-    for (int i = 0; i < fraction; ++i)
-        positions[at--].Segments = DigitSegments(0);
     for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) {
         positions[at].Segments = DigitSegments(*digit - '0');
-        if (fraction > 0 && digit == digits.rbegin())
+        if (fraction > 0 && digit - digits.rbegin() == fraction)
             positions[at].Point = true;
         --at;
     }
     if (negative)
         positions[at].Segments = Minus;
     return positions;
+}
+
+} // namespace
+
+TPositions Layout(int32_t value, int fractionDigits)
+{
+    const int fraction = fractionDigits > 0 ? fractionDigits : 0;
+    if (fraction >= NumDigits)
+        return OutOfRange();
+    // The reading is not scaled: zeros follow it.
+    const std::string digits = std::to_string(std::llabs(static_cast<long long>(value))) + std::string(fraction, '0');
+    return LayoutDigits(digits, value < 0, fraction);
+}
+
+TPositions LayoutScaled(int64_t scaled, int fractionDigits)
+{
+    const int fraction = fractionDigits > 0 ? fractionDigits : 0;
+    if (fraction >= NumDigits || scaled == INT64_MIN)
+        return OutOfRange();
+    std::string digits = std::to_string(scaled < 0 ? -scaled : scaled);
+    if (digits.size() <= size_t(fraction))
+        digits.insert(0, size_t(fraction) + 1 - digits.size(), '0');
+    return LayoutDigits(digits, scaled < 0, fraction);
+}
+
+int64_t ScaledReading(double value, int fractionDigits)
+{
+    static constexpr double Powers[] = {1, 10, 100, 1e3, 1e4, 1e5};
+    constexpr int64_t Beyond = 10'000'000'000;
+    const int fraction = fractionDigits > 0 ? fractionDigits : 0;
+    if (fraction >= int(std::size(Powers)) || std::isnan(value))
+        return Beyond;
+    const double scaled = std::round(value * Powers[fraction]);
+    if (std::fabs(scaled) >= double(Beyond))
+        return scaled < 0 ? -Beyond : Beyond;
+    return int64_t(scaled);
 }
 
 }

@@ -24,5 +24,12 @@ uint8_t DigitSegments(int digit);
 // of its first digit. A reading that needs more positions than there are shows a minus in
 // every position, "------", the display's sign of a value out of range.
 TPositions Layout(int32_t value, int fractionDigits);
+// A reading already scaled by 10^fractionDigits: the last `fractionDigits` digits stand
+// after the point, with a zero before it where the value is below 1 ("0.05"); otherwise
+// as Layout.
+TPositions LayoutScaled(int64_t scaled, int fractionDigits);
+// `value` * 10^fractionDigits rounded, for LayoutScaled; a value the display cannot hold
+// gives one it shows as out of range.
+int64_t ScaledReading(double value, int fractionDigits);
 
 }

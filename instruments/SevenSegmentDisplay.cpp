@@ -55,7 +55,8 @@ void TSevenSegmentDisplay::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
-    const SevenSegment::TPositions positions = SevenSegment::Layout(Reading, Fraction);
+    const SevenSegment::TPositions positions =
+        Scaled ? SevenSegment::LayoutScaled(ScaledReading, Fraction) : SevenSegment::Layout(Reading, Fraction);
     const int n = SevenSegment::NumDigits;
     const double gap = std::max(2.0, double(width() - n * DigitWidth) / (n + 1));
     const double t = DigitLineWidth;

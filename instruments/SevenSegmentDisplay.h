@@ -12,8 +12,12 @@ public:
     explicit TSevenSegmentDisplay(QWidget* parent = nullptr);
 
     // Setters store only; the owner calls update() when it wants the new look painted.
-    void SetValue(int32_t value) { Reading = value; }
+    void SetValue(int32_t value) { Reading = value; Scaled = false; }
     int32_t Value() const { return Reading; }
+    // A reading that holds its decimals: value * 10^FractionDigits.
+    void SetScaledValue(int64_t scaled) { ScaledReading = scaled; Scaled = true; }
+    int64_t ScaledValue() const { return ScaledReading; }
+    bool IsScaled() const { return Scaled; }
     void SetFractionDigits(int digits) { Fraction = digits; }
     int FractionDigits() const { return Fraction; }
     void SetColorLED(const QColor& color) { Lit = color; }
@@ -26,6 +30,8 @@ protected:
 
 private:
     int32_t Reading = 0;
+    int64_t ScaledReading = 0;
+    bool Scaled = false;
     int Fraction = 0;
     QColor Lit = QColor(0, 255, 255);
     int DigitLineWidth = 4;

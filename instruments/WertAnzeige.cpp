@@ -1,6 +1,7 @@
 #include "instruments/WertAnzeige.h"
 
 #include "instruments/ColorBox.h"
+#include "instruments/SevenSegment.h"
 #include "instruments/SevenSegmentDisplay.h"
 #include "instruments/WerteKonfig.h"
 
@@ -103,11 +104,21 @@ void TWertAnzeigeForm::FormResize()
     FitFrame();
 }
 
-void TWertAnzeigeForm::ShowReading(int32_t value, const TCanMessage&)
+void TWertAnzeigeForm::ShowReading(double value, const TCanMessage&)
 {
-    if (value == LEDDisplay->Value())
+    if (!Core.Signal().IsSet()) {
+        // A term's whole number, the decimals as zeros behind it.
+        const int32_t whole = int32_t(value);
+        if (LEDDisplay->IsScaled() || whole != LEDDisplay->Value()) {
+            LEDDisplay->SetValue(whole);
+            MarkDirty();
+        }
         return;
-    LEDDisplay->SetValue(value);
+    }
+    const int64_t scaled = SevenSegment::ScaledReading(value, LEDDisplay->FractionDigits());
+    if (LEDDisplay->IsScaled() && scaled == LEDDisplay->ScaledValue())
+        return;
+    LEDDisplay->SetScaledValue(scaled);
     MarkDirty();
 }
 
@@ -121,6 +132,7 @@ TWertAnzeigeState TWertAnzeigeForm::State() const
     state.WidgetColor = Color;
     state.SizeType = Size;
     state.PrecDigits = LEDDisplay->FractionDigits();
+    state.Signal = Core.Signal();
     return state;
 }
 
@@ -140,6 +152,7 @@ void TWertAnzeigeForm::LoadState(const QStringList& lines)
     SetColor(state.WidgetColor);
     SetSizeType(state.SizeType);
     LEDDisplay->SetFractionDigits(state.PrecDigits);
+    ApplySignal(state.Signal);
     FormResize();
     LEDDisplay->update();
 }
@@ -154,6 +167,7 @@ void TWertAnzeigeForm::Configure()
     dialog.ColorEdit->SetColor(Color);
     dialog.SizeEdit->setCurrentIndex(int(Size));
     dialog.PrecDigitEdit->setValue(LEDDisplay->FractionDigits());
+    dialog.SetSignalChoice(Core.Signal());
     if (!RunKonfig(dialog))
         return;
     setWindowTitle(dialog.NameEdit->text());
@@ -163,6 +177,7 @@ void TWertAnzeigeForm::Configure()
     SetColor(dialog.ColorEdit->Color());
     SetSizeType(uint32_t(dialog.SizeEdit->currentIndex()));
     LEDDisplay->SetFractionDigits(dialog.PrecDigitEdit->value());
+    ApplySignal(dialog.SignalChoice());
     FormResize();
     SetCaption(windowTitle());
     LEDDisplay->update();

@@ -30,7 +30,7 @@ public:
     const int Margin = 5;
 
 protected:
-    void ShowReading(int32_t value, const TCanMessage& message) override;
+    void ShowReading(double value, const TCanMessage& message) override;
     void Configure() override;
 
 private:

@@ -1,6 +1,7 @@
 #include "instruments/WerteKonfig.h"
 
 #include "core/SettingsFile.h"
+#include "core/SignalDecode.h"
 #include "instruments/ColorBox.h"
 
 #include <QComboBox>
@@ -58,4 +59,10 @@ void TWerteKonfigForm::ReadCinFile(const TSettingsFile& file)
     ColorEdit->SetColor(static_cast<uint32_t>(cin.BaseColor));
     SizeEdit->setCurrentIndex(cin.WidgetSize);
     PrecDigitEdit->setValue(cin.PrecDigits);
+}
+
+void TWerteKonfigForm::ProposeFromSignal(const TDbcSignal& signal)
+{
+    EinheitEdit->setText(signal.Unit);
+    PrecDigitEdit->setValue(std::min(SignalDecimals(signal), PrecDigitEdit->maximum()));
 }

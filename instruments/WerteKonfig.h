@@ -20,6 +20,7 @@ public:
 protected:
     void WriteCinFile(TSettingsFile& file) const override;
     void ReadCinFile(const TSettingsFile& file) override;
+    void ProposeFromSignal(const TDbcSignal& signal) override;
 };
 
 // The drop-down of the three sizes, shared by the gauge's and the value display's dialogs.

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(InstrumentCoreTest, MatchesTheIdentifierValueAloneAndBindsAllEightBytes)
 {
     TInstrumentCore core;
     core.MessageId = 0x123;
-    int32_t value = -1;
+    double value = -1;
     EXPECT_EQ(core.Receive(Message(0x124, 0, {1, 2}), value), TInstrumentCore::TOutcome::Ignored);
     EXPECT_EQ(value, -1);
     // Standard and extended frames of the same value both count.
@@ -78,7 +79,7 @@ TEST(InstrumentCoreTest, AFailureMakesItInactiveUntilSwitchedOnAgain)
 {
     TInstrumentCore core;
     core.SetTerm("d0 / d1");
-    int32_t value = 0;
+    double value = 0;
     EXPECT_EQ(core.Receive(Message(0, 0, {1, 0}), value), TInstrumentCore::TOutcome::Failed);
     EXPECT_FALSE(core.Active);
     // Division by zero records no text: the bare first line.
@@ -155,6 +156,30 @@ TEST(InstrumentStateTest, EveryKindWritesItsKeysInOrderAndReadsThemBack)
     lines.clear();
     SaveStateLines(bits, lines);
     EXPECT_EQ(lines.mid(3), QStringList({"Bit0=Motor", "Bit1=", "Bit2=Pumpe"}));
+}
+
+TEST(InstrumentStateTest, TheSignalKeysAreWrittenOnlyWithASignalAndReadFromThemAlone)
+{
+    TOszillogrammState oszi;
+    QStringList without;
+    SaveStateLines(oszi, without);
+    oszi.Signal = {"Motor", "Drehzahl"};
+    QStringList with;
+    SaveStateLines(oszi, with);
+    EXPECT_EQ(with, without + QStringList({"SignalNachricht=Motor", "Signal=Drehzahl"}));
+
+    TBitIndikatorState bits;
+    bits.Signal = {"Status", "Bremse"};
+    QStringList lines;
+    SaveStateLines(bits, lines);
+    EXPECT_EQ(lines.mid(3), QStringList({"SignalNachricht=Status", "Signal=Bremse", "Bit0=Bit 0"}));
+    TBitIndikatorState loaded;
+    LoadStateLines(lines, loaded);
+    EXPECT_EQ(loaded.Signal, bits.Signal);
+    EXPECT_EQ(loaded.BitNames, QStringList({"Bit 0"}));
+    // Lines without the keys: the term applies, whatever was chosen before.
+    LoadStateLines(without, loaded);
+    EXPECT_FALSE(loaded.Signal.IsSet());
 }
 
 TEST(InstrumentStateTest, ValuesThatDoNotParseKeepTheCurrentValue)
@@ -236,6 +261,69 @@ TEST(SevenSegmentTest, ReadingsAreRightAlignedWithoutLeadingZeros)
         EXPECT_EQ(Text(SevenSegment::Layout(c.Value, c.Fraction)), c.Shown) << c.Value << " " << c.Fraction;
 }
 
+TEST(SevenSegmentTest, ScaledReadingsPlaceThePointAmongTheirDigits)
+{
+    const struct {
+        double Value;
+        int Fraction;
+        QString Shown;
+    } cases[] = {
+        {1000.0, 1, " 1000.0"},
+        {0.05, 2, "   0.05"},
+        {-0.5, 1, "   -0.5"},
+        {-0.04, 1, "    0.0"},   // rounds to zero: no minus
+        {2.345, 0, "     2"},
+        {99999.94, 1, "99999.9"},
+        {99999.96, 1, "------"},   // rounds up to seven digits
+        {12.5, 3, " 12.500"},
+        {1e300, 2, "------"},
+        {-1e300, 0, "------"},
+        {std::nan(""), 1, "------"},
+        {7.0, -2, "     7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(SevenSegment::LayoutScaled(SevenSegment::ScaledReading(c.Value, c.Fraction), c.Fraction)), c.Shown)
+            << c.Value << " " << c.Fraction;
+}
+
+TEST(SignalRangeTest, TheSignalsRangeOrWhatItsBitsFactorAndOffsetGive)
+{
+    const auto signal = [](int length, bool isSigned, double factor, double offset, double min, double max) {
+        TDbcSignal s;
+        s.Length = length;
+        s.IsSigned = isSigned;
+        s.Factor = factor;
+        s.Offset = offset;
+        s.Minimum = min;
+        s.Maximum = max;
+        return s;
+    };
+    const struct {
+        TDbcSignal Signal;
+        double Min, Max;
+    } cases[] = {
+        {signal(16, false, 0.1, 0, 0, 8000), 0, 8000},
+        {signal(16, false, 0.1, 0, 0, 0), 0, 6553.5},
+        {signal(8, true, 1, -10, 0, 0), -138, 117},
+        {signal(8, false, -2, 0, 0, 0), -510, 0},
+        {signal(1, false, 1, 0, 0, 0), 0, 1},
+        {signal(8, false, 1, -40, 200, -40), -40, 200},
+    };
+    for (const auto& c : cases) {
+        const std::optional<TSignalRange> range = SignalRange(c.Signal);
+        ASSERT_TRUE(range.has_value());
+        EXPECT_DOUBLE_EQ(range->Min, c.Min);
+        EXPECT_DOUBLE_EQ(range->Max, c.Max);
+    }
+    TDbcSignal floating = signal(32, false, 1, 0, 0, 0);
+    floating.ValueType = TDbcValueType::Float;
+    EXPECT_FALSE(SignalRange(floating).has_value());
+
+    EXPECT_EQ(WholeReading(2.5), 3);
+    EXPECT_EQ(WholeReading(-1e20), INT32_MIN);
+    EXPECT_EQ(WholeReading(1e20), INT32_MAX);
+}
+
 class CinFileTest : public ::testing::Test {
 protected:
     QTemporaryDir Folder;
@@ -275,6 +363,42 @@ TEST_F(CinFileTest, SavingIntoAGaugeFileKeepsItsOtherKeysAndChangesTyp)
     EXPECT_EQ(wert.CanId, 0x100u);
     EXPECT_EQ(wert.PrecDigits, 2);
     EXPECT_EQ(file.ReadString("Allgemein", "CanID", ""), "256");
+}
+
+TEST_F(CinFileTest, TheSignalKeysComeOnlyWithASignalAndGoWhenItIsSetAside)
+{
+    const QString path = Path("wert.cin");
+    TWerteCin wert;
+    wert.Name = "Drehzahl";
+    {
+        TSettingsFile file(path);
+        WriteCin(file, "TWertAnzeigeForm", wert);
+        ASSERT_TRUE(file.UpdateFile());
+    }
+    QFile plain(path);
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    const QByteArray withoutSignal = plain.readAll();
+    plain.close();
+    EXPECT_FALSE(withoutSignal.contains("Signal"));
+
+    wert.Signal = {"Motor", "Drehzahl"};
+    {
+        TSettingsFile file(path);
+        WriteCin(file, "TWertAnzeigeForm", wert);
+        ASSERT_TRUE(file.UpdateFile());
+    }
+    TWerteCin read;
+    ReadCin(TSettingsFile(path), read);
+    EXPECT_EQ(read.Signal, wert.Signal);
+
+    wert.Signal = {};
+    {
+        TSettingsFile file(path);
+        WriteCin(file, "TWertAnzeigeForm", wert);
+        ASSERT_TRUE(file.UpdateFile());
+    }
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plain.readAll(), withoutSignal);
 }
 
 TEST_F(CinFileTest, AMissingFileOrKeyGivesTheDefaults)

@@ -7,6 +7,7 @@
 #include "instruments/ColorBox.h"
 #include "instruments/InstrumentCore.h"
 #include "instruments/SevenSegmentDisplay.h"
+#include "instruments/SignalPicker.h"
 #include "instruments/WertAnzeige.h"
 #include "instruments/WerteKonfig.h"
 #include "tests/InstrumentFixture.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -379,7 +381,8 @@ TEST_F(WertAnzeigeTest, TabFollowsEveryConfigurationDialogFromTopToBottom)
     TAnalogKonfigForm oszillogramm(Context(), Main.get(), "TOszillogrammForm");
     TBitKonfigForm bits(Context(), Main.get());
     const auto common = [](TKonfigDialog& dialog) {
-        return QList<QWidget*>({dialog.NameEdit, dialog.CANIDEdit, dialog.BerechnungsTermEdit});
+        return QList<QWidget*>({dialog.NameEdit, dialog.CANIDEdit, dialog.BerechnungsTermEdit,
+                                dialog.SignalPicker->FilterEdit, dialog.SignalPicker->SignalList});
     };
     const auto buttons = [](TKonfigDialog& dialog) {
         return QList<QWidget*>({dialog.SpeichernBtn, dialog.LadenBtn, dialog.OKBtn, dialog.AbbrechenBtn});
