@@ -23,13 +23,14 @@ public:
     // After a batch of frames: a beat due within EarlyMs comes now, in the wakeup that
     // brought the frames, instead of in a wakeup of its own just after it.
     void BatchDone();
+    // The program's time the beat counts by.
+    int64_t NowMs() const { return Time.NowUs() / 1000; }
 
 signals:
     void Tick();
 
 private:
     void Fire();
-    int64_t NowMs() const { return Time.NowUs() / 1000; }
 
     const TMonotonicClock& Time;
     QTimer Beat;

@@ -6,8 +6,9 @@
 #include <QString>
 #include <functional>
 
-// The two views of a receive list.
-enum class TAnsicht { IdListe, Protokoll };
+// The views of a receive list. "Signale" shows the frames of the ID list as their
+// signals; its log is that of the ID list.
+enum class TAnsicht { IdListe, Protokoll, Signale };
 
 // The receive log ("CAN-Log"): semicolon-separated, CR LF, all numbers unsigned decimal.
 extern const char CanLogHeader[];

@@ -2,6 +2,7 @@
 
 #include "core/FileSave.h"
 #include "core/RefreshClock.h"
+#include "core/SignalDecode.h"
 #include "lists/AsciiText.h"
 #include "ui/ChildOwner.h"
 #include "ui/ImageList.h"
@@ -37,6 +38,11 @@ const QString ColumnHeaders[] = {
     QStringLiteral("D4"), QStringLiteral("D5"), QStringLiteral("D6"), QStringLiteral("D7"),
     QStringLiteral("Rm"), QStringLiteral("Zeitst."), QStringLiteral("ASCII")};
 
+const QString NameHeader = QStringLiteral("Nachricht");
+const QString SignalHeaders[] = {QStringLiteral("ID"), NameHeader, QStringLiteral("Signal"), QStringLiteral("Wert"),
+                                 QStringLiteral("Rohwert")};
+constexpr int SignalColWidths[] = {80, 120, 140, 140, 80};
+
 const QString GridHint = QStringList({
     QStringLiteral("ID - Idenifier"),
     QStringLiteral("DLC - Länge der CAN-Nachricht"),
@@ -44,6 +50,13 @@ const QString GridHint = QStringList({
     QStringLiteral("Rm - Remote"),
     QStringLiteral("Zeitst. - Zeitstempel"),
     QStringLiteral("ASCII - Daten als Zeichen des ASCII-Codes")}).join(QLatin1Char('\n'));
+const QString NameHint = QStringLiteral("Nachricht - Name der Nachricht in der Datenbank");
+const QString SignalHint = QStringList({
+    QStringLiteral("ID - Identifier"),
+    QStringLiteral("Nachricht - Name der Nachricht in der Datenbank"),
+    QStringLiteral("Signal - Name des Signals"),
+    QStringLiteral("Wert - physikalischer Wert mit Einheit oder Werttext"),
+    QStringLiteral("Rohwert - die Bits des Signals als Zahl")}).join(QLatin1Char('\n'));
 
 } // namespace
 
@@ -51,6 +64,7 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     : TEmpfangPrototypForm(owner)
     , NachrichtenGrid(new TMessageGrid(BaseColumns, DefaultColWidth, this))
     , RefreshTimer(new QTimer(this))
+    , SilenceTimer(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Empfang"));
     CreateKopfPanel();
@@ -67,18 +81,15 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     NachrichtenGrid->SetDrawCell([this](QPainter& painter, const TMessageGrid::TCell& cell) {
         NachrichtenGridDrawCell(painter, cell);
     });
-    ASCIISpalteAnpassen();
-    NachrichtenGrid->SetHeaderTexts(QStringList(std::begin(ColumnHeaders), std::end(ColumnHeaders)));
-    NachrichtenGrid->SetColWidth(IdCol, 80);
-    NachrichtenGrid->SetColWidth(DlcCol, 27);
-    DatenSpaltenAnpassen();
-    NachrichtenGrid->SetColWidth(RemoteCol, 30);
-    NachrichtenGrid->SetColWidth(ZeitCol, 80);
-    NachrichtenGrid->SetHint(GridHint);
+    NachrichtenGrid->SetToolTip([this](int col, int gridRow) { return CellToolTip(col, gridRow); });
+    NameColumnShown = !owner.SignalDatabase().IsEmpty();
+    LayoutColumns();
 
     RefreshTimer->setInterval(DesignRefreshMs);
     connect(RefreshTimer, &QTimer::timeout, this, &TEmpfangForm::RefreshTimerTimer);
     RefreshTimer->start();
+    SilenceTimer->setSingleShot(true);
+    connect(SilenceTimer, &QTimer::timeout, this, &TEmpfangForm::ScheduleGridUpdate);
     // A burst costs one update and one paint of what changed, however many frames it holds.
     connect(&owner.RefreshClock(), &TRefreshClock::Tick, this, &TEmpfangForm::ScreenBeat);
 
@@ -96,13 +107,17 @@ void TEmpfangForm::CreateKopfPanel()
     IDListRadio->setChecked(true);
     ProtokollRadio = new QRadioButton(QStringLiteral("Protokoll"), AnsichtGroup);
     ProtokollRadio->setToolTip(QStringLiteral("Zeigt alle eingehenden Nachrichten chronologisch an."));
+    SignaleRadio = new QRadioButton(QStringLiteral("Signale"), AnsichtGroup);
+    SignaleRadio->setToolTip(QStringLiteral("Zeigt die Signale jeder ID mit den Werten ihrer letzten Nachricht an."));
+    SignaleRadio->setVisible(!Owner().SignalDatabase().IsEmpty());
     auto* groupLayout = new QHBoxLayout(AnsichtGroup);
     groupLayout->setContentsMargins(8, 0, 8, 2);
     groupLayout->setSpacing(12);
     groupLayout->addWidget(IDListRadio);
     groupLayout->addWidget(ProtokollRadio);
-    connect(IDListRadio, &QRadioButton::toggled, this, &TEmpfangForm::AnsichtClick);
-    connect(ProtokollRadio, &QRadioButton::toggled, this, &TEmpfangForm::AnsichtClick);
+    groupLayout->addWidget(SignaleRadio);
+    for (QRadioButton* radio : {IDListRadio, ProtokollRadio, SignaleRadio})
+        connect(radio, &QRadioButton::toggled, this, &TEmpfangForm::AnsichtClick);
 
     const TImageList& glyphs = Owner().ButtonImages();
     ListeLeerenBtn = new QPushButton(glyphs.Icon(GlyphListeLeeren), QStringLiteral("Liste leeren"), KopfPanel);
@@ -134,14 +149,18 @@ void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
     } else {
         size_t index = 0;
         uint16_t changed = 0;
+        if (!Watch.MakeRoom(Ids.Count() + 1))
+            return;
         switch (Ids.Receive(message, &index, &changed)) {
         case TIdList::TResult::Dropped:
             return;
         case TIdList::TResult::Inserted:
             FreeIt = false;
+            Watch.Insert(index);
             Changes.Rows(index, SIZE_MAX);   // the rows below moved down by one
             break;
         case TIdList::TResult::Updated:
+            Watch.Received(index, changed & TIdList::FlagsChanged);
             Changes.Fields(index, changed);
             break;
         }
@@ -170,10 +189,62 @@ void TEmpfangForm::ScreenBeat()
 // cells of the identifier list. Rows that cannot be seen cost nothing.
 void TEmpfangForm::RefreshTimerTimer()
 {
-    NachrichtenGrid->AppendRows(int(std::min(EntryCount(), MaxShownEntries)) + 1);
-    const auto gridRow = [](size_t entry) { return int(std::min(entry, MaxShownEntries)) + 1; };
-    Changes.Take([&](size_t first, size_t last) { NachrichtenGrid->RepaintRows(gridRow(first), gridRow(last)); },
-                 [&](size_t entry, uint16_t fields) { RepaintFields(entry, fields); });
+    if (View == TAnsicht::Signale) {
+        ShowSignals();
+    } else {
+        NachrichtenGrid->AppendRows(int(std::min(EntryCount(), MaxShownEntries)) + 1);
+        const auto gridRow = [](size_t entry) { return int(std::min(entry, MaxShownEntries)) + 1; };
+        Changes.Take([&](size_t first, size_t last) { NachrichtenGrid->RepaintRows(gridRow(first), gridRow(last)); },
+                     [&](size_t entry, uint16_t fields) { RepaintFields(entry, fields); });
+    }
+    WatchSilence();
+}
+
+// Signal values are decoded only where a row is painted: a beat repaints the rows of
+// the identifiers that changed, and all of them only when rows came or went.
+void TEmpfangForm::ShowSignals()
+{
+    const bool rowsChanged = Signals.Build(Ids, Watch, Owner().SignalDatabase());
+    if (rowsChanged) {
+        NachrichtenGrid->SetRowCount(int(std::max<size_t>(Signals.Count(), 1)) + 1);
+        NachrichtenGrid->Repaint();
+        Changes.Clear();
+        return;
+    }
+    Changes.Take([&](size_t first, size_t last) {
+        if (first < Ids.Count())
+            NachrichtenGrid->RepaintRows(int(Signals.FirstRow(first)) + 1, int(Signals.FirstRow(std::min(last, Ids.Count() - 1) + 1)));
+    }, [&](size_t entry, uint16_t) { RepaintEntry(entry); });
+}
+
+// Marks the messages of the ID list that stopped arriving and brings them back when they
+// come again, and asks for the beat at which the next one would fall silent.
+void TEmpfangForm::WatchSilence()
+{
+    if (!NameColumnShown || View == TAnsicht::Protokoll) {
+        SilenceTimer->stop();
+        return;
+    }
+    const TRefreshClock& clock = Owner().RefreshClock();
+    const int32_t rxRefresh = Owner().Settings().RxRefresh;
+    const int64_t now = clock.NowMs();
+    const auto next = Watch.Beat(Ids, Owner().SignalDatabase(), now, rxRefresh > 0 ? rxRefresh : TRefreshClock::PeriodMs,
+                                 [this](size_t entry) { RepaintEntry(entry); });
+    if (next)
+        SilenceTimer->start(int(std::min<int64_t>(*next - now, std::numeric_limits<int>::max())));
+    else
+        SilenceTimer->stop();
+}
+
+// The rows that show the entry of the ID list, in the view of the moment.
+void TEmpfangForm::RepaintEntry(size_t entry)
+{
+    if (View == TAnsicht::Signale) {
+        if (Signals.FirstRow(entry) < Signals.FirstRow(entry + 1))
+            NachrichtenGrid->RepaintRows(int(Signals.FirstRow(entry)) + 1, int(Signals.FirstRow(entry + 1)));
+    } else if (entry < MaxShownEntries) {
+        NachrichtenGrid->RepaintRows(int(entry) + 1, int(entry) + 1);
+    }
 }
 
 // The cells of an identifier's row that show what an update changed.
@@ -184,17 +255,20 @@ void TEmpfangForm::RepaintFields(size_t entry, uint16_t fields)
     const int row = int(entry) + 1;
     const bool dlcChanged = fields & TIdList::DlcChanged;
     if (dlcChanged)
-        NachrichtenGrid->RepaintCell(DlcCol, row);
+        NachrichtenGrid->RepaintCell(GridCol(DlcCol), row);
     const uint16_t dataCells = dlcChanged ? 0xFF : fields & 0xFF;   // a new length shows or hides bytes
     for (int i = 0; i < 8; ++i)
         if (dataCells & (1u << i))
-            NachrichtenGrid->RepaintCell(FirstDataCol + i, row);
+            NachrichtenGrid->RepaintCell(GridCol(Column(FirstDataCol + i)), row);
     if (dataCells)
-        NachrichtenGrid->RepaintCell(AsciiCol, row);
-    if (fields & TIdList::FlagsChanged)
-        NachrichtenGrid->RepaintCell(RemoteCol, row);
+        NachrichtenGrid->RepaintCell(GridCol(AsciiCol), row);
+    if (fields & TIdList::FlagsChanged) {
+        NachrichtenGrid->RepaintCell(GridCol(RemoteCol), row);
+        if (NameColumnShown)
+            NachrichtenGrid->RepaintCell(GridCol(NameCol), row);   // the other format may name another message
+    }
     if (fields & TIdList::MeanIntervalChanged)
-        NachrichtenGrid->RepaintCell(ZeitCol, row);
+        NachrichtenGrid->RepaintCell(GridCol(ZeitCol), row);
 }
 
 void TEmpfangForm::RefreshTimerEinstellen(int32_t rxRefresh)
@@ -210,44 +284,201 @@ void TEmpfangForm::AnsichtClick(bool checked)
 {
     if (!checked)
         return;
-    View = ProtokollRadio->isChecked() ? TAnsicht::Protokoll : TAnsicht::IdListe;
+    const TAnsicht before = View;
+    View = ProtokollRadio->isChecked() ? TAnsicht::Protokoll
+           : SignaleRadio->isChecked() ? TAnsicht::Signale
+                                       : TAnsicht::IdListe;
     NachrichtenGrid->SetFollowEnd(View == TAnsicht::Protokoll);
-    ListeLeeren();
+    if (before == TAnsicht::Signale || View == TAnsicht::Signale)
+        LayoutColumns();
+    // "ID Liste" and "Signale" show the same entries.
+    if (before == TAnsicht::Protokoll || View == TAnsicht::Protokoll) {
+        ListeLeeren();
+    } else {
+        Signals.Clear();
+        NachrichtenGrid->SetRowCount(2);
+        Changes.Rows(0, SIZE_MAX);
+        RefreshTimerTimer();
+        NachrichtenGrid->Repaint();
+    }
 }
 
 void TEmpfangForm::ListeLeeren()
 {
     Ids.Clear();
     Trace.Clear();
+    Watch.Clear();
+    Signals.Clear();
     Changes.Clear();
+    SilenceTimer->stop();
     NachrichtenGrid->SetRowCount(2);
     NachrichtenGrid->Repaint();
 }
 
+// Message pointers from before are gone: the names, the signal rows and the silence
+// watch start anew. Without a database the list is as it always was.
+void TEmpfangForm::SignalDatabaseChanged()
+{
+    Watch.DatabaseChanged();
+    Signals.Clear();
+    const bool loaded = !Owner().SignalDatabase().IsEmpty();
+    SignaleRadio->setVisible(loaded);
+    if (!loaded && View == TAnsicht::Signale)
+        IDListRadio->setChecked(true);   // lays the columns out anew
+    if (NameColumnShown != loaded) {
+        NameColumnShown = loaded;
+        LayoutColumns();
+    }
+    if (View == TAnsicht::Signale)
+        NachrichtenGrid->SetRowCount(2);
+    Changes.Rows(0, SIZE_MAX);
+    RefreshTimerTimer();
+    NachrichtenGrid->Repaint();
+}
+
+void TEmpfangForm::LayoutColumns()
+{
+    if (View == TAnsicht::Signale) {
+        NachrichtenGrid->SetHeaderTexts(QStringList(std::begin(SignalHeaders), std::end(SignalHeaders)));
+        NachrichtenGrid->SetColCount(int(std::size(SignalColWidths)));
+        for (int col = 0; col < int(std::size(SignalColWidths)); ++col)
+            NachrichtenGrid->SetColWidth(col, SignalColWidths[col]);
+        NachrichtenGrid->SetHint(SignalHint);
+        NachrichtenGrid->Repaint();
+        return;
+    }
+    QStringList headers(std::begin(ColumnHeaders), std::end(ColumnHeaders));
+    if (NameColumnShown)
+        headers.insert(GridCol(NameCol), NameHeader);
+    NachrichtenGrid->SetHeaderTexts(headers);
+    NachrichtenGrid->SetColCount(GridCol(ZeitCol) + 1);
+    ASCIISpalteAnpassen();
+    NachrichtenGrid->SetColWidth(GridCol(IdCol), 80);
+    if (NameColumnShown)
+        NachrichtenGrid->SetColWidth(GridCol(NameCol), 120);
+    NachrichtenGrid->SetColWidth(GridCol(DlcCol), 27);
+    NachrichtenGrid->SetColWidth(GridCol(FirstDataCol), 0);   // the fit below then sets all eight anew
+    DatenSpaltenAnpassen();
+    NachrichtenGrid->SetColWidth(GridCol(RemoteCol), 30);
+    NachrichtenGrid->SetColWidth(GridCol(ZeitCol), 80);
+    NachrichtenGrid->SetHint(NameColumnShown ? GridHint + QLatin1Char('\n') + NameHint : GridHint);
+}
+
+int TEmpfangForm::GridCol(Column column) const
+{
+    if (column == NameCol)
+        return IdCol + 1;
+    return NameColumnShown && column != IdCol ? column + 1 : column;
+}
+
+TEmpfangForm::Column TEmpfangForm::LogicalCol(int gridCol) const
+{
+    if (!NameColumnShown || gridCol == IdCol)
+        return Column(gridCol);
+    return gridCol == IdCol + 1 ? NameCol : Column(gridCol - 1);
+}
+
 void TEmpfangForm::ASCIISpalteAnpassen()
 {
+    if (View == TAnsicht::Signale)
+        return;
+    const int withoutAscii = GridCol(ZeitCol) + 1;
     const bool shown = Owner().Settings().RxASCIIAnzeige;
-    if (shown && NachrichtenGrid->ColCount() == BaseColumns) {
-        NachrichtenGrid->SetColCount(BaseColumns + 1);
-        NachrichtenGrid->SetColWidth(AsciiCol, 80);
-    } else if (!shown && NachrichtenGrid->ColCount() != BaseColumns) {
-        NachrichtenGrid->SetColCount(BaseColumns);
+    if (shown && NachrichtenGrid->ColCount() == withoutAscii) {
+        NachrichtenGrid->SetColCount(withoutAscii + 1);
+        NachrichtenGrid->SetColWidth(GridCol(AsciiCol), 80);
+    } else if (!shown && NachrichtenGrid->ColCount() != withoutAscii) {
+        NachrichtenGrid->SetColCount(withoutAscii);
     }
 }
 
 void TEmpfangForm::DatenSpaltenAnpassen()
 {
-    NachrichtenGrid->FitDataColumns(FirstDataCol, Owner().Display().DataRadix);
+    if (View == TAnsicht::Signale)
+        NachrichtenGrid->Repaint();   // the identifiers' radix may have changed
+    else
+        NachrichtenGrid->FitDataColumns(GridCol(FirstDataCol), Owner().Display().DataRadix);
 }
 
-QString TEmpfangForm::CellText(int col, int gridRow) const
+std::optional<size_t> TEmpfangForm::RowEntry(int gridRow) const
+{
+    if (gridRow < 1)
+        return std::nullopt;
+    const size_t row = size_t(gridRow) - 1;
+    switch (View) {
+    case TAnsicht::IdListe:
+        return row < Ids.Count() ? std::optional(row) : std::nullopt;
+    case TAnsicht::Signale:
+        return row < Signals.Count() ? std::optional(Signals[row].Entry) : std::nullopt;
+    case TAnsicht::Protokoll:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool TEmpfangForm::GreyedRow(int gridRow) const
+{
+    const auto entry = RowEntry(gridRow);
+    return entry && NameColumnShown && Watch.Silent(*entry);
+}
+
+QString TEmpfangForm::CellToolTip(int, int gridRow) const
+{
+    if (!GreyedRow(gridRow))
+        return QString();
+    const size_t entry = *RowEntry(gridRow);
+    const TDbcMessage* message = Watch.Message(entry, Ids[entry], Owner().SignalDatabase());
+    return QStringLiteral("Seit mehr als drei Zykluszeiten (%1 ms) nicht mehr empfangen")
+        .arg(message ? 3 * message->CycleTimeMs : 0);
+}
+
+QString TEmpfangForm::MessageName(size_t entry) const
+{
+    const TCanMessage frame = Entry(entry);
+    const TDbcMessage* message = View == TAnsicht::Protokoll
+                                     ? Owner().SignalDatabase().FindMessage(frame.Id, frame.Flags & ExtendedFlag)
+                                     : Watch.Message(entry, frame, Owner().SignalDatabase());
+    return message ? message->Name : QString();
+}
+
+QString TEmpfangForm::SignalCellText(int col, int gridRow) const
 {
     if (gridRow == 0)
-        return ColumnHeaders[col];
+        return SignalHeaders[col];
+    if (gridRow < 0 || size_t(gridRow) > Signals.Count())
+        return QString();
+    const TSignalRow& row = Signals[size_t(gridRow) - 1];
+    const bool firstOfMessage = Signals.FirstRow(row.Entry) == size_t(gridRow) - 1;
+    const TCanMessage& frame = Ids[row.Entry];
+    const TDbcSignal& signal = row.Message->Signals[row.Signal];
+    const quint64 bits = ExtractSignalBits(signal, frame.Data, std::min<int>(frame.Dlc, 8));
+    switch (col) {
+    case SignalIdCol:
+        return firstOfMessage ? Owner().FormatId(frame.Id) : QString();
+    case SignalMessageCol:
+        return firstOfMessage ? row.Message->Name : QString();
+    case SignalNameCol:
+        return signal.Name;
+    case SignalValueCol:
+        return SignalValueText(signal, bits);
+    default:
+        return signal.IsSigned ? QString::number(SignalRawSigned(signal, bits)) : QString::number(bits);
+    }
+}
+
+QString TEmpfangForm::CellText(int gridCol, int gridRow) const
+{
+    if (View == TAnsicht::Signale)
+        return SignalCellText(gridCol, gridRow);
+    const Column col = LogicalCol(gridCol);
+    if (gridRow == 0)
+        return col == NameCol ? NameHeader : ColumnHeaders[col];
     if (gridRow < 0 || size_t(gridRow) > EntryCount())
         return QString();
     const TCanMessage entry = Entry(size_t(gridRow) - 1);
     switch (col) {
+    case NameCol:
+        return MessageName(size_t(gridRow) - 1);
     case IdCol:
         return Owner().FormatId(entry.Id);
     case DlcCol:
@@ -274,7 +505,14 @@ void TEmpfangForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid
     NachrichtenGrid->FillCell(painter, cell);
     if (cell.Focused)
         NachrichtenGrid->DrawFocusFrame(painter, cell);
-    if (cell.Row > 0 && cell.Col == RemoteCol) {
+    else if (GreyedRow(cell.Row))
+        painter.setPen(NachrichtenGrid->palette().color(QPalette::Disabled, QPalette::Text));
+    if (View == TAnsicht::Signale) {
+        NachrichtenGrid->DrawText(painter, cell, SignalCellText(cell.Col, cell.Row));
+        return;
+    }
+    const Column col = LogicalCol(cell.Col);
+    if (cell.Row > 0 && col == RemoteCol) {
         if (size_t(cell.Row) <= EntryCount()) {
             const bool remote = Entry(size_t(cell.Row) - 1).Flags & RemoteFlag;
             NachrichtenGrid->DrawPictureCentred(painter, cell, Owner().CheckerImages(),
@@ -282,7 +520,7 @@ void TEmpfangForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid
         }
         return;
     }
-    if (cell.Row > 0 && cell.Col == AsciiCol)
+    if (cell.Row > 0 && col == AsciiCol)
         painter.setFont(AsciiFont);
     NachrichtenGrid->DrawText(painter, cell, CellText(cell.Col, cell.Row));
 }
@@ -306,7 +544,8 @@ void TEmpfangForm::SpeichernBtnClick()
     const auto entryAt = [this](size_t index) { return Entry(index); };
     const bool saved = View == TAnsicht::Protokoll && IsCandumpFileName(fileName)
                            ? SaveCandumpLog(fileName, EntryCount(), entryAt, &errorText)
-                           : SaveCanLog(fileName, View, EntryCount(), entryAt, &errorText);
+                           : SaveCanLog(fileName, View == TAnsicht::Protokoll ? View : TAnsicht::IdListe,
+                                        EntryCount(), entryAt, &errorText);
     if (!saved)
         owner.Prompts().ErrorBox(this, SaveErrorMessage(fileName, errorText));
 }

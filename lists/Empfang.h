@@ -5,9 +5,12 @@
 #include "lists/IdList.h"
 #include "lists/ListChanges.h"
 #include "lists/MessageGrid.h"
+#include "lists/MessageWatch.h"
+#include "lists/SignalRows.h"
 #include "ui/EmpfangPrototyp.h"
 
 #include <QFont>
+#include <optional>
 
 class QFrame;
 class QGroupBox;
@@ -16,11 +19,16 @@ class QRadioButton;
 class QTimer;
 
 // A receive list: the received frames either once per identifier with their mean
-// interval ("ID Liste") or every frame in order of arrival ("Protokoll").
+// interval ("ID Liste") or every frame in order of arrival ("Protokoll"); while a DBC
+// database is loaded also the decoded signals of the ID list ("Signale"), the message
+// names beside the identifiers, and the messages that stopped arriving greyed.
 class TEmpfangForm : public TEmpfangPrototypForm {
     Q_OBJECT
 public:
-    enum Column { IdCol = 0, DlcCol = 1, FirstDataCol = 2, RemoteCol = 10, ZeitCol = 11, AsciiCol = 12 };
+    // The columns of "ID Liste" and "Protokoll" as they stand without a database; with
+    // one, "Nachricht" (NameCol) follows the identifier and GridCol() tells the place.
+    enum Column { IdCol = 0, DlcCol = 1, FirstDataCol = 2, RemoteCol = 10, ZeitCol = 11, AsciiCol = 12, NameCol = 13 };
+    enum SignalColumn { SignalIdCol = 0, SignalMessageCol = 1, SignalNameCol = 2, SignalValueCol = 3, SignalRawCol = 4 };
 
     explicit TEmpfangForm(TChildOwner& owner);
 
@@ -33,21 +41,30 @@ public:
     // Refreshes the grid every rxRefresh ms; no periodic refresh when it is 0 or less.
     void RefreshTimerEinstellen(int32_t rxRefresh);
     void ListeLeeren();
+    void SignalDatabaseChanged() override;
+    // Where a column of "ID Liste" and "Protokoll" stands in the grid.
+    int GridCol(Column column) const;
 
     TAnsicht Ansicht() const { return View; }
     size_t EntryCount() const { return View == TAnsicht::Protokoll ? Trace.Count() : Ids.Count(); }
     TCanMessage Entry(size_t index) const { return View == TAnsicht::Protokoll ? Trace[index] : Ids[index]; }
     // The text of a cell as it is painted; the remote column shows a picture instead.
     QString CellText(int col, int gridRow) const;
+    // The "Signale" view's rows.
+    const TSignalRows& SignalRows() const { return Signals; }
+    // The message of the ID list's entry stopped arriving (greyed, with a tool tip).
+    bool Silent(size_t entry) const { return Watch.Silent(entry); }
 
     QFrame* KopfPanel;
     QGroupBox* AnsichtGroup;
     QRadioButton* IDListRadio;
     QRadioButton* ProtokollRadio;
+    QRadioButton* SignaleRadio;   // shown while a database is loaded
     QPushButton* ListeLeerenBtn;
     QPushButton* SpeichernBtn;
     TMessageGrid* NachrichtenGrid;
     QTimer* RefreshTimer;
+    QTimer* SilenceTimer;   // brings the beat at which the next message falls silent
     // Received frames wait for the owner's next screen beat to reach the grid.
     bool GridUpdatePending() const { return GridUpdateRequested; }
 
@@ -60,10 +77,24 @@ private:
     void ScheduleGridUpdate();
     void ScreenBeat();
     void RepaintFields(size_t entry, uint16_t fields);
+    void RepaintEntry(size_t entry);
+    void ShowSignals();
+    void WatchSilence();
+    void LayoutColumns();
+    Column LogicalCol(int gridCol) const;
+    QString SignalCellText(int col, int gridRow) const;
+    QString MessageName(size_t entry) const;
+    QString CellToolTip(int col, int gridRow) const;
+    bool GreyedRow(int gridRow) const;
+    // The entry of the ID list a grid row shows, if any.
+    std::optional<size_t> RowEntry(int gridRow) const;
 
     TAnsicht View = TAnsicht::IdListe;
     TIdList Ids;
     TEntryStore Trace;
+    TMessageWatch Watch;     // beside Ids, entry for entry
+    TSignalRows Signals;
+    bool NameColumnShown = false;
     QFont AsciiFont;
     TListChanges Changes;   // of the entries, since the grid last showed them
     bool GridUpdateRequested = false;

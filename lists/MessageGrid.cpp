@@ -25,10 +25,21 @@ public:
     int Cols = 0;
     TCanEdit CanEdit;
     QString Hint;
+    TCellToolTip ToolTip;
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : Rows; }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : Cols; }
-    QVariant data(const QModelIndex&, int role) const override { return role == Qt::ToolTipRole ? Hint : QVariant(); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::ToolTipRole)
+            return QVariant();
+        if (ToolTip && index.isValid()) {
+            const QString own = ToolTip(index.column(), index.row() + 1);
+            if (!own.isEmpty())
+                return own;
+        }
+        return Hint;
+    }
     QVariant headerData(int, Qt::Orientation, int role) const override { return data({}, role); }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
@@ -260,6 +271,8 @@ void TMessageGrid::SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditTe
 }
 
 void TMessageGrid::SetHint(const QString& text) { Model->Hint = text; }
+
+void TMessageGrid::SetToolTip(TCellToolTip toolTip) { Model->ToolTip = std::move(toolTip); }
 
 int TMessageGrid::RowCount() const { return Model->Rows + 1; }
 

@@ -46,6 +46,9 @@ public:
     void SetEditing(TCanEdit canEdit, TGetEditText getText, TSetEditText setText, TCheckEditText check = {});
     // Shown as the tool tip of every cell.
     void SetHint(const QString& text);
+    // A cell's own tool tip, shown in place of the hint where it is not empty.
+    using TCellToolTip = std::function<QString(int col, int gridRow)>;
+    void SetToolTip(TCellToolTip toolTip);
 
     int RowCount() const;                 // grid rows, header included
     void SetRowCount(int gridRows);

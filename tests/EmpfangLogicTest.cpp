@@ -3,6 +3,7 @@
 #include "lists/EntryStore.h"
 #include "lists/IdList.h"
 #include "lists/ListChanges.h"
+#include "lists/MessageWatch.h"
 #include "tests/FileSizeLimit.h"
 
 #include <QDir>
@@ -231,6 +232,84 @@ TEST(ListChangesTest, SingleFieldsUntilTooManyThenWholeRows)
     const size_t lastSingle = 100 + TListChanges::MaxFieldChanges - 1;
     EXPECT_EQ(rows, (std::vector<std::pair<size_t, size_t>>{{lastSingle + 1, lastSingle + 2}}));
     EXPECT_EQ(fields.size(), TListChanges::MaxFieldChanges);
+}
+
+// One message per cycle time: 0x100 every 100 ms, 0x101 every 10 ms, 0x102 not cyclic;
+// 0x100 as an extended identifier is another message.
+TSignalDatabase WatchedDatabase(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("watch.dbc");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BO_ 256 Langsam: 8 X\nBO_ 257 Schnell: 8 X\nBO_ 258 Einmal: 8 X\nBO_ 2147483904 Erweitert: 8 X\n"
+               "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
+               "BA_ \"GenMsgCycleTime\" BO_ 256 100;\nBA_ \"GenMsgCycleTime\" BO_ 257 10;\n");
+    file.close();
+    TSignalDatabase database;
+    QString error;
+    QStringList notes;
+    EXPECT_TRUE(database.AddFile(path, error, notes)) << error.toStdString();
+    return database;
+}
+
+TEST(MessageWatchTest, ACyclicMessageFallsSilentAfterThreeCycleTimesAndThreeRefreshesAtLeast)
+{
+    QTemporaryDir dir;
+    const TSignalDatabase database = WatchedDatabase(dir);
+    struct TCase {
+        uint32_t Id;
+        int64_t RefreshMs;
+        std::optional<int64_t> SilentFromMs;   // after the beat that saw it at 1000
+    };
+    const TCase cases[] = {
+        {0x100, 40, 1300},     // three cycle times
+        {0x101, 40, 1120},     // three screen beats: frames come in batches of a beat
+        {0x100, 1000, 4000},   // three refresh periods
+        {0x102, 40, std::nullopt},
+        {0x7FF, 40, std::nullopt},   // not in the database
+    };
+    for (const TCase& c : cases) {
+        TIdList ids;
+        ids.Receive(Message(c.Id, 0));
+        TMessageWatch watch;
+        ASSERT_TRUE(watch.MakeRoom(1));
+        watch.Insert(0);
+        int changes = 0;
+        const auto beat = [&](int64_t ms) { return watch.Beat(ids, database, ms, c.RefreshMs, [&](size_t) { ++changes; }); };
+        EXPECT_EQ(beat(1000), c.SilentFromMs) << c.Id;
+        if (!c.SilentFromMs)
+            continue;
+        beat(*c.SilentFromMs - 1);
+        EXPECT_FALSE(watch.Silent(0)) << c.Id;
+        EXPECT_EQ(beat(*c.SilentFromMs), std::nullopt) << c.Id;
+        EXPECT_TRUE(watch.Silent(0)) << c.Id;
+        watch.Received(0, false);
+        EXPECT_EQ(beat(*c.SilentFromMs + 5000), *c.SilentFromMs + 5000 + (*c.SilentFromMs - 1000)) << c.Id;
+        EXPECT_FALSE(watch.Silent(0)) << c.Id;
+        EXPECT_EQ(changes, 2) << c.Id;
+    }
+}
+
+TEST(MessageWatchTest, LooksAMessageUpOnceUntilTheFormatOrTheDatabaseChanges)
+{
+    QTemporaryDir dir;
+    const TSignalDatabase database = WatchedDatabase(dir);
+    const TSignalDatabase empty;
+    TMessageWatch watch;
+    ASSERT_TRUE(watch.MakeRoom(1));
+    watch.Insert(0);
+    const auto name = [&](const TCanMessage& frame, const TSignalDatabase& db) {
+        const TDbcMessage* message = watch.Message(0, frame, db);
+        return message ? message->Name : QString();
+    };
+    const TCanMessage standard = Message(0x100, 0);
+    const TCanMessage extended = Message(0x100, 0, {}, ExtendedFlag);
+    EXPECT_EQ(name(standard, database), "Langsam");
+    EXPECT_EQ(name(extended, empty), "Langsam");   // cached
+    watch.Received(0, true);
+    EXPECT_EQ(name(extended, database), "Erweitert");
+    watch.DatabaseChanged();
+    EXPECT_EQ(name(extended, empty), "");
 }
 
 TEST(CanLogTest, LinesOfBothViews)

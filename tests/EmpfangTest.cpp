@@ -651,3 +651,155 @@ TEST_F(EmpfangTest, TheRemoteColumnShowsACheckForRemoteFrames)
     EXPECT_EQ(cell(1), cell(3));
     EXPECT_NE(cell(1), cell(2));
 }
+
+// A list beside a small database: an engine message with a value text, a multiplexed one
+// whose signals depend on its first byte, and one the database does not know.
+class EmpfangSignalTest : public EmpfangTest {
+protected:
+    QString WriteDbc()
+    {
+        const QString path = Folder.filePath("Test.dbc");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("VERSION \"\"\n\nBU_: ECU\n\n"
+                   "BO_ 256 Motor: 8 ECU\n"
+                   " SG_ Drehzahl : 0|16@1+ (0.25,0) [0|16383.75] \"U/min\" ECU\n"
+                   " SG_ Gang : 16|8@1+ (1,0) [0|6] \"\" ECU\n"
+                   " SG_ Temperatur : 24|8@1- (1,-40) [-40|87] \"°C\" ECU\n\n"
+                   "BO_ 512 Diagnose: 8 ECU\n"
+                   " SG_ Seite M : 0|8@1+ (1,0) [0|1] \"\" ECU\n"
+                   " SG_ Spannung m0 : 8|8@1+ (0.1,0) [0|25.5] \"V\" ECU\n"
+                   " SG_ Strom m1 : 8|8@1+ (1,0) [0|255] \"A\" ECU\n\n"
+                   "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
+                   "BA_ \"GenMsgCycleTime\" BO_ 256 100;\n"
+                   "VAL_ 256 Gang 0 \"Leerlauf\" 1 \"Erster\" ;\n");
+        return path;
+    }
+    void LoadDbc() { Main->LoadDatabases({WriteDbc()}); }
+
+    static QStringList Column(const TEmpfangForm& list, int col)
+    {
+        QStringList cells;
+        for (int row = 1; row < list.NachrichtenGrid->RowCount(); ++row)
+            cells << list.CellText(col, row);
+        return cells;
+    }
+    static void ChooseSignale(TEmpfangForm& list)
+    {
+        ASSERT_TRUE(list.SignaleRadio->isVisibleTo(&list));
+        list.SignaleRadio->setChecked(true);
+    }
+    // Another identifier's frame, whose arrival asks for a screen beat.
+    void BeatAt(TEmpfangForm& list, int64_t ms)
+    {
+        ScreenTime.SetMs(ms);
+        Deliver({Frame(0x7FF, uint32_t(ms), {})});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list.GridUpdatePending(); }, 10000));
+    }
+};
+
+TEST_F(EmpfangSignalTest, BothViewsNameTheMessageAfterTheIdentifierOnlyWhileADatabaseIsLoaded)
+{
+    TEmpfangForm* list = NewList();
+    EXPECT_FALSE(list->SignaleRadio->isVisibleTo(list));
+    LoadDbc();
+    EXPECT_TRUE(list->SignaleRadio->isVisibleTo(list));
+    const std::vector<TCanMsg> frames = {Frame(0x100, 0, {1, 2}), Frame(0x123, 0, {3}), Frame(0x200, 0, {0, 7})};
+    for (QRadioButton* view : {list->IDListRadio, list->ProtokollRadio}) {
+        view->setChecked(true);
+        Deliver(frames);
+        ASSERT_TRUE(Shown(*list, 4));
+        EXPECT_EQ(Row(*list, 0), QStringList({"ID", "Nachricht", "DLC", "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Rm", "Zeitst."}));
+        const int name = list->GridCol(TEmpfangForm::NameCol);
+        EXPECT_EQ(name, 1);
+        EXPECT_EQ(Column(*list, name), QStringList({"Motor", "", "Diagnose"})) << view->text().toStdString();
+        EXPECT_EQ(Column(*list, list->GridCol(TEmpfangForm::FirstDataCol)), QStringList({"$01", "$03", "$00"}));
+        EXPECT_EQ(list->NachrichtenGrid->ColWidth(list->GridCol(TEmpfangForm::FirstDataCol) + 7),
+                  list->NachrichtenGrid->DataColumnWidth(TDataRadix::Hexadecimal));
+    }
+
+    // Without the database the list is as it was, frames and all.
+    Main->RemoveDatabases();
+    EXPECT_FALSE(list->SignaleRadio->isVisibleTo(list));
+    EXPECT_EQ(list->NachrichtenGrid->ColCount(), 12);
+    EXPECT_EQ(Row(*list, 0), QStringList({"ID", "DLC", "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "Rm", "Zeitst."}));
+    EXPECT_EQ(Row(*list, 1).mid(0, 3), QStringList({"$100", "2", "$01"}));
+    EXPECT_EQ(list->NachrichtenGrid->ColWidth(TEmpfangForm::RemoteCol),
+              std::max(30, list->NachrichtenGrid->ColumnWidthFor("Rm")));
+}
+
+TEST_F(EmpfangSignalTest, SignaleShowsEachSignalOfTheLastFrameWithValueAndRawValue)
+{
+    TEmpfangForm* list = NewList();
+    LoadDbc();
+    ChooseSignale(*list);
+    EXPECT_EQ(Row(*list, 0), QStringList({"ID", "Nachricht", "Signal", "Wert", "Rohwert"}));
+    // 0x100: 1000 * 0.25 rpm, gear 1 with its text, -1 * 1 - 40 °C; 0x200 in its first
+    // multiplexed form; 0x123 is not in the database; a remote frame carries no signals.
+    Deliver({Frame(0x100, 0, {0xA0, 0x0F, 1, 0xFF}), Frame(0x123, 0, {3}), Frame(0x200, 0, {0, 123})});
+    ASSERT_TRUE(Shown(*list, 6));
+    const QList<QStringList> expected = {
+        {"$100", "Motor", "Drehzahl", "1000.00 U/min", "4000"},
+        {"", "", "Gang", "Erster", "1"},
+        {"", "", "Temperatur", "-41 °C", "-1"},
+        {"$200", "Diagnose", "Seite", "0", "0"},
+        {"", "", "Spannung", "12.3 V", "123"},
+    };
+    for (int row = 0; row < expected.size(); ++row)
+        EXPECT_EQ(Row(*list, row + 1), expected[row]) << row;
+
+    // The other multiplexer value brings the other signal; a remote frame drops the rows.
+    Deliver({Frame(0x200, 10, {1, 200}), Frame(0x100, 10, {}, DriverFlags::Remote)});
+    ASSERT_TRUE(Shown(*list, 3));
+    EXPECT_EQ(Row(*list, 1), QStringList({"$200", "Diagnose", "Seite", "1", "1"}));
+    EXPECT_EQ(Row(*list, 2), QStringList({"", "", "Strom", "200 A", "200"}));
+
+    // "ID Liste" and "Signale" share their frames; removing the database leaves "ID Liste".
+    list->IDListRadio->setChecked(true);
+    ASSERT_TRUE(Shown(*list, 4));
+    list->SignaleRadio->setChecked(true);
+    ASSERT_TRUE(Shown(*list, 3));
+    Main->RemoveDatabases();
+    EXPECT_TRUE(list->IDListRadio->isChecked());
+    EXPECT_EQ(list->Ansicht(), TAnsicht::IdListe);
+    EXPECT_EQ(list->NachrichtenGrid->ColCount(), 12);
+    EXPECT_EQ(list->NachrichtenGrid->RowCount(), 4);
+    EXPECT_EQ(list->SignalRows().Count(), 0u);
+}
+
+TEST_F(EmpfangSignalTest, ACyclicMessageSilentForThreeCycleTimesIsGreyedUntilItComesAgain)
+{
+    TEmpfangForm* list = NewList();
+    LoadDbc();
+    ScreenTime.SetMs(1000);
+    Deliver({Frame(0x100, 0, {1}), Frame(0x200, 0, {0})});
+    ASSERT_TRUE(Shown(*list, 3));
+    const QString silentTip = "Seit mehr als drei Zykluszeiten (300 ms) nicht mehr empfangen";
+    const QAbstractItemModel& cells = *list->NachrichtenGrid->model();
+
+    struct TStep {
+        int64_t BeatMs;
+        bool MotorSilent;
+    };
+    // Cycle time 100 ms: silent from 300 ms after the beat that showed it; 0x200 has none.
+    for (const TStep& step : {TStep{1299, false}, TStep{1300, true}, TStep{5000, true}}) {
+        BeatAt(*list, step.BeatMs);
+        EXPECT_EQ(list->Silent(0), step.MotorSilent) << step.BeatMs;
+        EXPECT_FALSE(list->Silent(1)) << step.BeatMs;
+        EXPECT_EQ(cells.index(0, 4).data(Qt::ToolTipRole).toString() == silentTip, step.MotorSilent) << step.BeatMs;
+    }
+    EXPECT_NE(cells.index(1, 4).data(Qt::ToolTipRole).toString(), silentTip);
+
+    // It comes again; then, with nothing else on the bus, the list itself asks for the
+    // beat at which it falls silent.
+    Deliver({Frame(0x100, 5000, {2})});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->GridUpdatePending(); }, 10000));
+    EXPECT_FALSE(list->Silent(0));
+    ScreenTime.SetMs(5300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->Silent(0); }, 10000));
+
+    // In "Signale" its rows carry the mark.
+    list->SignaleRadio->setChecked(true);
+    ASSERT_TRUE(Shown(*list, 6));
+    EXPECT_EQ(cells.index(2, 3).data(Qt::ToolTipRole).toString(), silentTip);
+}

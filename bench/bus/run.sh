@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The whole program on a real virtualcan bus, next to a bare counting receiver (the floor).
 #
-#   bench/bus/run.sh [--rate N] [--dlc N] [--seconds S] [--layout two-lists|none]
+#   bench/bus/run.sh [--rate N] [--dlc N] [--seconds S] [--layout two-lists|two-lists-dbc|none]
 #                    [--simulator] [--no-stall] [--runs N] [--build DIR] [--out DIR]
 #
 # Starts a virtualcan server, Telvarin on a virtual display with the layout's settings
-# file (connected with F2; in "two-lists" the right list is switched to "Protokoll"), the
+# file (connected with F2; in "two-lists" the right list is switched to "Protokoll";
+# "two-lists-dbc" is that with busbench.dbc loaded, which names every identifier sent), the
 # floor receiver and a sender of N frames/s with N data bytes for S seconds (--rate 0:
 # nobody sends, the idle case). --simulator connects Telvarin to its built-in simulator
 # instead (no bus, no floor). CPU is process time from /proc over the sending period plus
@@ -56,7 +57,8 @@ run_once() {
   local n="$1" dir="$out/run$1"
   rm -rf "$dir"; mkdir -p "$dir"   # no report of an earlier run may be read as this one's
   cp "$build/Telvarin" "$dir/Telvarin"
-  sed "s/^DongleSerienNr=.*/DongleSerienNr=$([ $simulator = 1 ] && echo SIM00001 || echo VCCAN0)/" \
+  sed -e "s/^DongleSerienNr=.*/DongleSerienNr=$([ $simulator = 1 ] && echo SIM00001 || echo VCCAN0)/" \
+    -e "s|@BUS_DIR@|$root/bench/bus|" \
     "$root/bench/bus/layout-$layout.ini" >"$dir/Telvarin.ini"
   local life_ms=$(( (seconds + 20) * 1000 ))   # room for a backlog to drain
   pids=()
@@ -72,7 +74,7 @@ run_once() {
   local wid; wid=$(xdotool search --sync --onlyvisible --name '^Telvarin$' | head -1)
   sleep 1.5
   xdotool windowfocus --sync "$wid" key F2
-  if [ "$layout" = two-lists ]; then
+  if [ "${layout#two-lists}" != "$layout" ]; then
     # The "Protokoll" button of the right list (window at 670,0 in the MDI area).
     xdotool mousemove --window "$wid" $PROTOKOLL_X $PROTOKOLL_Y click 1
   fi
