@@ -3,6 +3,7 @@
 #include "app/Hauptfenster.h"
 
 #include "app/RecordingCommands.h"
+#include "app/SignalExportCommand.h"
 #include "app/StatusConnectionPanel.h"
 #include "core/ConnectionTexts.h"
 #include "lists/Empfang.h"
@@ -154,6 +155,8 @@ void TMainForm::CreateMenus()
     QMenu* datei = menuBar()->addMenu(QStringLiteral("Datei"));
     datei->addAction(actVerbinden);
     datei->addActions({actAufzeichnungAbspielen, actAufzeichnen});
+    auto* signalExport = new TSignalExportCommand(this, *PromptsImpl, Databases);
+    datei->addAction(QStringLiteral("Signale exportieren..."), signalExport, &TSignalExportCommand::Run);
     datei->addSeparator();
     datei->addAction(actInstrumentOeffnen);
     datei->addSeparator();
