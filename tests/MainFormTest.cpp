@@ -53,7 +53,7 @@ TEST_F(MainFormTest, MenusHoldTheActionsInOrder)
         titles << menu->text();
     EXPECT_EQ(titles, QStringList({"Datei", "Ansicht", "CAN-Controller", "Fenster", "Hilfe"}));
     EXPECT_EQ(MenuTexts(Main->menuBar()->actions()[0]->menu()),
-              QStringList({"&Verbinden", "Aufzeichnung abspielen...", "Aufzeichnen...", "—", "Öffnen...", "—",
+              QStringList({"&Verbinden", "Aufzeichnung abspielen...", "Aufzeichnen...", "Signale exportieren...", "—", "Öffnen...", "—",
                            "&Einstellungen", "—", "&Beenden"}));
     EXPECT_EQ(MenuTexts(Main->menuBar()->actions()[2]->menu()),
               QStringList({"Standard ID", "Erweiterte ID", "—", "CAN-Controller Reset", "Zähler zurücksetzen"}));
