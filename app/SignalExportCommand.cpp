@@ -1,5 +1,6 @@
 #include "app/SignalExportCommand.h"
 
+#include "app/RecordingCommands.h"
 #include "core/CanLogReader.h"
 #include "core/FileSave.h"
 #include "core/SignalDatabase.h"
@@ -27,8 +28,7 @@ void TSignalExportCommand::Run()
         return;
     }
     const QString recording = Prompts.OpenFileName(
-        Window, {QStringLiteral("Signale exportieren: Aufzeichnung"), QStringLiteral("log"), LastRecording,
-                 QStringLiteral("candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*")});
+        Window, {QStringLiteral("Signale exportieren: Aufzeichnung"), QStringLiteral("log"), LastRecording, RecordingReadFilter()});
     if (recording.isEmpty())
         return;
     LastRecording = recording;

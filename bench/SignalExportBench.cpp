@@ -1,13 +1,12 @@
 // The signal table of a 1,000,000-frame recording: decoded in the process, and by the
 // command line "Telvarin --signale" to /dev/null.
+#include "bench/CandumpLogFile.h"
 #include "core/CanLogReader.h"
-#include "core/CandumpLine.h"
 #include "core/SignalDatabase.h"
 #include "core/SignalExport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
@@ -73,19 +72,7 @@ const QString& Recording()
 {
     static const QString path = [] {
         const QString name = Folder().filePath("million.log");
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly))
-            return name;
-        QByteArray block;
-        char line[Candump::MaxFormattedLine];
-        for (int64_t i = 0; i < Frames; ++i) {
-            block.append(line, qsizetype(Candump::FormatLine(line, SimulatorFrame(i), Candump::InterfaceName)));
-            if (block.size() >= (1 << 21)) {
-                file.write(block);
-                block.resize(0);
-            }
-        }
-        file.write(block);
+        WriteCandumpLog(name, Frames, SimulatorFrame);
         return name;
     }();
     return path;
