@@ -64,6 +64,7 @@ TSignalExport::TSignalExport(const TSignalDatabase& database)
 
 bool TSignalExport::Write(TCanLogReader& reader, const TSink& sink)
 {
+    Lines = 0;
     Out.assign(SignalTableHeaderLine);
     Out += "\r\n";
     TCanMsg frame;

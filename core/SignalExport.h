@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -39,13 +38,13 @@ public:
 
 private:
     struct TPreparedSignal {
-        const TDbcSignal* Signal;
+        const TDbcSignal* Signal = nullptr;
         std::string Name;
         std::string Unit;
         std::vector<std::string> ValueTexts;   // as the signal's ValueTexts
     };
     struct TPreparedMessage {
-        const TDbcMessage* Message;
+        const TDbcMessage* Message = nullptr;
         std::string Name;
         std::vector<TPreparedSignal> Signals;
     };
