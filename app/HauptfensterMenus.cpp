@@ -3,6 +3,7 @@
 #include "app/Hauptfenster.h"
 
 #include "app/RecordingCommands.h"
+#include "app/SignalExportCommand.h"
 #include "app/StatusConnectionPanel.h"
 #include "core/ConnectionTexts.h"
 #include "lists/Empfang.h"
@@ -164,6 +165,8 @@ void TMainForm::CreateMenus()
     datei->addAction(actInstrumentOeffnen);
     datei->addSeparator();
     datei->addActions({actDatenbankLaden, actDatenbankenEntfernen});
+    auto* signalExport = new TSignalExportCommand(this, *PromptsImpl, Databases);
+    datei->addAction(QStringLiteral("Signale exportieren..."), signalExport, &TSignalExportCommand::Run);
     datei->addSeparator();
     datei->addAction(actEinstellungen);
     datei->addSeparator();

@@ -6,6 +6,11 @@
 
 #include <QAction>
 
+QString RecordingReadFilter()
+{
+    return QStringLiteral("candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*");
+}
+
 TRecordingCommands::TRecordingCommands(QWidget* window, TPrompts& prompts, TConnection& connection, QAction* recordAction)
     : Window(window)
     , Prompts(prompts)
@@ -26,8 +31,7 @@ void TRecordingCommands::Replay()
     if (Connection.Connected())
         return;
     const QString fileName = Prompts.OpenFileName(
-        Window, {QStringLiteral("Aufzeichnung abspielen"), QStringLiteral("log"), LastFile,
-                 QStringLiteral("candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*")});
+        Window, {QStringLiteral("Aufzeichnung abspielen"), QStringLiteral("log"), LastFile, RecordingReadFilter()});
     if (fileName.isEmpty())
         return;
     LastFile = fileName;

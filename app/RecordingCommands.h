@@ -11,6 +11,9 @@ class TConnection;
 class TPrompts;
 struct TCanMsg;
 
+// The file dialog's filter for a recording to read: a candump log or a "Protokoll" CAN-Log.
+QString RecordingReadFilter();
+
 // "Aufzeichnung abspielen..." and "Aufzeichnen...": the file dialogs, starting and
 // stopping, and what the user is told. The recording itself is TCanRecorder's, the
 // replay the connection's.

@@ -1,6 +1,7 @@
 #include "app/BenchProbe.h"
 #include "app/GermanTexts.h"
 #include "app/Hauptfenster.h"
+#include "app/SignalCommandLine.h"
 #include "core/SerialBusBackend.h"
 #include "core/SettingsFile.h"
 #include "core/SimulatorBackend.h"
@@ -16,6 +17,11 @@ int main(int argc, char** argv)
     // works out, and Qt's virtual CAN bus stamps every frame with the local time.
     if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", ":/etc/localtime");
+    if (SignalCommandLine::Requested(argc, argv)) {
+        // No window: runs without a display.
+        QCoreApplication app(argc, argv);
+        return SignalCommandLine::Run(QCoreApplication::arguments(), stdout, stderr);
+    }
     UseGermanDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telvarin"));

@@ -1,4 +1,5 @@
 // Reading a candump log as a replay does, and writing one through live recording.
+#include "bench/CandumpLogFile.h"
 #include "core/CanDriver.h"
 #include "core/CanLogReader.h"
 #include "core/CanRecorder.h"
@@ -51,20 +52,7 @@ const QString& TenMillionFrameLog()
 {
     static const QString path = [] {
         const QString name = Folder().filePath("ten-million.log");
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly))
-            return name;
-        QByteArray block;
-        block.reserve(1 << 21);
-        char line[Candump::MaxFormattedLine];
-        for (int64_t i = 0; i < LogFrames; ++i) {
-            block.append(line, qsizetype(Candump::FormatLine(line, BusFrame(i), Candump::InterfaceName)));
-            if (block.size() >= (1 << 21)) {
-                file.write(block);
-                block.resize(0);
-            }
-        }
-        file.write(block);
+        WriteCandumpLog(name, LogFrames, BusFrame);
         return name;
     }();
     return path;
@@ -133,15 +121,9 @@ void BM_ReplayFullBusTwoSeconds(benchmark::State& state)
 {
     constexpr int64_t Frames = 42'000;
     const QString path = Folder().filePath("two-seconds.log");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            state.SkipWithError("cannot write the log");
-            return;
-        }
-        char line[Candump::MaxFormattedLine];
-        for (int64_t i = 0; i < Frames; ++i)
-            file.write(line, qint64(Candump::FormatLine(line, BusFrame(i), Candump::InterfaceName)));
+    if (!WriteCandumpLog(path, Frames, BusFrame)) {
+        state.SkipWithError("cannot write the log");
+        return;
     }
     const double recordedSeconds = double((Frames - 1) * 48) / 1e6;
     double lagMs = 0, cpuNsPerFrame = 0, batches = 0;

@@ -150,6 +150,7 @@ bool TCanLogReader::Next(TCanMsg& frame, int64_t& timeUs)
         }
         switch (Parse(line, frame, timeUs)) {
         case TParsed::Frame:
+            LastFrameLine = line;
             return true;
         case TParsed::Unsupported:
             ++Unsupported;

@@ -26,6 +26,8 @@ public:
     // reading failed).
     bool Next(TCanMsg& frame, int64_t& timeUs);
 
+    // The line of the frame Next returned last, without its line feed; valid until the next call.
+    std::string_view FrameLine() const { return LastFrameLine; }
     TFormat Format() const { return FileFormat; }
     QString ErrorText() const { return Error; }
     int64_t MalformedCount() const { return Malformed; }
@@ -49,6 +51,7 @@ private:
     QString Error;
     TFormat FileFormat = TFormat::Candump;
     std::vector<char> Buffer;
+    std::string_view LastFrameLine;
     size_t Begin = 0;
     size_t End = 0;
     bool AtEnd = false;

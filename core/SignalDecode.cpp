@@ -1,10 +1,11 @@
 #include "core/SignalDecode.h"
 
-#include <QLocale>
 #include <QString>
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -46,21 +47,22 @@ qint64 SignalRawSigned(const TDbcSignal& signal, quint64 bits)
     return qint64(bits);
 }
 
-double SignalPhysicalValue(const TDbcSignal& signal, quint64 bits)
+double SignalRawValue(const TDbcSignal& signal, quint64 bits)
 {
-    double raw = 0.0;
     switch (signal.ValueType) {
     case TDbcValueType::Float:
-        raw = double(std::bit_cast<float>(quint32(bits)));
-        break;
+        return double(std::bit_cast<float>(quint32(bits)));
     case TDbcValueType::Double:
-        raw = std::bit_cast<double>(bits);
-        break;
+        return std::bit_cast<double>(bits);
     case TDbcValueType::Integer:
-        raw = signal.IsSigned ? double(SignalRawSigned(signal, bits)) : double(bits);
         break;
     }
-    return raw * signal.Factor + signal.Offset;
+    return signal.IsSigned ? double(SignalRawSigned(signal, bits)) : double(bits);
+}
+
+double SignalPhysicalValue(const TDbcSignal& signal, quint64 bits)
+{
+    return SignalRawValue(signal, bits) * signal.Factor + signal.Offset;
 }
 
 bool SignalPresent(const TDbcMessage& message, const TDbcSignal& signal, const uchar* data, int size)
@@ -136,5 +138,59 @@ QString SignalValueText(const TDbcSignal& signal, quint64 bits)
 
 QString ShortestNumberText(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    char text[MaxShortestNumberLength];
+    return QString::fromLatin1(text, qsizetype(WriteShortestNumber(text, value)));
+}
+
+// The shortest digits that read back to the value, laid out fixed or with an exponent of
+// at least two digits, whichever is shorter (fixed when both are as long); what
+// QString::number(value, 'g', QLocale::FloatingPointShortest) writes, without a QString.
+size_t WriteShortestNumber(char* out, double value)
+{
+    if (std::isnan(value)) {
+        std::memcpy(out, "nan", 3);
+        return 3;
+    }
+    char* next = out;
+    if (value < 0)
+        *next++ = '-';
+    value = std::fabs(value);
+    if (std::isinf(value)) {
+        std::memcpy(next, "inf", 3);
+        return size_t(next - out) + 3;
+    }
+    if (value == 0) {
+        *next = '0';   // negative zero too
+        return size_t(next - out) + 1;
+    }
+    char scientific[MaxShortestNumberLength];
+    char* const scientificEnd = std::to_chars(scientific, std::end(scientific), value, std::chars_format::scientific).ptr;
+    const auto scientificLength = int(scientificEnd - scientific);
+    const char* const e = std::find(scientific, scientificEnd, 'e');
+    char digits[20];
+    int digitCount = 0;
+    for (const char* c = scientific; c < e; ++c) {
+        if (*c != '.')
+            digits[digitCount++] = *c;
+    }
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), scientificEnd, exponent);
+    const int point = exponent + 1;   // digits before the decimal point
+    const int fixedLength = point <= 0 ? 2 - point + digitCount : point >= digitCount ? point : digitCount + 1;
+    if (fixedLength > scientificLength)
+        return size_t(std::copy(scientific, scientificEnd, next) - out);
+    if (point <= 0) {
+        *next++ = '0';
+        *next++ = '.';
+        next = std::fill_n(next, -point, '0');
+        next = std::copy_n(digits, digitCount, next);
+    } else if (point >= digitCount) {
+        next = std::copy_n(digits, digitCount, next);
+        next = std::fill_n(next, point - digitCount, '0');
+    } else {
+        next = std::copy_n(digits, point, next);
+        *next++ = '.';
+        next = std::copy_n(digits + point, digitCount - point, next);
+    }
+    return size_t(next - out);
 }

@@ -5,12 +5,16 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstddef>
+
 // Reads signals out of up to 8 data bytes; missing bytes count as zero. Allocates nothing.
 
 // The signal's bits, unsigned, as they stand in the frame.
 quint64 ExtractSignalBits(const TDbcSignal& signal, const uchar* data, int size);
 // The bits as an integer: sign-extended for signed signals.
 qint64 SignalRawSigned(const TDbcSignal& signal, quint64 bits);
+// The bits as a number: float and double signals reinterpret them, integers are sign-extended.
+double SignalRawValue(const TDbcSignal& signal, quint64 bits);
 // raw * factor + offset; float and double signals reinterpret their bits first.
 double SignalPhysicalValue(const TDbcSignal& signal, quint64 bits);
 // False for a multiplexed signal whose multiplexer value is not in the frame.
@@ -24,3 +28,7 @@ int SignalDecimals(const TDbcSignal& signal);
 QString SignalValueText(const TDbcSignal& signal, quint64 bits);
 // The shortest text that reads back to the same double, with a decimal point.
 QString ShortestNumberText(double value);
+// The same text as ShortestNumberText, written into `out` (room for MaxShortestNumberLength
+// characters) without allocating; returns its length.
+constexpr size_t MaxShortestNumberLength = 32;
+size_t WriteShortestNumber(char* out, double value);

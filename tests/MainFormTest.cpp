@@ -54,7 +54,8 @@ TEST_F(MainFormTest, MenusHoldTheActionsInOrder)
     EXPECT_EQ(titles, QStringList({"Datei", "Ansicht", "CAN-Controller", "Fenster", "Hilfe"}));
     EXPECT_EQ(MenuTexts(Main->menuBar()->actions()[0]->menu()),
               QStringList({"&Verbinden", "Aufzeichnung abspielen...", "Aufzeichnen...", "—", "Öffnen...", "—",
-                           "Datenbank laden...", "Datenbanken entfernen", "—", "&Einstellungen", "—", "&Beenden"}));
+                           "Datenbank laden...", "Datenbanken entfernen", "Signale exportieren...", "—", "&Einstellungen", "—",
+                           "&Beenden"}));
     EXPECT_EQ(MenuTexts(Main->menuBar()->actions()[2]->menu()),
               QStringList({"Standard ID", "Erweiterte ID", "—", "CAN-Controller Reset", "Zähler zurücksetzen"}));
     EXPECT_EQ(MenuTexts(Main->FensterMnu), QStringList({"Nächstest Fenster", "Verheriges Fenster", "—"}));

@@ -2,7 +2,9 @@
 #include "core/SignalDecode.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -89,6 +91,30 @@ TEST(SignalText, ValueTextsDecimalsAndShortestNumbers)
     }
     EXPECT_EQ(ShortestNumberText(0.1), QStringLiteral("0.1"));
     EXPECT_EQ(ShortestNumberText(1000.0), QStringLiteral("1000"));
+}
+
+// WriteShortestNumber lays out the digits itself (no QString per value); it must give
+// exactly Qt's shortest text, fixed or with an exponent, for every kind of double.
+TEST(SignalText, ShortestNumberIsQtsShortestText)
+{
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.001, 0.0001, 0.00013, 1e4, 1e5, 1.2e6, 1.3e7, 1e16, 1e21,
+                                  123456789.0, 18446744073709551615.0, -9.223372036854775807e18, 3.2569379839610365e21,
+                                  1e-5, 1.5e-7, 1e300, 1e-300, std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::nan(""), -std::nan("")};
+    quint64 state = 25;
+    for (int i = 0; i < 30000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        values.push_back(std::bit_cast<double>(state));                              // any pattern
+        values.push_back(double(qint64(state) >> (state % 60)) * 0.1);                // scaled integers
+        values.push_back(double(state % 100000) * std::pow(10.0, int(state >> 59) - 8));   // round numbers
+    }
+    for (double value : values) {
+        char text[MaxShortestNumberLength];
+        const QString expected = QString::number(value, 'g', QLocale::FloatingPointShortest);
+        ASSERT_EQ(QString::fromLatin1(text, qsizetype(WriteShortestNumber(text, value))), expected) << value;
+    }
 }
 
 TEST(SignalDatabase, TheSimulatorsExampleNamesEveryUnitItSends)

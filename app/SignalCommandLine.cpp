@@ -1,0 +1,76 @@
+#include "app/SignalCommandLine.h"
+
+#include "core/CanLogReader.h"
+#include "core/FileSave.h"
+#include "core/SignalDatabase.h"
+#include "core/SignalExport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace SignalCommandLine {
+
+namespace {
+
+constexpr char Option[] = "--signale";
+
+void Say(std::FILE* err, const QString& text)
+{
+    const QByteArray utf8 = (text + u'\n').toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), err);
+}
+
+} // namespace
+
+bool Requested(int argc, char** argv)
+{
+    return argc > 1 && std::strcmp(argv[1], Option) == 0;
+}
+
+int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
+{
+    const QStringList files = arguments.mid(2);
+    const bool wrong = files.size() < 2 || std::any_of(files.begin(), files.end(), [](const QString& file) {
+                           return file.startsWith(QLatin1String("--"));
+                       });
+    if (wrong) {
+        Say(err, QStringLiteral("Aufruf: Telvarin --signale DATENBANK.dbc [MEHR.dbc ...] AUFZEICHNUNG\n"
+                                "Dekodiert die Signale einer Aufzeichnung (candump-Log oder CAN-Log) mit den "
+                                "Datenbanken und schreibt sie als Tabelle mit Semikolons auf die Standardausgabe."));
+        return 2;
+    }
+    TSignalDatabase database;
+    for (const QString& path : files.first(files.size() - 1)) {
+        QString error;
+        QStringList notes;
+        if (!database.AddFile(path, error, notes)) {
+            Say(err, error);
+            return 1;
+        }
+    }
+    TCanLogReader reader;
+    if (!reader.Open(files.last())) {
+        Say(err, reader.ErrorText());
+        return 1;
+    }
+    int writeError = 0;
+    TSignalExport table(database);
+    const bool written = table.Write(reader, [&](const char* data, size_t size) {
+        errno = 0;
+        if (std::fwrite(data, 1, size, out) == size)
+            return true;
+        writeError = errno;
+        return false;
+    });
+    if (written && std::fflush(out) != 0)
+        writeError = errno;
+    if (written && writeError == 0)
+        return 0;
+    Say(err, !reader.ErrorText().isEmpty()
+                 ? reader.ErrorText()
+                 : QStringLiteral("Die Tabelle kann nicht ausgegeben werden: %1").arg(FileErrorText(writeError, TFileAccess::Write)));
+    return 1;
+}
+
+} // namespace SignalCommandLine

@@ -1,0 +1,57 @@
+#include "app/SignalExportCommand.h"
+
+#include "app/RecordingCommands.h"
+#include "core/CanLogReader.h"
+#include "core/FileSave.h"
+#include "core/SignalDatabase.h"
+#include "core/SignalExport.h"
+#include "ui/Prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+
+TSignalExportCommand::TSignalExportCommand(QWidget* window, TPrompts& prompts, const TSignalDatabase& databases)
+    : QObject(window)
+    , Window(window)
+    , Prompts(prompts)
+    , Databases(databases)
+{
+}
+
+void TSignalExportCommand::Run()
+{
+    // Without a database every table would be empty; a greyed item would not say why.
+    if (Databases.IsEmpty()) {
+        Prompts.InfoBox(Window, QStringLiteral("Es ist keine Datenbank geladen. Laden Sie zuerst eine DBC-Datenbank "
+                                               "(Datei › Datenbank laden...)."));
+        return;
+    }
+    const QString recording = Prompts.OpenFileName(
+        Window, {QStringLiteral("Signale exportieren: Aufzeichnung"), QStringLiteral("log"), LastRecording, RecordingReadFilter()});
+    if (recording.isEmpty())
+        return;
+    LastRecording = recording;
+    TCanLogReader reader;
+    if (!reader.Open(recording)) {
+        Prompts.ErrorBox(Window, reader.ErrorText());
+        return;
+    }
+    const QFileInfo recordingFile(recording);
+    const QString proposed = LastTable.isEmpty()
+        ? recordingFile.dir().filePath(recordingFile.completeBaseName() + QStringLiteral("_Signale.csv"))
+        : LastTable;
+    const QString table = Prompts.SaveFileName(
+        Window, {QStringLiteral("Signale exportieren"), QStringLiteral("csv"), proposed,
+                 QStringLiteral("Signaltabelle (*.csv)|*.csv|Alle Dateien (*.*)|*.*")});
+    if (table.isEmpty())
+        return;
+    LastTable = table;
+    TFileSave file(table);
+    TSignalExport signalExport(Databases);
+    const bool saved = file.Open()
+        && signalExport.Write(reader, [&file](const char* data, size_t size) { return file.Write(data, qint64(size)); })
+        && file.Commit();
+    if (!saved)
+        Prompts.ErrorBox(Window, reader.ErrorText().isEmpty() ? SaveErrorMessage(table, file.ErrorText()) : reader.ErrorText());
+}

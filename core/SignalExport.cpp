@@ -1,0 +1,142 @@
+#include "core/SignalExport.h"
+
+#include "core/CanLogReader.h"
+#include "core/SignalDatabase.h"
+#include "core/SignalDecode.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+constexpr size_t BlockSize = 1 << 16;
+
+// A field as it stands in the table: quoted when it holds a separator, quote or line break.
+std::string Field(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::string field(utf8.constData(), size_t(utf8.size()));
+    if (field.find_first_of(";\"\r\n") == std::string::npos)
+        return field;
+    std::string quoted = "\"";
+    for (char c : field) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+template <typename T>
+void AppendNumber(std::string& out, T value)
+{
+    char text[24];
+    out.append(text, size_t(std::to_chars(text, std::end(text), value).ptr - text));
+}
+
+void AppendShortest(std::string& out, double value)
+{
+    char text[MaxShortestNumberLength];
+    out.append(text, WriteShortestNumber(text, value));
+}
+
+} // namespace
+
+TSignalExport::TSignalExport(const TSignalDatabase& database)
+    : Database(database)
+{
+    for (const TDbcMessage* message : database.Messages()) {
+        TPreparedMessage& prepared = Prepared[message];
+        prepared.Message = message;
+        prepared.Name = Field(message->Name);
+        for (const TDbcSignal& signal : message->Signals) {
+            TPreparedSignal& preparedSignal = prepared.Signals.emplace_back();
+            preparedSignal.Signal = &signal;
+            preparedSignal.Name = Field(signal.Name);
+            preparedSignal.Unit = Field(signal.Unit);
+            for (const TDbcValueText& valueText : signal.ValueTexts)
+                preparedSignal.ValueTexts.push_back(Field(valueText.Text));
+        }
+    }
+    Out.reserve(BlockSize + 4096);
+}
+
+bool TSignalExport::Write(TCanLogReader& reader, const TSink& sink)
+{
+    Lines = 0;
+    Out.assign(SignalTableHeaderLine);
+    Out += "\r\n";
+    TCanMsg frame;
+    int64_t timeUs;
+    while (reader.Next(frame, timeUs)) {
+        if (frame.Flags & DriverFlags::Remote)
+            continue;
+        const TDbcMessage* message = Database.FindMessage(frame.Id, (frame.Flags & DriverFlags::Extended) != 0);
+        if (!message)
+            continue;
+        AppendFrame(*Prepared.constFind(message), frame, TimeText(reader, timeUs));
+        if (Out.size() >= BlockSize) {
+            if (!sink(Out.data(), Out.size()))
+                return false;
+            Out.clear();
+        }
+    }
+    if (!reader.ErrorText().isEmpty())
+        return false;
+    return Out.empty() || sink(Out.data(), Out.size());
+}
+
+// The seconds as the recording writes them: a candump log's own digits, a CAN-Log's
+// milliseconds with three decimals.
+std::string_view TSignalExport::TimeText(const TCanLogReader& reader, int64_t timeUs)
+{
+    if (reader.Format() == TCanLogReader::TFormat::Candump) {
+        const std::string_view line = reader.FrameLine();
+        const size_t open = line.find('(');
+        return line.substr(open + 1, line.find(')', open) - open - 1);
+    }
+    const int64_t ms = timeUs / 1000;
+    char* next = std::to_chars(TimeBuffer, std::end(TimeBuffer), ms / 1000).ptr;
+    *next++ = '.';
+    const auto fraction = int(ms % 1000);
+    *next++ = char('0' + fraction / 100);
+    *next++ = char('0' + fraction / 10 % 10);
+    *next++ = char('0' + fraction % 10);
+    return {TimeBuffer, size_t(next - TimeBuffer)};
+}
+
+void TSignalExport::AppendFrame(const TPreparedMessage& prepared, const TCanMsg& frame, std::string_view time)
+{
+    const int size = std::min(int(frame.Flags & DriverFlags::LengthMask), 8);
+    for (const TPreparedSignal& preparedSignal : prepared.Signals) {
+        const TDbcSignal& signal = *preparedSignal.Signal;
+        if (!SignalPresent(*prepared.Message, signal, frame.Data, size))
+            continue;
+        const quint64 bits = ExtractSignalBits(signal, frame.Data, size);
+        Out += time;
+        Out += ';';
+        AppendNumber(Out, frame.Id);
+        Out += ';';
+        Out += prepared.Name;
+        Out += ';';
+        Out += preparedSignal.Name;
+        Out += ';';
+        // A float signal's raw value is the number its bits stand for, before factor and offset.
+        if (signal.ValueType != TDbcValueType::Integer)
+            AppendShortest(Out, SignalRawValue(signal, bits));
+        else if (signal.IsSigned)
+            AppendNumber(Out, SignalRawSigned(signal, bits));
+        else
+            AppendNumber(Out, bits);
+        Out += ';';
+        AppendShortest(Out, SignalPhysicalValue(signal, bits));
+        Out += ';';
+        Out += preparedSignal.Unit;
+        Out += ';';
+        if (const TDbcValueText* valueText = FindValueText(signal, bits))
+            Out += preparedSignal.ValueTexts[size_t(valueText - signal.ValueTexts.constData())];
+        Out += "\r\n";
+        ++Lines;
+    }
+}
