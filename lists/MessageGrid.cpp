@@ -252,11 +252,12 @@ TMessageGrid::TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent)
     disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int,int)), this, SLOT(rowCountChanged(int,int)));
     connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TMessageGrid::RowCountChanged);
     SetColCount(columns);
-    // The scroll bar changes with every refresh of a growing list; its container paints
-    // the background itself, so the windows beneath are not painted again with it.
+    // The scroll bars change with every refresh of a growing list; their containers paint
+    // the background themselves, so the windows beneath are not painted again with them.
     VerticalBar = new TScrollBar(this);
     setVerticalScrollBar(VerticalBar);
     verticalScrollBar()->parentWidget()->setAutoFillBackground(true);
+    horizontalScrollBar()->parentWidget()->setAutoFillBackground(true);
     // Cells and grid lines cover what they paint; Qt need not fill it with the background first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
