@@ -2,6 +2,7 @@
 #include "core/SettingsFile.h"
 #include "dialogs/Protokoll.h"
 #include "tests/MainFormFixture.h"
+#include "tests/TestFiles.h"
 #include "ui/ChildForm.h"
 
 #include <QMdiSubWindow>
@@ -13,14 +14,7 @@ const char* const Bremse = "BO_ 512 Bremse: 8 X\n SG_ Druck : 0|8@1+ (1,0) [0|0]
 
 class DatabaseLoadTest : public MainFormFixture {
 protected:
-    QString WriteFile(const QString& name, const QByteArray& text)
-    {
-        const QString path = Folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return path;
-    }
+    QString WriteFile(const QString& name, const QByteArray& text) { return WriteTestFile(Folder.filePath(name), text); }
 
     QStringList LogLines() const
     {

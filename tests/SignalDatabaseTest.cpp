@@ -1,5 +1,6 @@
 #include "core/SignalDatabase.h"
 #include "core/SignalDecode.h"
+#include "tests/TestFiles.h"
 
 #include <QFile>
 #include <QLocale>
@@ -13,11 +14,7 @@ namespace {
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    return path;
+    return WriteTestFile(dir.filePath(name), text);
 }
 
 } // namespace

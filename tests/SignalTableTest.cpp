@@ -1,6 +1,7 @@
 // The signal table of a recording: "Telvarin --signale" run as its own process, and
 // "Datei › Signale exportieren..." in the main window.
 #include "tests/MainFormFixture.h"
+#include "tests/TestFiles.h"
 
 #include <QAction>
 #include <QMap>
@@ -131,14 +132,7 @@ TRun RunTelvarin(const QStringList& arguments)
 
 class SignalTableTest : public MainFormFixture {
 protected:
-    QString Write(const QString& name, const QByteArray& content)
-    {
-        const QString path = Folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
+    QString Write(const QString& name, const QByteArray& content) { return WriteTestFile(Folder.filePath(name), content); }
 
     QAction* ExportAction() const
     {
@@ -149,11 +143,7 @@ protected:
         return nullptr;
     }
 
-    static QByteArray Read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    static QByteArray Read(const QString& path) { return ReadTestFile(path); }
 };
 
 } // namespace
