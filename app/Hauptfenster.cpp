@@ -181,8 +181,10 @@ QStringList TMainForm::AddDatabaseFiles(const QStringList& paths, QStringList* f
 void TMainForm::LoadDatabases(const QStringList& paths)
 {
     QStringList failures;
+    const qsizetype loadedBefore = Databases.FilePaths().size();
     for (const QString& line : AddDatabaseFiles(paths, &failures))
         ProtokollAddLine(line);
+    KeptDatabasePaths += Databases.FilePaths().mid(loadedBefore);
     for (const QString& failure : failures)
         Prompts().ErrorBox(this, failure);
     DatabasesChanged();
@@ -191,13 +193,14 @@ void TMainForm::LoadDatabases(const QStringList& paths)
 void TMainForm::RemoveDatabases()
 {
     Databases.Clear();
+    KeptDatabasePaths.clear();
     ProtokollAddLine(QStringLiteral("Alle Datenbanken entfernt."));
     DatabasesChanged();
 }
 
 void TMainForm::DatabasesChanged()
 {
-    actDatenbankenEntfernen->setEnabled(!Databases.IsEmpty());
+    actDatenbankenEntfernen->setEnabled(!KeptDatabasePaths.isEmpty());
     for (TChildForm* window : ChildWindows())
         window->SignalDatabaseChanged();
 }
@@ -342,7 +345,8 @@ void TMainForm::showEvent(QShowEvent* event)
     const TSettingsFile file(SettingsPath, SettingsReadPath);
     // Restored instruments look up their signals, so the databases come first. A file that
     // is gone only shows in the log, like every other start-up trouble of the settings.
-    const QStringList databaseLines = AddDatabaseFiles(ReadDatabasePaths(file));
+    KeptDatabasePaths = ReadDatabasePaths(file);
+    const QStringList databaseLines = AddDatabaseFiles(KeptDatabasePaths);
     DatabasesChanged();
     qsizetype skipped = 0;
     RestoreChildWindows(*this, ReadChildWindowRecords(file, screen()->availableVirtualGeometry().size(), &skipped));
@@ -358,7 +362,7 @@ bool TMainForm::WriteSettingsFile(QString& errorText)
     TSettingsFile file(SettingsPath, SettingsReadPath);
     WriteProgramSettings(file, ProgramSettings);
     WriteMainWindowBounds(file, QRect(pos(), size()));
-    WriteDatabasePaths(file, Databases.FilePaths());
+    WriteDatabasePaths(file, KeptDatabasePaths);
     WriteChildWindowRecords(file, ChildWindowRecords(*this));
     if (!file.UpdateFile(&errorText))
         return false;

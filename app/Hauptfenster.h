@@ -168,6 +168,9 @@ private:
     TRefreshClock ScreenClock;
     std::unique_ptr<TPrompts> PromptsImpl;
     TSignalDatabase Databases;
+    // What the settings file keeps: the loaded files, and those a start could not read, so
+    // that a file on a drive not mounted today is not forgotten.
+    QStringList KeptDatabasePaths;
     std::unique_ptr<TCanDriver> CanDriver;
     TConnection CanConnection;
     QString SettingsPath;

@@ -161,8 +161,9 @@ TEST_F(DatabaseLoadTest, TheFilesAreSavedAndLoadAgainBeforeTheWindowsAreRestored
     EXPECT_FALSE(TSettingsFile(SettingsPath()).ReadSections().contains("Datenbanken"));
 }
 
-// A file gone since the last run is named in the log only: the start asks nothing.
-TEST_F(DatabaseLoadTest, AFileGoneAtStartIsLoggedAndLeftOut)
+// A file gone since the last run is named in the log only: the start asks nothing, and
+// the settings keep it for a run in which its drive is there again.
+TEST_F(DatabaseLoadTest, AFileGoneAtStartIsLoggedAndKeptInTheSettings)
 {
     const QString motor = WriteFile("motor.dbc", Motor);
     WriteFile("Telvarin.ini", "[Allgemein]\nLizenz=0\n[Datenbanken]\nDatei1=" + Folder.filePath("fehlt.dbc").toUtf8()
@@ -172,6 +173,9 @@ TEST_F(DatabaseLoadTest, AFileGoneAtStartIsLoggedAndLeftOut)
     EXPECT_EQ(Loaded(), QStringList({motor}));
     EXPECT_EQ(LogLines(), QStringList({QStringLiteral("Die Datenbank \"fehlt.dbc\" kann nicht geöffnet werden."),
                                        QStringLiteral("Datenbank \"motor.dbc\" geladen: 1 Nachrichten, 1 Signale.")}));
+    EXPECT_TRUE(Main->actDatenbankenEntfernen->isEnabled());
+    ASSERT_TRUE(Main->close());
+    EXPECT_EQ(ReadDatabasePaths(TSettingsFile(SettingsPath())), QStringList({Folder.filePath("fehlt.dbc"), motor}));
 }
 
 } // namespace
