@@ -9,7 +9,7 @@ packages=(
   libsimpleini-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   can-utils
-  python3-canmatrix
+  python3-canmatrix python3-can
 )
 
 missing=()
