@@ -12,7 +12,7 @@ struct TSettings;
 enum class TConnectionPicture { Disconnected = 0, Opened = 1, Running = 2 };
 
 // The panels of the main window's status bar, left to right.
-enum TStatusPanelIndex { PanelConnection, PanelRxCount, PanelTxCount, PanelController, PanelDriver, PanelCount };
+enum TStatusPanelIndex { PanelConnection, PanelRxCount, PanelTxCount, PanelController, PanelDriver, PanelBusLoad, PanelCount };
 
 // The connection to the chosen adapter: choosing it, connecting, disconnecting and
 // following the driver's status reports. Widget-free; the main window shows what it reports.

@@ -1,5 +1,6 @@
 #include "app/Hauptfenster.h"
 
+#include "app/BusLoadPanel.h"
 #include "app/ChildWindowLayout.h"
 #include "app/RecordingCommands.h"
 #include "app/SettingsStore.h"
@@ -268,6 +269,7 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
             receivers.append(receiver);
 
     Recordings->Record(frames, count);
+    BusLoadPanel->Count(frames, count);
     TCanMessage message;
     for (int i = 0; i < count; ++i) {
         BuildCanMessage(frames[i], message);
@@ -424,6 +426,7 @@ void TMainForm::ShowConnection()
     actAufzeichnungAbspielen->setEnabled(!connected);
     if (!connected)
         Recordings->Stop();   // disconnecting ends a recording
+    BusLoadPanel->SetConnected(connected, BitRateKbit(CanDriver->CanSpeed) * 1000);
     RepaintStatusBar();
     UpdateIdModeActions();
 }

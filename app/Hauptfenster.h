@@ -24,6 +24,7 @@ class TChildForm;
 class TEmpfangPrototypForm;
 class TPrompts;
 class TRecordingCommands;
+class TBusLoadPanel;
 class TStatusConnectionPanel;
 class TStatusPanel;
 
@@ -183,6 +184,7 @@ private:
     TImageList UsbPictures;
     QMdiArea* Mdi;
     TStatusConnectionPanel* ConnectionPanel = nullptr;
+    TBusLoadPanel* BusLoadPanel = nullptr;
     std::unique_ptr<TRecordingCommands> Recordings;
     bool ChildWindowsRestored = false;
 };

@@ -4,6 +4,7 @@
 
 #include "app/RecordingCommands.h"
 #include "app/SignalExportCommand.h"
+#include "app/BusLoadPanel.h"
 #include "app/StatusConnectionPanel.h"
 #include "core/ConnectionTexts.h"
 #include "lists/Empfang.h"
@@ -240,9 +241,12 @@ void TMainForm::CreateStatusBar()
     StatusPanels[PanelConnection] = ConnectionPanel;
     // Panel 0 grows beyond its 80 pixels where the system font needs it for the bit rate.
     const int connectionWidth = UsbPictures.Size().width() + 5 + bar->fontMetrics().horizontalAdvance(BitRateText(7)) + 8;
-    const int widths[PanelCount] = {std::max(80, connectionWidth), 110, 110, 150, 50};
+    BusLoadPanel = new TBusLoadPanel(ScreenClock, bar);
+    StatusPanels[PanelBusLoad] = BusLoadPanel;
+    const int busLoadWidth = BusLoadPanel->WidthFor(QStringLiteral("Buslast: 100,0 %"));
+    const int widths[PanelCount] = {std::max(80, connectionWidth), 110, 110, 150, 50, busLoadWidth};
     for (int panel = 0; panel < PanelCount; ++panel) {
-        if (panel != PanelConnection)
+        if (!StatusPanels[panel])
             StatusPanels[panel] = new TStatusPanel(ScreenClock, bar);
         TStatusPanel* statusPanel = StatusPanels[panel];
         int width = widths[panel];

@@ -1,5 +1,7 @@
 #include "core/SimulatorBackend.h"
 
+#include "core/BusLoad.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -165,14 +167,11 @@ TTransmitResult TSimulatorDevice::Transmit(const TCanMsg& frame)
     return TTransmitResult::Taken;
 }
 
-// Bits of a frame on the bus without stuffing: start, identifier, control, data, CRC,
-// acknowledge, end and the pause after it.
+// The units' frames and the transmitted ones share the bus by the bits the load meter
+// counts, so a full bus reads as full.
 int64_t TSimulatorDevice::FrameTimeUs(const TCanMsg& frame) const
 {
-    const bool remote = frame.Flags & DriverFlags::Remote;
-    const int64_t bytes = remote ? 0 : std::min<int64_t>(frame.Flags & DriverFlags::LengthMask, 8);
-    const int64_t bits = (frame.Flags & DriverFlags::Extended ? 67 : 47) + 8 * bytes;
-    return (bits * 1'000'000 + BitRate - 1) / BitRate;
+    return (int64_t(CanFrameBits(frame)) * 1'000'000 + BitRate - 1) / BitRate;
 }
 
 // Puts the waiting frames on the bus one after the other, as far as the time up to

@@ -1,3 +1,4 @@
+#include "core/BusLoad.h"
 #include "core/CanDriver.h"
 #include "core/SimulatorBackend.h"
 #include "tests/CanEventLog.h"
@@ -172,10 +173,11 @@ TEST_F(SimulatorDriver, InjectedBatchAndStatusArriveAtOnce)
 // bit rate allows; a full buffer refuses, and never grows without bound.
 TEST_F(SimulatorDriver, TransmitBufferIsBoundedAndDrainsAtTheBitRate)
 {
-    Driver->CanSpeed = 8;   // 1000 kbit/s: a standard frame of 8 bytes takes 111 µs
+    Driver->CanSpeed = 8;   // 1000 kbit/s: a bit takes a microsecond
     TSimulatorDevice* device = Connect(false, false);
     ASSERT_NE(device, nullptr);
     const TCanMsg frame = Frame(0x321, 8, {1, 2, 3, 4, 5, 6, 7, 8});
+    const int frameUs = CanFrameBits(frame);   // 120 with its stuff bits
     // While no time passes the bus carries nothing: the buffer takes its size and no more.
     size_t taken = 0;
     while (taken <= TSimulatorDevice::TransmitBufferSize && Driver->CanTransmit(0, &frame, 1) == TTransmitResult::Taken)
@@ -183,7 +185,7 @@ TEST_F(SimulatorDriver, TransmitBufferIsBoundedAndDrainsAtTheBitRate)
     EXPECT_EQ(taken, TSimulatorDevice::TransmitBufferSize);
     EXPECT_EQ(Driver->CanTransmit(0, &frame, 1), TTransmitResult::BufferFull);
     // The time of one frame on the bus makes room for one.
-    Time.Us += 111;
+    Time.Us += frameUs;
     EXPECT_EQ(Driver->CanTransmit(0, &frame, 1), TTransmitResult::Taken);
     EXPECT_EQ(Driver->CanTransmit(0, &frame, 1), TTransmitResult::BufferFull);
     ++taken;
@@ -193,7 +195,7 @@ TEST_F(SimulatorDriver, TransmitBufferIsBoundedAndDrainsAtTheBitRate)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Log->Frames.size() >= taken; }, WaitMs));
     EXPECT_EQ(Log->Frames.size(), taken);
     for (size_t i = 1; i < Log->Frames.size(); ++i)
-        ASSERT_GE(TimeUs(Log->Frames[i]) - TimeUs(Log->Frames[i - 1]), 111) << "frame " << i;
+        ASSERT_GE(TimeUs(Log->Frames[i]) - TimeUs(Log->Frames[i - 1]), frameUs) << "frame " << i;
     EXPECT_EQ(Driver->CanTransmit(0, &frame, 1), TTransmitResult::Taken);   // room again once the bus has carried them
 }
 
@@ -201,14 +203,15 @@ TEST_F(SimulatorDriver, TransmitBufferIsBoundedAndDrainsAtTheBitRate)
 // could not have carried yet: a sender a little slower than the bus is never refused.
 TEST_F(SimulatorDriver, SenderSlowerThanTheBusIsNeverRefused)
 {
-    Driver->CanSpeed = 8;   // 1000 kbit/s: a standard frame without data takes 47 µs
+    Driver->CanSpeed = 8;   // 1000 kbit/s: a bit takes a microsecond
     ASSERT_NE(Connect(false, false), nullptr);
     const TCanMsg frame = Frame(0x7FF, 0, {});
+    const int frameUs = CanFrameBits(frame);   // 50 with its stuff bits
     const size_t count = 3 * TSimulatorDevice::TransmitBufferSize;
     const int64_t start = Time.Us;
     size_t taken = 0;
     for (size_t i = 0; i < count; ++i) {
-        Time.Us = start + int64_t(i) * 48;   // no event loop runs meanwhile
+        Time.Us = start + int64_t(i) * (frameUs + 1);   // no event loop runs meanwhile
         taken += Driver->CanTransmit(0, &frame, 1) == TTransmitResult::Taken ? 1 : 0;
     }
     EXPECT_EQ(taken, count);
