@@ -12,6 +12,8 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,6 +59,17 @@ const QString SignalHint = QStringList({
     QStringLiteral("Signal - Name des Signals"),
     QStringLiteral("Wert - physikalischer Wert mit Einheit oder Werttext"),
     QStringLiteral("Rohwert - die Bits des Signals als Zahl")}).join(QLatin1Char('\n'));
+
+const QString FilterKey = QStringLiteral("Filter");
+const QString FilterHint = QStringList({
+    QStringLiteral("Filter: nur passende Nachrichten aufnehmen und zeigen, durch Kommas getrennt:"),
+    QStringLiteral("$100 - eine ID ($ hexadezimal, b binär, sonst dezimal)"),
+    QStringLiteral("$100-$1FF - ein Bereich"),
+    QStringLiteral("$18FEF100/$1FFFF00 - ID/Maske: die Bits der Maske müssen gleich sein"),
+    QStringLiteral("!$123 - schließt aus; ohne andere IDs bleibt alles Übrige"),
+    QStringLiteral("D0=$12, D0=$10/$F0 - Datenbyte D0 bis D7 muss passen, !D0=$12 darf nicht passen"),
+    QStringLiteral("Leer: kein Filter")}).join(QLatin1Char('\n'));
+const QColor BadFilterColor(255, 190, 190);
 
 } // namespace
 
@@ -129,6 +142,14 @@ void TEmpfangForm::CreateKopfPanel()
     connect(ListeLeerenBtn, &QPushButton::clicked, this, &TEmpfangForm::ListeLeeren);
     connect(SpeichernBtn, &QPushButton::clicked, this, &TEmpfangForm::SpeichernBtnClick);
 
+    auto* filterLabel = new QLabel(QStringLiteral("Filter:"), KopfPanel);
+    FilterEdit = new QLineEdit(KopfPanel);
+    FilterEdit->setPlaceholderText(QStringLiteral("$100-$1FF, !$123"));
+    FilterEdit->setToolTip(FilterHint);
+    FilterEdit->setClearButtonEnabled(true);
+    filterLabel->setBuddy(FilterEdit);
+    connect(FilterEdit, &QLineEdit::textChanged, this, &TEmpfangForm::FilterTextChanged);
+
     auto* kopfLayout = new QHBoxLayout(KopfPanel);
     kopfLayout->setContentsMargins(4, 2, 4, 4);
     kopfLayout->setSpacing(6);
@@ -136,11 +157,15 @@ void TEmpfangForm::CreateKopfPanel()
     kopfLayout->addSpacing(6);
     kopfLayout->addWidget(ListeLeerenBtn, 0, Qt::AlignBottom);
     kopfLayout->addWidget(SpeichernBtn, 0, Qt::AlignBottom);
-    kopfLayout->addStretch();
+    kopfLayout->addSpacing(6);
+    kopfLayout->addWidget(filterLabel, 0, Qt::AlignBottom);
+    kopfLayout->addWidget(FilterEdit, 1, Qt::AlignBottom);
 }
 
 void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
 {
+    if (!FrameFilter.Keeps(message))
+        return;
     if (View == TAnsicht::Protokoll) {
         if (!Trace.Append(message))
             return;   // out of memory: the frame is not taken, the list stays as it was
@@ -157,11 +182,17 @@ void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
         case TIdList::TResult::Inserted:
             FreeIt = false;
             Watch.Insert(index);
+            Shown.Inserted(index);
             Changes.Rows(index, SIZE_MAX);   // the rows below moved down by one
             break;
         case TIdList::TResult::Updated:
             Watch.Received(index, changed & TIdList::FlagsChanged);
-            Changes.Fields(index, changed);
+            if (Shown.Shows(index)) {
+                Changes.Fields(index, changed);
+            } else {   // held from before the filter, and now a frame that passes it
+                Shown.Show(index);
+                Changes.Rows(index, SIZE_MAX);
+            }
             break;
         }
     }
@@ -193,9 +224,16 @@ void TEmpfangForm::RefreshTimerTimer()
         ShowSignals();
     } else {
         NachrichtenGrid->AppendRows(int(std::min(EntryCount(), MaxShownEntries)) + 1);
-        const auto gridRow = [](size_t entry) { return int(std::min(entry, MaxShownEntries)) + 1; };
-        Changes.Take([&](size_t first, size_t last) { NachrichtenGrid->RepaintRows(gridRow(first), gridRow(last)); },
-                     [&](size_t entry, uint16_t fields) { RepaintFields(entry, fields); });
+        const auto gridRow = [](size_t row) { return int(std::min(row, MaxShownEntries)) + 1; };
+        Changes.Take([&](size_t first, size_t last) {
+            const size_t firstRow = Shown.RowFrom(first);
+            const size_t endRow = last == SIZE_MAX ? SIZE_MAX : Shown.RowFrom(last + 1);
+            if (firstRow < endRow)
+                NachrichtenGrid->RepaintRows(gridRow(firstRow), gridRow(endRow - 1));
+        }, [&](size_t entry, uint16_t fields) {
+            if (Shown.Shows(entry))
+                RepaintFields(Shown.RowFrom(entry), fields);
+        });
     }
     WatchSilence();
 }
@@ -204,7 +242,7 @@ void TEmpfangForm::RefreshTimerTimer()
 // the identifiers that changed, and all of them only when rows came or went.
 void TEmpfangForm::ShowSignals()
 {
-    const bool rowsChanged = Signals.Build(Ids, Watch, Owner().SignalDatabase());
+    const bool rowsChanged = Signals.Build(Ids, Watch, Owner().SignalDatabase(), Shown);
     if (rowsChanged) {
         NachrichtenGrid->SetRowCount(int(std::max<size_t>(Signals.Count(), 1)) + 1);
         NachrichtenGrid->Repaint();
@@ -242,17 +280,18 @@ void TEmpfangForm::RepaintEntry(size_t entry)
     if (View == TAnsicht::Signale) {
         if (Signals.FirstRow(entry) < Signals.FirstRow(entry + 1))
             NachrichtenGrid->RepaintRows(int(Signals.FirstRow(entry)) + 1, int(Signals.FirstRow(entry + 1)));
-    } else if (entry < MaxShownEntries) {
-        NachrichtenGrid->RepaintRows(int(entry) + 1, int(entry) + 1);
+    } else if (Shown.Shows(entry) && Shown.RowFrom(entry) < MaxShownEntries) {
+        const int row = int(Shown.RowFrom(entry)) + 1;
+        NachrichtenGrid->RepaintRows(row, row);
     }
 }
 
 // The cells of an identifier's row that show what an update changed.
-void TEmpfangForm::RepaintFields(size_t entry, uint16_t fields)
+void TEmpfangForm::RepaintFields(size_t shownRow, uint16_t fields)
 {
-    if (entry >= MaxShownEntries)
+    if (shownRow >= MaxShownEntries)
         return;
-    const int row = int(entry) + 1;
+    const int row = int(shownRow) + 1;
     const bool dlcChanged = fields & TIdList::DlcChanged;
     if (dlcChanged)
         NachrichtenGrid->RepaintCell(GridCol(DlcCol), row);
@@ -292,21 +331,58 @@ void TEmpfangForm::AnsichtClick(bool checked)
     if (before == TAnsicht::Signale || View == TAnsicht::Signale)
         LayoutColumns();
     // "ID Liste" and "Signale" show the same entries.
-    if (before == TAnsicht::Protokoll || View == TAnsicht::Protokoll) {
+    if (before == TAnsicht::Protokoll || View == TAnsicht::Protokoll)
         ListeLeeren();
-    } else {
-        Signals.Clear();
-        NachrichtenGrid->SetRowCount(2);
-        Changes.Rows(0, SIZE_MAX);
-        RefreshTimerTimer();
-        NachrichtenGrid->Repaint();
-    }
+    else
+        ShowEntriesAnew();
+}
+
+void TEmpfangForm::ShowEntriesAnew()
+{
+    Signals.Clear();
+    NachrichtenGrid->SetRowCount(2);
+    Changes.Rows(0, SIZE_MAX);
+    RefreshTimerTimer();
+    NachrichtenGrid->Repaint();
+}
+
+// A bad text leaves the last good filter in force and says what is wrong with it.
+void TEmpfangForm::FilterTextChanged(const QString& text)
+{
+    QString error;
+    const std::optional<TFrameFilter> filter = TFrameFilter::Parse(text, &error);
+    QPalette palette;   // inherited where nothing is set
+    if (!filter)
+        palette.setColor(QPalette::Base, BadFilterColor);
+    FilterEdit->setPalette(palette);
+    FilterEdit->setToolTip(filter ? FilterHint : error);
+    if (!filter)
+        return;
+    FrameFilter = *filter;
+    FilterText = text.trimmed();
+    if (FrameFilter.KeepsAll())
+        Shown.ShowAll();
+    else
+        Shown.Rebuild(StoredCount(), [this](size_t entry) { return FrameFilter.Keeps(Stored(entry)); });
+    ShowEntriesAnew();
+}
+
+void TEmpfangForm::SaveState(QStringList& state)
+{
+    if (!FilterText.isEmpty())
+        state.append(FilterKey + QLatin1Char('=') + FilterText);
+}
+
+void TEmpfangForm::LoadState(const QStringList& state)
+{
+    FilterEdit->setText(ReadStringValue(state, FilterKey, QString()));
 }
 
 void TEmpfangForm::ListeLeeren()
 {
     Ids.Clear();
     Trace.Clear();
+    Shown.ShowAll();
     Watch.Clear();
     Signals.Clear();
     Changes.Clear();
@@ -407,7 +483,7 @@ std::optional<size_t> TEmpfangForm::RowEntry(int gridRow) const
     const size_t row = size_t(gridRow) - 1;
     switch (View) {
     case TAnsicht::IdListe:
-        return row < Ids.Count() ? std::optional(row) : std::nullopt;
+        return row < EntryCount() ? std::optional(Shown.Entry(row)) : std::nullopt;
     case TAnsicht::Signale:
         return row < Signals.Count() ? std::optional(Signals[row].Entry) : std::nullopt;
     case TAnsicht::Protokoll:
@@ -432,12 +508,12 @@ QString TEmpfangForm::CellToolTip(int, int gridRow) const
         .arg(message ? 3 * message->CycleTimeMs : 0);
 }
 
-QString TEmpfangForm::MessageName(size_t entry) const
+QString TEmpfangForm::MessageName(size_t row) const
 {
-    const TCanMessage frame = Entry(entry);
+    const TCanMessage frame = Entry(row);
     const TDbcMessage* message = View == TAnsicht::Protokoll
                                      ? Owner().SignalDatabase().FindMessage(frame.Id, frame.Flags & ExtendedFlag)
-                                     : Watch.Message(entry, frame, Owner().SignalDatabase());
+                                     : Watch.Message(Shown.Entry(row), frame, Owner().SignalDatabase());
     return message ? message->Name : QString();
 }
 

@@ -2,10 +2,12 @@
 
 #include "lists/CanLog.h"
 #include "lists/EntryStore.h"
+#include "lists/FrameFilter.h"
 #include "lists/IdList.h"
 #include "lists/ListChanges.h"
 #include "lists/MessageGrid.h"
 #include "lists/MessageWatch.h"
+#include "lists/ShownEntries.h"
 #include "lists/SignalRows.h"
 #include "ui/EmpfangPrototyp.h"
 
@@ -14,6 +16,7 @@
 
 class QFrame;
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -21,7 +24,8 @@ class QTimer;
 // A receive list: the received frames either once per identifier with their mean
 // interval ("ID Liste") or every frame in order of arrival ("Protokoll"); while a DBC
 // database is loaded also the decoded signals of the ID list ("Signale"), the message
-// names beside the identifiers, and the messages that stopped arriving greyed.
+// names beside the identifiers, and the messages that stopped arriving greyed. A filter
+// decides which frames the list takes in and which of those it holds it shows.
 class TEmpfangForm : public TEmpfangPrototypForm {
     Q_OBJECT
 public:
@@ -42,18 +46,24 @@ public:
     void RefreshTimerEinstellen(int32_t rxRefresh);
     void ListeLeeren();
     void SignalDatabaseChanged() override;
+    // The filter text, written only while a filter is set.
+    void SaveState(QStringList& state) override;
+    void LoadState(const QStringList& state) override;
     // Where a column of "ID Liste" and "Protokoll" stands in the grid.
     int GridCol(Column column) const;
 
     TAnsicht Ansicht() const { return View; }
-    size_t EntryCount() const { return View == TAnsicht::Protokoll ? Trace.Count() : Ids.Count(); }
-    TCanMessage Entry(size_t index) const { return View == TAnsicht::Protokoll ? Trace[index] : Ids[index]; }
+    // The entries the filter shows, in the rows of the grid below its header.
+    size_t EntryCount() const { return Shown.Count(StoredCount()); }
+    TCanMessage Entry(size_t row) const { return Stored(Shown.Entry(row)); }
     // The text of a cell as it is painted; the remote column shows a picture instead.
     QString CellText(int col, int gridRow) const;
     // The "Signale" view's rows.
     const TSignalRows& SignalRows() const { return Signals; }
-    // The message of the ID list's entry stopped arriving (greyed, with a tool tip).
-    bool Silent(size_t entry) const { return Watch.Silent(entry); }
+    // The message of the ID list's shown entry stopped arriving (greyed, with a tool tip).
+    bool Silent(size_t row) const { return Watch.Silent(Shown.Entry(row)); }
+    // The filter in force: that of the field's text, or while that is bad, the last good one.
+    const TFrameFilter& Filter() const { return FrameFilter; }
 
     QFrame* KopfPanel;
     QGroupBox* AnsichtGroup;
@@ -62,6 +72,7 @@ public:
     QRadioButton* SignaleRadio;   // shown while a database is loaded
     QPushButton* ListeLeerenBtn;
     QPushButton* SpeichernBtn;
+    QLineEdit* FilterEdit;
     TMessageGrid* NachrichtenGrid;
     QTimer* RefreshTimer;
     QTimer* SilenceTimer;   // brings the beat at which the next message falls silent
@@ -71,19 +82,23 @@ public:
 private:
     void CreateKopfPanel();
     void AnsichtClick(bool checked);
+    void FilterTextChanged(const QString& text);
+    void ShowEntriesAnew();
+    size_t StoredCount() const { return View == TAnsicht::Protokoll ? Trace.Count() : Ids.Count(); }
+    TCanMessage Stored(size_t entry) const { return View == TAnsicht::Protokoll ? Trace[entry] : Ids[entry]; }
     void SpeichernBtnClick();
     void RefreshTimerTimer();
     void NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell);
     void ScheduleGridUpdate();
     void ScreenBeat();
-    void RepaintFields(size_t entry, uint16_t fields);
+    void RepaintFields(size_t shownRow, uint16_t fields);
     void RepaintEntry(size_t entry);
     void ShowSignals();
     void WatchSilence();
     void LayoutColumns();
     Column LogicalCol(int gridCol) const;
     QString SignalCellText(int col, int gridRow) const;
-    QString MessageName(size_t entry) const;
+    QString MessageName(size_t row) const;
     QString CellToolTip(int col, int gridRow) const;
     bool GreyedRow(int gridRow) const;
     // The entry of the ID list a grid row shows, if any.
@@ -94,6 +109,9 @@ private:
     TEntryStore Trace;
     TMessageWatch Watch;     // beside Ids, entry for entry
     TSignalRows Signals;
+    TFrameFilter FrameFilter;
+    QString FilterText;      // of FrameFilter
+    TShownEntries Shown;     // of Trace or Ids, whichever the view holds
     bool NameColumnShown = false;
     QFont AsciiFont;
     TListChanges Changes;   // of the entries, since the grid last showed them

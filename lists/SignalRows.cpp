@@ -4,14 +4,15 @@
 
 #include <algorithm>
 
-bool TSignalRows::Build(const TIdList& ids, const TMessageWatch& watch, const TSignalDatabase& database)
+bool TSignalRows::Build(const TIdList& ids, const TMessageWatch& watch, const TSignalDatabase& database,
+                        const TShownEntries& shown)
 {
     Building.clear();
     FirstRows.resize(ids.Count() + 1);
     for (size_t entry = 0; entry < ids.Count(); ++entry) {
         FirstRows[entry] = Building.size();
         const TCanMessage& frame = ids[entry];
-        const TDbcMessage* message = watch.Message(entry, frame, database);
+        const TDbcMessage* message = shown.Shows(entry) ? watch.Message(entry, frame, database) : nullptr;
         if (!message || (frame.Flags & RemoteFlag))
             continue;
         const int size = std::min<int>(frame.Dlc, 8);

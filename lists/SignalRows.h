@@ -3,6 +3,7 @@
 #include "core/SignalDatabase.h"
 #include "lists/IdList.h"
 #include "lists/MessageWatch.h"
+#include "lists/ShownEntries.h"
 
 #include <cstddef>
 #include <vector>
@@ -20,8 +21,9 @@ struct TSignalRow {
 // remote frame carries no signals.
 class TSignalRows {
 public:
-    // Answers whether any row differs from before.
-    bool Build(const TIdList& ids, const TMessageWatch& watch, const TSignalDatabase& database);
+    // Answers whether any row differs from before. An entry that `shown` hides has no rows.
+    bool Build(const TIdList& ids, const TMessageWatch& watch, const TSignalDatabase& database,
+               const TShownEntries& shown = TShownEntries());
 
     size_t Count() const { return Rows.size(); }
     const TSignalRow& operator[](size_t row) const { return Rows[row]; }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPaintEvent>
@@ -802,4 +803,116 @@ TEST_F(EmpfangSignalTest, ACyclicMessageSilentForThreeCycleTimesIsGreyedUntilItC
     list->SignaleRadio->setChecked(true);
     ASSERT_TRUE(Shown(*list, 6));
     EXPECT_EQ(cells.index(2, 3).data(Qt::ToolTipRole).toString(), silentTip);
+}
+
+namespace {
+
+QStringList ShownIds(const TEmpfangForm& list)
+{
+    QStringList ids;
+    for (int row = 1; row <= int(list.EntryCount()); ++row)
+        ids << list.CellText(TEmpfangForm::IdCol, row);
+    return ids;
+}
+
+} // namespace
+
+// What the list holds shows filtered at once, what it takes in from now on is filtered,
+// and an empty field shows all it holds again, in both views.
+TEST_F(EmpfangTest, TypingAFilterFiltersWhatTheListHoldsAndWhatItTakesIn)
+{
+    const struct {
+        bool Trace;
+        QStringList Filtered;
+        QStringList AfterMore;
+        QStringList Unfiltered;
+    } cases[] = {
+        {true, {"$100", "$180", "$100"}, {"$100", "$180", "$100", "$150"},
+         {"$100", "$123", "$180", "$200", "$100", "$150"}},
+        {false, {"$100", "$180"}, {"$100", "$150", "$180"}, {"$100", "$123", "$150", "$180", "$200"}},
+    };
+    for (const auto& c : cases) {
+        TEmpfangForm* list = NewList();
+        if (c.Trace)
+            Click(list->ProtokollRadio);
+        Deliver({Frame(0x100, 1), Frame(0x123, 2), Frame(0x180, 3), Frame(0x200, 4), Frame(0x100, 5)});
+        QTest::keyClicks(list->FilterEdit, "$100-$1FF, !$123");
+        EXPECT_EQ(ShownIds(*list), c.Filtered) << c.Trace;
+        EXPECT_TRUE(Shown(*list, int(c.Filtered.size()) + 1)) << c.Trace;
+
+        Deliver({Frame(0x150, 6), Frame(0x123, 7), Frame(0x300, 8)});
+        EXPECT_EQ(ShownIds(*list), c.AfterMore) << c.Trace;
+        EXPECT_TRUE(Shown(*list, int(c.AfterMore.size()) + 1)) << c.Trace;
+
+        list->FilterEdit->clear();
+        EXPECT_EQ(ShownIds(*list), c.Unfiltered) << c.Trace;
+        EXPECT_TRUE(Shown(*list, int(c.Unfiltered.size()) + 1)) << c.Trace;
+    }
+}
+
+// An identifier held from before the filter shows once a frame of it passes.
+TEST_F(EmpfangTest, AnIdentifierHiddenByItsDataShowsWhenAFrameOfItPasses)
+{
+    TEmpfangForm* list = NewList();
+    Deliver({Frame(0x100, 1, {0x11}), Frame(0x200, 2, {0x12})});
+    list->FilterEdit->setText("D0=$12");
+    EXPECT_EQ(ShownIds(*list), QStringList({"$200"}));
+    Deliver({Frame(0x100, 3, {0x13})});
+    EXPECT_EQ(ShownIds(*list), QStringList({"$200"}));
+    EXPECT_EQ(list->Entry(0).Data[0], 0x12);
+    Deliver({Frame(0x100, 4, {0x12})});
+    EXPECT_EQ(ShownIds(*list), QStringList({"$100", "$200"}));
+    EXPECT_TRUE(Shown(*list, 3));
+    EXPECT_EQ(Row(*list, 1).mid(0, 3), QStringList({"$100", "1", "$12"}));
+}
+
+TEST_F(EmpfangTest, ABadFilterTextIsRedWithItsReasonAndTheLastGoodFilterStays)
+{
+    TEmpfangForm* list = NewList();
+    const QColor normal = list->FilterEdit->palette().color(QPalette::Base);
+    const QString hint = list->FilterEdit->toolTip();
+    EXPECT_TRUE(hint.contains("$18FEF100/$1FFFF00"));
+    QTest::keyClicks(list->FilterEdit, "$100, $12");
+    QTest::keyClicks(list->FilterEdit, "G");
+    const QColor bad = list->FilterEdit->palette().color(QPalette::Base);
+    EXPECT_GT(bad.red(), bad.green() + 40);
+    EXPECT_EQ(list->FilterEdit->toolTip(), "„$12G“ ist keine Kennung");
+
+    Deliver({Frame(0x100, 1), Frame(0x12, 2), Frame(0x200, 3)});
+    EXPECT_EQ(ShownIds(*list), QStringList({"$012", "$100"}));
+
+    QTest::keyClick(list->FilterEdit, Qt::Key_Backspace);
+    EXPECT_EQ(list->FilterEdit->palette().color(QPalette::Base), normal);
+    EXPECT_EQ(list->FilterEdit->toolTip(), hint);
+}
+
+// The filter in force comes back after a restart; a list without one writes no key.
+TEST_F(EmpfangTest, TheFilterSurvivesARestart)
+{
+    TEmpfangForm* plain = NewList();
+    TEmpfangForm* filtered = NewList();
+    filtered->FilterEdit->setText("$100-$1FF, !$123");
+    QTest::keyClicks(filtered->FilterEdit, ",");   // still good: nothing more
+    QTest::keyClicks(filtered->FilterEdit, "$");   // bad: the last good one is written
+    QStringList state;
+    plain->SaveState(state);
+    EXPECT_TRUE(state.isEmpty());
+    ASSERT_TRUE(Main->close());
+    QFile settings(SettingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll().count("Filter="), 1);
+
+    Main.reset();
+    QCoreApplication::processEvents();
+    CreateMainForm();
+    QStringList filters;
+    for (TChildForm* window : Main->ChildWindows())
+        if (auto* list = qobject_cast<TEmpfangForm*>(window))
+            filters << list->FilterEdit->text();
+    EXPECT_EQ(filters, QStringList({"$100-$1FF, !$123,", ""}));
+    Press(QKeySequence(Qt::Key_F2));
+    auto* restored = qobject_cast<TEmpfangForm*>(Main->ChildWindows().value(0));
+    ASSERT_NE(restored, nullptr);
+    Deliver({Frame(0x100, 1), Frame(0x123, 2), Frame(0x200, 3)});
+    EXPECT_EQ(ShownIds(*restored), QStringList({"$100"}));
 }
