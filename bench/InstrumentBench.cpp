@@ -1,8 +1,9 @@
 // Cost of the instruments: frames through the dispatch into a gauge, an oscillogram and a
 // bit indicator with painting included, the program's usual window mix, painting each
-// display once, and memory per recorded sample.
+// display once, writing the oscillogram's data log, and memory per recorded sample.
 #include "bench/BenchMainForm.h"
 #include "instruments/AnalogInstrument.h"
+#include "instruments/DataLog.h"
 #include "instruments/BitIndikator.h"
 #include "instruments/GaugeDial.h"
 #include "instruments/LampColumn.h"
@@ -257,6 +258,28 @@ void BM_LampPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LampPaint)->Unit(benchmark::kMicrosecond);
+
+// The data log of a million samples written into its blocks: Arg the decimals kept, 0 for
+// a term's whole numbers, 2 for a signal such as 12.34 V.
+void BM_DataLogWrite(benchmark::State& state)
+{
+    constexpr int Samples = 1'000'000;
+    TSampleStore store;
+    store.SetDecimals(int(state.range(0)));
+    for (int i = 0; i < Samples; ++i)
+        store.Append({i % 200'000 * 9973 - 1'000'000'000, uint32_t(i)});   // signed values of every length
+    for (auto _ : state) {
+        size_t bytes = 0;
+        DataLog::Write(store, [&bytes](const char* data, size_t size) {
+            benchmark::DoNotOptimize(data);
+            bytes += size;
+            return true;
+        });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * Samples);
+}
+BENCHMARK(BM_DataLogWrite)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Heap taken per recorded sample at ten million samples.
 void BM_BytesPerSample(benchmark::State& state)

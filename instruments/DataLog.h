@@ -9,16 +9,18 @@
 class QString;
 
 // The oscillogram's data log: the header "Zeitstempel;Datenwert", then one line
-// "time;value" per sample, oldest first, both as unsigned 32-bit decimal numbers (a
-// negative value as its two's complement), every line ending in CR LF.
+// "time;value" per sample, oldest first, every line ending in CR LF. The time is an
+// unsigned 32-bit decimal number. A term's value is one too (a negative value as its two's
+// complement); a signal's value is its reading with the store's decimals after a decimal
+// point, a negative one signed: "1234;-12.34".
 namespace DataLog {
 
 inline constexpr char Header[] = "Zeitstempel;Datenwert\r\n";
-inline constexpr size_t MaxLineLength = 10 + 1 + 10 + 2;
+inline constexpr size_t MaxLineLength = 10 + 1 + 1 + 10 + 1 + 2;
 
-// Writes the line of one sample to `out`, which has room for MaxLineLength characters;
-// gives its length.
-size_t FormatLine(const TSample& sample, char* out);
+// Writes the line of one sample, kept with `decimals` decimals, to `out`, which has room
+// for MaxLineLength characters; gives its length.
+size_t FormatLine(const TSample& sample, int decimals, char* out);
 
 // Hands the whole log to `write(const char* data, size_t size) -> bool` in blocks of
 // about 64 KiB, so a long recording needs no copy of its text in memory. Stops with
@@ -36,7 +38,7 @@ bool Write(const TSampleStore& samples, TWrite&& write)
                 return false;
             used = 0;
         }
-        used += FormatLine(samples[i], block.data() + used);
+        used += FormatLine(samples[i], samples.Decimals(), block.data() + used);
     }
     return write(block.data(), used);
 }

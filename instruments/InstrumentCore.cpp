@@ -1,6 +1,7 @@
 #include "instruments/InstrumentCore.h"
 
 #include "core/SignalDecode.h"
+#include "instruments/SampleStore.h"
 
 #include <QStringList>
 #include <cmath>
@@ -142,6 +143,20 @@ std::optional<TSignalRange> SignalRange(const TDbcSignal& signal)
     const double a = rawMin * signal.Factor + signal.Offset;
     const double b = rawMax * signal.Factor + signal.Offset;
     return TSignalRange{std::min(a, b), std::max(a, b)};
+}
+
+int SignalSampleDecimals(const TDbcSignal& signal)
+{
+    // Half the 32-bit range: readings up to twice the range's bounds still fit.
+    constexpr double Room = 1e9;
+    const std::optional<TSignalRange> range = SignalRange(signal);
+    if (!range)
+        return 0;
+    const double largest = std::max(std::fabs(range->Min), std::fabs(range->Max));
+    int decimals = std::min(SignalDecimals(signal), MaxSampleDecimals);
+    while (decimals > 0 && !(largest * DecimalScale(decimals) <= Room))
+        --decimals;
+    return decimals;
 }
 
 QStringList SignalBitNames(const TDbcSignal& signal)

@@ -54,6 +54,8 @@ public:
     void BindSignal(const TSignalDatabase& database);
     // A signal is chosen but not in the loaded databases: nothing is shown.
     bool SignalMissing() const { return Choice.IsSet() && !BoundSignal; }
+    // The chosen signal as the loaded databases define it; null for a term or a missing signal.
+    const TDbcSignal* SignalDefinition() const { return BoundSignal; }
 
     // Ignored while inactive or for another identifier (the value alone counts, standard
     // and extended alike). A failure clears Active, so later frames are ignored until the
@@ -103,6 +105,11 @@ struct TSignalRange {
     double Max = 0;
 };
 std::optional<TSignalRange> SignalRange(const TDbcSignal& signal);
+
+// Decimals the oscillogram keeps of the signal's readings in its 32-bit samples: those the
+// factor and offset need, at most six, and fewer where the signal's whole range would not
+// fit with room to spare. None where no range is known.
+int SignalSampleDecimals(const TDbcSignal& signal);
 
 // One lamp name per bit the lamps can show (at most 32): the signal's name for a
 // single bit, else "<Name> Bit <n>".

@@ -102,7 +102,7 @@ QRect TOszillogrammForm::SignalNoteArea() const
 
 void TOszillogrammForm::ShowReading(double value, const TCanMessage& message)
 {
-    if (!Recording.Append({WholeReading(value), message.Time})) {
+    if (!Recording.Append({WholeReading(value * Recording.Scale()), message.Time})) {
         // No memory for another chunk: stop recording rather than end the program.
         Core.Active = false;
         ShowActive(false);
@@ -111,6 +111,33 @@ void TOszillogrammForm::ShowReading(double value, const TCanMessage& message)
         return;
     }
     MarkDirty();
+}
+
+void TOszillogrammForm::SignalDatabaseChanged()
+{
+    TInstrumentForm::SignalDatabaseChanged();
+    AdoptSampleScale();
+}
+
+void TOszillogrammForm::ChooseSignal(const TSignalChoice& choice)
+{
+    ApplySignal(choice);
+    AdoptSampleScale();
+}
+
+// Samples keep the signal's decimals as whole numbers; another scale empties the
+// recording rather than misread it. A signal missing from the databases records nothing,
+// so what was recorded stays until it is back.
+void TOszillogrammForm::AdoptSampleScale()
+{
+    if (Core.SignalMissing())
+        return;
+    const TDbcSignal* signal = Core.SignalDefinition();
+    const int decimals = signal ? SignalSampleDecimals(*signal) : 0;
+    if (decimals == Recording.Decimals())
+        return;
+    Recording.SetDecimals(decimals);
+    Plot->update();
 }
 
 void TOszillogrammForm::ClearSamples()
@@ -154,7 +181,7 @@ void TOszillogrammForm::LoadState(const QStringList& lines)
     Core.MessageId = state.NachrichtenID;
     Core.SetTerm(state.Term);
     Plot->SetRange(state.MinWert, state.MaxWert);
-    ApplySignal(state.Signal);
+    ChooseSignal(state.Signal);
     FitFrame();   // a size restored from the settings gives way to the window's own
 }
 
@@ -172,6 +199,6 @@ void TOszillogrammForm::Configure()
     Core.MessageId = dialog.MessageId();
     Core.SetTerm(dialog.BerechnungsTermEdit->text());
     Plot->SetRange(dialog.MinSkalaSpin->value(), dialog.MaxSkalaSpin->value());
-    ApplySignal(dialog.SignalChoice());
+    ChooseSignal(dialog.SignalChoice());
     SetCaption(dialog.NameEdit->text());
 }

@@ -22,6 +22,7 @@ public:
     QSize sizeHint() const override;
     void PrepareFrame(QMdiSubWindow& frame) override;
 
+    // The readings times Samples().Scale(): 1 on a term, the signal's decimals on a signal.
     const TSampleStore& Samples() const { return Recording; }
     // Empties the recording ("Daten löschen").
     void ClearSamples();
@@ -29,6 +30,7 @@ public:
 
     void SaveState(QStringList& state) override;
     void LoadState(const QStringList& state) override;
+    void SignalDatabaseChanged() override;
 
     QCheckBox* AktivChecker;
     QPushButton* SpeichernBtn;
@@ -46,6 +48,8 @@ protected:
 
 private:
     TOszillogrammState State() const;
+    void ChooseSignal(const TSignalChoice& choice);
+    void AdoptSampleScale();
 
     TSampleStore Recording;
     QSize ClientSize;

@@ -45,10 +45,11 @@ void TOszillogrammPlot::PaintTrace(QPainter& painter)
     // Column i shows sample count - Width + i; its line starts at the sample before.
     const size_t shown = std::min<size_t>(count - 1, Plot::Width);
     const int firstColumn = Plot::Width - int(shown);
-    int64_t previous = *Plot::Row(Samples[count - shown - 1].Value, Min, Max);
+    const int32_t scale = Samples.Scale();
+    int64_t previous = *Plot::Row(Samples[count - shown - 1].Value, Min, Max, scale);
     Trace.clear();
     for (int x = firstColumn; x < Plot::Width; ++x) {
-        const int64_t row = *Plot::Row(Samples[count - Plot::Width + x].Value, Min, Max);
+        const int64_t row = *Plot::Row(Samples[count - Plot::Width + x].Value, Min, Max, scale);
         if (const auto segment = Plot::Segment(x, previous, row))
             Trace.emplace_back(segment->X0, segment->Y0, segment->X1, segment->Y1);
         previous = row;

@@ -21,8 +21,9 @@ public:
 
     TOszillogrammPlot(const TSampleStore& samples, QWidget* parent = nullptr);
 
-    // The values drawn on the bottom row and just above the top row. Equal bounds have no
-    // extent to draw on: the plot then shows the grid alone.
+    // The readings drawn on the bottom row and just above the top row, in whole units
+    // whatever the store's scale. Equal bounds have no extent to draw on: the plot then
+    // shows the grid alone.
     void SetRange(int32_t min, int32_t max);
     int32_t RangeMin() const { return Min; }
     int32_t RangeMax() const { return Max; }

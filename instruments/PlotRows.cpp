@@ -15,13 +15,15 @@ int64_t RoundHalfEven(double value)
     return result;
 }
 
-std::optional<int64_t> Row(int32_t value, int32_t min, int32_t max)
+std::optional<int64_t> Row(int32_t value, int32_t min, int32_t max, int32_t scale)
 {
     if (min == max)
         return std::nullopt;
-    // In 64-bit: value - min of two 32-bit numbers does not fit 32 bits.
-    const double factor = double(Height) / double(int64_t(max) - min);
-    return (Height - 1) - RoundHalfEven(double(int64_t(value) - min) * factor);
+    // In 64-bit: value - min of two 32-bit numbers does not fit 32 bits, nor a scaled bound;
+    // up to 2^53 the double holds the difference exactly.
+    const int64_t scaledMin = int64_t(min) * scale;
+    const double factor = double(Height) / double(int64_t(max) * scale - scaledMin);
+    return (Height - 1) - RoundHalfEven(double(int64_t(value) - scaledMin) * factor);
 }
 
 std::optional<TSegment> Segment(int x, int64_t fromRow, int64_t toRow)

@@ -24,8 +24,10 @@ int64_t RoundHalfEven(double value);
 
 // Row of `value` on a scale from `min` (bottom row) to `max` (just above the top row):
 // (Height - 1) - round((value - min) * (Height / (max - min))), the factor computed first.
+// `value` counts in 1/`scale` of the bounds' unit (a signal's decimals), so the bounds are
+// scaled to it first.
 // Empty when the scale has no extent (min == max): such a plot shows no trace.
-std::optional<int64_t> Row(int32_t value, int32_t min, int32_t max);
+std::optional<int64_t> Row(int32_t value, int32_t min, int32_t max, int32_t scale = 1);
 
 // The trace segment from column x - 1 to column x between two rows, cut to the rows
 // from -1 to Height so that a value far off the scale still gives a drawable line whose

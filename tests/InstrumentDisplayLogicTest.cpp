@@ -178,6 +178,26 @@ TEST(SampleStore, GrowsByChunksWithoutMovingSamples)
 }
 
 // Fails every chunk after the first `chunks`.
+// Samples of one scale read wrongly under another: a new scale empties the store, the
+// same one keeps it.
+TEST(SampleStore, ANewScaleEmptiesTheStore)
+{
+    TSampleStore store;
+    EXPECT_EQ(store.Scale(), 1);
+    store.Append({1, 0});
+    store.SetDecimals(0);
+    EXPECT_EQ(store.Count(), 1u);
+    store.SetDecimals(2);
+    EXPECT_EQ(store.Count(), 0u);
+    EXPECT_EQ(store.Scale(), 100);
+    store.Append({1234, 0});
+    store.SetDecimals(2);
+    EXPECT_EQ(store.Count(), 1u);
+    store.Clear();   // "Daten löschen" keeps the scale
+    EXPECT_EQ(store.Decimals(), 2);
+    EXPECT_EQ(DecimalScale(MaxSampleDecimals), 1'000'000);
+}
+
 class TShortOfMemorySamples : public TSampleStore {
 public:
     explicit TShortOfMemorySamples(int chunks) : ChunksLeft(chunks) {}
@@ -232,6 +252,25 @@ TEST(PlotRows, RowRule)
         EXPECT_EQ(*row, c.Row) << c.Value << " on " << c.Min << ".." << c.Max;
     }
     EXPECT_FALSE(Plot::Row(5, 7, 7));
+}
+
+// A signal's samples count in 1/scale of the bounds' whole units.
+TEST(PlotRows, ScaledSamplesOnWholeBounds)
+{
+    const struct {
+        int32_t Value, Min, Max, Scale;
+        int64_t Row;
+    } cases[] = {
+        {1234, 12, 13, 100, 66},    // 12.34: 34.34 rows up; rounded to 12 it would lie on row 100
+        {-500, -1, 1, 1000, 75},    // -0.5: 25.25 rows up
+        {1300, 12, 13, 100, -1},    // the maximum just above the top row
+        {INT32_MIN, INT32_MIN, INT32_MAX, 1'000'000, 50},   // no 64-bit overflow in the scaled bounds
+    };
+    for (const auto& c : cases) {
+        const auto row = Plot::Row(c.Value, c.Min, c.Max, c.Scale);
+        ASSERT_TRUE(row) << c.Value;
+        EXPECT_EQ(*row, c.Row) << c.Value << " on " << c.Min << ".." << c.Max << " at " << c.Scale;
+    }
 }
 
 TEST(PlotRows, RoundHalfEven)
@@ -306,6 +345,43 @@ TEST(DataLog, HeaderAndUnsignedLines)
                               "10;258\r\n"
                               "4294967295;4294967295\r\n"
                               "0;2147483648\r\n");
+}
+
+// A signal's values with exactly their decimals and a point, signed.
+TEST(DataLog, SignalLinesWithTheirDecimals)
+{
+    const struct {
+        int32_t Value;
+        int Decimals;
+        const char* Line;
+    } cases[] = {
+        {1234, 2, "7;12.34\r\n"},
+        {-1234, 2, "7;-12.34\r\n"},
+        {5, 2, "7;0.05\r\n"},
+        {-5, 3, "7;-0.005\r\n"},
+        {0, 1, "7;0.0\r\n"},
+        {1'000'000, 6, "7;1.000000\r\n"},
+        {INT32_MAX, 6, "7;2147.483647\r\n"},
+        {INT32_MIN, 6, "7;-2147.483648\r\n"},
+        {INT32_MIN, 1, "7;-214748364.8\r\n"},
+        {-1, 0, "7;4294967295\r\n"},   // a term's value as before
+    };
+    for (const auto& c : cases) {
+        char line[DataLog::MaxLineLength];
+        const size_t length = DataLog::FormatLine({c.Value, 7}, c.Decimals, line);
+        EXPECT_EQ(std::string(line, length), c.Line) << c.Value << " with " << c.Decimals;
+    }
+    // The longest line of all fits.
+    char line[DataLog::MaxLineLength];
+    EXPECT_EQ(DataLog::FormatLine({INT32_MIN, UINT32_MAX}, 1, line), DataLog::MaxLineLength);
+
+    TSampleStore store;
+    store.SetDecimals(2);
+    store.Append({1234, 1000});
+    store.Append({-7, 1010});
+    EXPECT_EQ(LogText(store), "Zeitstempel;Datenwert\r\n"
+                              "1000;12.34\r\n"
+                              "1010;-0.07\r\n");
 }
 
 TEST(DataLog, LongRecordingInBlocksAndAFailedWrite)

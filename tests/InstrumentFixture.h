@@ -5,6 +5,7 @@
 #include "tests/MainFormFixture.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -33,6 +34,20 @@ protected:
         frame.Flags = uint32_t(data.size()) | (extended ? DriverFlags::Extended : 0);
         std::copy(data.begin(), data.end(), frame.Data);
         return frame;
+    }
+
+    static TCanMsg Timed(TCanMsg frame, uint32_t timeMs)
+    {
+        frame.TimeSec = timeMs / 1000;
+        frame.TimeUSec = timeMs % 1000 * 1000;
+        return frame;
+    }
+
+    static QImage Shot(QWidget* widget)
+    {
+        QImage image(widget->size(), QImage::Format_RGB32);
+        widget->render(&image);
+        return image;
     }
 
     TInstrumentForm* Open(const QString& kind)

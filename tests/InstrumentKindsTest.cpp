@@ -24,26 +24,12 @@ class InstrumentKindsTest : public InstrumentFixture {
 protected:
     void SetUp() override { Connect(); }
 
-    static TCanMsg Timed(TCanMsg frame, uint32_t timeMs)
-    {
-        frame.TimeSec = timeMs / 1000;
-        frame.TimeUSec = timeMs % 1000 * 1000;
-        return frame;
-    }
-
     template <class Form>
     Form* OpenBy(QAction* action)
     {
         action->trigger();
         QCoreApplication::processEvents();
         return qobject_cast<Form*>(Main->ChildWindows().value(0));
-    }
-
-    static QImage Shot(QWidget* widget)
-    {
-        QImage image(widget->size(), QImage::Format_RGB32);
-        widget->render(&image);
-        return image;
     }
 
     // The error path every kind shares: box after the batch, inactive at once, the last

@@ -3,6 +3,7 @@
 #include "instruments/CinFile.h"
 #include "instruments/InstrumentCore.h"
 #include "instruments/InstrumentState.h"
+#include "instruments/SampleStore.h"
 #include "instruments/SevenSegment.h"
 
 #include <QFile>
@@ -322,6 +323,45 @@ TEST(SignalRangeTest, TheSignalsRangeOrWhatItsBitsFactorAndOffsetGive)
     EXPECT_EQ(WholeReading(2.5), 3);
     EXPECT_EQ(WholeReading(-1e20), INT32_MIN);
     EXPECT_EQ(WholeReading(1e20), INT32_MAX);
+}
+
+// The oscillogram keeps the decimals a signal needs, fewer where its range would not fit
+// 32-bit samples with room to spare: the range's bounds, scaled, must never saturate.
+TEST(SignalSampleDecimalsTest, TheSignalsDecimalsCappedByItsRange)
+{
+    const auto signal = [](int length, double factor, double min, double max, bool isFloat = false) {
+        TDbcSignal s;
+        s.Length = length;
+        s.Factor = factor;
+        s.Minimum = min;
+        s.Maximum = max;
+        s.ValueType = isFloat ? TDbcValueType::Float : TDbcValueType::Integer;
+        return s;
+    };
+    const struct {
+        const char* What;
+        TDbcSignal Signal;
+        int Decimals;
+    } cases[] = {
+        {"whole numbers", signal(16, 1, 0, 0), 0},
+        {"battery 0.01 V", signal(16, 0.01, 0, 0), 2},
+        {"0.0625 with a range", signal(12, 0.0625, -50, 150), 4},
+        {"1e-5 over 32 bits", signal(32, 1e-5, 0, 0), 4},        // 42949.67295 V: 10^5 does not fit
+        {"1e-7, at most six", signal(8, 1e-7, 0, 0), 6},
+        {"0.001 over +-1e7", signal(32, 0.001, -1e7, 1e7), 2},
+        {"0.5 over 64 bits", signal(64, 0.5, 0, 0), 0},
+        {"float with a range", signal(32, 1, 0, 5, true), 6},
+        {"float without a range", signal(32, 1, 0, 0, true), 0},
+    };
+    for (const auto& c : cases) {
+        const int decimals = SignalSampleDecimals(c.Signal);
+        EXPECT_EQ(decimals, c.Decimals) << c.What;
+        const std::optional<TSignalRange> range = SignalRange(c.Signal);
+        if (range && decimals > 0) {
+            for (const double bound : {range->Min, range->Max})
+                EXPECT_LE(std::fabs(bound * DecimalScale(decimals)), INT32_MAX / 2.0) << c.What;
+        }
+    }
 }
 
 class CinFileTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "instruments/GaugeDial.h"
 #include "instruments/LampColumn.h"
 #include "instruments/Oszillogramm.h"
+#include "instruments/OszillogrammPlot.h"
 #include "instruments/SevenSegmentDisplay.h"
 #include "instruments/SignalPicker.h"
 #include "instruments/WertAnzeige.h"
@@ -16,6 +17,7 @@
 #include "tests/InstrumentFixture.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QListWidget>
@@ -30,7 +32,9 @@ const QByteArray MotorDbc = "VERSION \"\"\n\nBU_: ECU\n\n"
                             " SG_ Modus M : 16|8@1+ (1,0) [0|0] \"\" ECU\n"
                             " SG_ Last m1 : 24|8@1+ (0.5,0) [0|100] \"%\" ECU\n\n"
                             "BO_ 2566844672 Tempomat: 8 ECU\n"
-                            " SG_ Soll : 0|8@1- (1,-10) [0|0] \"km/h\" ECU\n";
+                            " SG_ Soll : 0|8@1- (1,-10) [0|0] \"km/h\" ECU\n\n"
+                            "BO_ 512 Batterie: 8 ECU\n"
+                            " SG_ Spannung : 0|16@1+ (0.01,0) [0|0] \"V\" ECU\n";
 
 class InstrumentSignalTest : public InstrumentFixture {
 protected:
@@ -125,7 +129,7 @@ TEST_F(InstrumentSignalTest, EveryKindShowsItsSignalAndAMultiplexedOneOnlyWhereI
         {"TOszillogrammForm", "Drehzahl",
          [](TInstrumentForm* w) {
              const TSampleStore& samples = static_cast<TOszillogrammForm*>(w)->Samples();
-             return samples.Count() ? double(samples[samples.Count() - 1].Value) : -1.0;
+             return samples.Count() ? double(samples[samples.Count() - 1].Value) / samples.Scale() : -1.0;
          },
          1000.0},
         {"TBitIndikatorForm", "Drehzahl",
@@ -142,6 +146,84 @@ TEST_F(InstrumentSignalTest, EveryKindShowsItsSignalAndAMultiplexedOneOnlyWhereI
         Deliver({Frame(0x100, {0x10, 0x27, 2, 200}), Frame(0x100, {0x10, 0x27, 1, 80})});
         EXPECT_EQ(c.Reading(window), c.Expected) << c.Kind << " " << c.Signal;
         window->SubWindow()->close();
+    }
+}
+
+// A battery's 12.34 V (raw 1234, factor 0.01) keeps its fraction: plotted between the
+// whole volts and written to the data log with its two decimals.
+TEST_F(InstrumentSignalTest, AnOszillogrammOnASignalPlotsAndLogsItsFraction)
+{
+    LoadDatabase();
+    auto* plot = qobject_cast<TOszillogrammForm*>(Open("TOszillogrammForm"));
+    ASSERT_NE(plot, nullptr);
+    plot->LoadState({"MinWert=12", "MaxWert=13", "SignalNachricht=Batterie", "Signal=Spannung"});
+    plot->AktivChecker->setChecked(true);
+    Deliver({Timed(Frame(0x200, {0xD2, 0x04}), 5), Timed(Frame(0x200, {0xD8, 0x04}), 1010)});   // 12.34, 12.40
+    ASSERT_EQ(plot->Samples().Count(), 2u);
+    const QImage image = Shot(plot->Plot);
+    EXPECT_EQ(image.pixelColor(398, 66), TOszillogrammPlot::TraceColor);   // 34.34 rows up
+    EXPECT_EQ(image.pixelColor(399, 60), TOszillogrammPlot::TraceColor);   // 40.4 rows up
+    EXPECT_NE(image.pixelColor(398, 100), TOszillogrammPlot::TraceColor);  // not 12 V
+
+    const QString path = Folder.filePath("batterie.csv");
+    Prompts->FileNames = {path};
+    QTest::mouseClick(plot->SpeichernBtn, Qt::LeftButton);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "Zeitstempel;Datenwert\r\n5;12.34\r\n1010;12.40\r\n");
+}
+
+// Samples kept under one scale would be misread under another: a new scale empties the
+// recording, every other change keeps it as reconfiguring always did. A signal missing
+// from the databases records nothing and keeps what it recorded.
+TEST_F(InstrumentSignalTest, AnOszillogrammEmptiesItsRecordingOnlyWhenTheScaleChanges)
+{
+    LoadDatabase();
+    auto* plot = qobject_cast<TOszillogrammForm*>(Open("TOszillogrammForm"));
+    ASSERT_NE(plot, nullptr);
+    plot->Core.MessageId = 0x100;
+    plot->AktivChecker->setChecked(true);
+    const auto configure = [&](const QString& filter) {
+        OnDialog<TAnalogKonfigForm>([filter](TAnalogKonfigForm& dialog) {
+            if (filter.isEmpty())
+                PickNone(dialog);
+            else
+                Pick(dialog, filter);
+            QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(plot->KonfigBtn, Qt::LeftButton);
+    };
+    const struct {
+        const char* Step;
+        std::function<void()> Change;
+        int32_t Scale;
+        bool Kept;
+    } steps[] = {
+        {"term to a signal", [&] { configure("spannung"); }, 100, false},
+        {"another range",
+         [&] { plot->LoadState({"MinWert=10", "MaxWert=15", "SignalNachricht=Batterie", "Signal=Spannung"}); }, 100,
+         true},
+        {"databases removed", [&] { Main->RemoveDatabases(); }, 100, true},
+        {"database back", [&] { LoadDatabase(); }, 100, true},
+        {"a signal of other decimals", [&] { plot->LoadState({"SignalNachricht=Motor", "Signal=Drehzahl"}); }, 10, false},
+        {"its factor edited",
+         [&] {
+             Main->RemoveDatabases();
+             QByteArray edited = MotorDbc;
+             edited.replace("(0.1,0)", "(0.25,0)");
+             WriteFile(DbcPath(), edited);
+             LoadDatabase();
+         },
+         100, false},
+        {"signal to the term", [&] { configure(QString()); }, 1, false},
+    };
+    for (const auto& step : steps) {
+        Deliver({Frame(0x100, {0x10, 0x27}), Frame(0x200, {0xD2, 0x04})});
+        const size_t recorded = plot->Samples().Count();
+        ASSERT_GT(recorded, 0u) << step.Step;
+        step.Change();
+        EXPECT_EQ(plot->Samples().Scale(), step.Scale) << step.Step;
+        EXPECT_EQ(plot->Samples().Count(), step.Kept ? recorded : 0u) << step.Step;
     }
 }
 
