@@ -1,6 +1,9 @@
 #include "app/Connection.h"
 
+#include "core/ConnectionTexts.h"
 #include "core/Settings.h"
+
+#include <QTime>
 
 namespace {
 constexpr int MaxSerialLength = 9;
@@ -86,6 +89,10 @@ void TConnection::StatusEvent(uint32_t deviceStatus)
         ConnectionPicture = TConnectionPicture::Running;
         emit Changed();
     }
+    // A device that drops out reports "unknown"; that is told by the loss, not as a state.
+    if (controller != ControllerState && IsConnected && driver >= DeviceStatus::DeviceOpen)
+        emit LogLine(QStringLiteral("%1 CAN-Controller: %2")
+                         .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")), ControllerStateName(controller)));
     DriverState = driver;
     ControllerState = controller;
 }

@@ -227,6 +227,15 @@ void TMainForm::UpdateStatusTexts()
     StatusPanels[PanelTxCount]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
     StatusPanels[PanelController]->setText(ControllerStatusText(CanConnection.ControllerStatus()));
     StatusPanels[PanelDriver]->setText(DriverStatusText(CanConnection.DriverStatus()));
+    ErrorPanel->setText(QStringLiteral("Fehler: %1").arg(ErrorCount));
+}
+
+void TMainForm::ResetCounters()
+{
+    RxCount = 0;
+    TxCount = 0;
+    ErrorCount = 0;
+    UpdateStatusTexts();
 }
 
 void TMainForm::RepaintStatusBar()
@@ -271,17 +280,27 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
     Recordings->Record(frames, count);
     BusLoadPanel->Count(frames, count);
     TCanMessage message;
+    const uint64_t errorsBefore = ErrorCount;
     for (int i = 0; i < count; ++i) {
         BuildCanMessage(frames[i], message);
         // A window that keeps the record copies it and clears FreeIt; the record itself
         // is this one buffer, reused for the next frame.
         bool FreeIt = true;
+        if (message.Flags & ErrorFlag) {
+            ++ErrorCount;
+            for (const QPointer<TEmpfangPrototypForm>& receiver : receivers)
+                if (receiver)
+                    receiver->ReceiveErrorFrame(message, FreeIt);
+            continue;
+        }
         ++RxCount;
         for (const QPointer<TEmpfangPrototypForm>& receiver : receivers)
             if (receiver)
                 receiver->ReceiveMessage(message, FreeIt);
     }
     StatusPanels[PanelRxCount]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
+    if (ErrorCount != errorsBefore)
+        ErrorPanel->setText(QStringLiteral("Fehler: %1").arg(ErrorCount));
     ScreenClock.BatchDone();
 }
 
@@ -424,6 +443,7 @@ void TMainForm::ShowConnection()
     actVerbinden->setText(CanConnection.ActionCaption());
     actVerbinden->setIcon(ToolImages.Icon(connected ? ToolDisconnect : ToolConnect));
     actAufzeichnungAbspielen->setEnabled(!connected);
+    actFehlerSimulieren->setVisible(connected && CanDriver->SimulatesErrorFrames());
     if (!connected)
         Recordings->Stop();   // disconnecting ends a recording
     BusLoadPanel->SetConnected(connected, BitRateKbit(CanDriver->CanSpeed) * 1000);
@@ -435,9 +455,7 @@ void TMainForm::ResetController()
 {
     ProtokollAddLine(QStringLiteral("Dongle-Reset senden"));
     CanDriver->CanSetMode(0, CanMode::Reset, CanMode::ClearQueues);
-    RxCount = 0;
-    TxCount = 0;
-    UpdateStatusTexts();
+    ResetCounters();
 }
 
 void TMainForm::CanDriverCanStatusEvent(int, uint32_t deviceStatus)

@@ -79,6 +79,7 @@ public:
     // Frames received, and frames the adapter took for sending; 64 bits never run over.
     uint64_t RxCount = 0;
     uint64_t TxCount = 0;
+    uint64_t ErrorCount = 0;   // error frames, not in RxCount
     QPointer<TChildForm> LogWindow;   // the open log window; set and cleared by the main window only
 
     // Actions, shared by menu and tool bar.
@@ -109,10 +110,12 @@ public:
     QAction* actPrevMDI;
     QAction* actInfo;
     QAction* CanResetMnu;
+    QAction* actFehlerSimulieren;   // shown while the simulator is connected
     TAdapterMenu* DongleListPopup;
     QMenu* FensterMnu;
     QToolButton* VerindenToolBtn;
     TStatusPanel* StatusPanels[PanelCount] = {};
+    TStatusPanel* ErrorPanel = nullptr;   // "Fehler: n", after "TxMsg"
 
     void UpdateIdModeActions();
     void UpdateStatusTexts();
@@ -142,6 +145,8 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
+    void CreateErrorPanel();
+    void ResetCounters();
     void RegisterWindowClasses();
     QAction* MakeAction(const QString& caption, const QKeySequence& shortcut = {});
     // Opens (or brings forward) a window of the class; `opened` runs on the window afterwards.

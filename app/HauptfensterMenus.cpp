@@ -142,7 +142,7 @@ void TMainForm::CreateActions()
     actZaehlerReset->setToolTip(resetHint);
     actZaehlerReset->setStatusTip(resetHint);
     actZaehlerReset->setIcon(ButtonGlyphs.Icon(GlyphReset));
-    connect(actZaehlerReset, &QAction::triggered, this, [this] { RxCount = 0; TxCount = 0; UpdateStatusTexts(); });
+    connect(actZaehlerReset, &QAction::triggered, this, &TMainForm::ResetCounters);
 
     actNextMDI = MakeAction(QStringLiteral("Nächstest Fenster"), QKeySequence(Qt::CTRL | Qt::Key_Tab));
     connect(actNextMDI, &QAction::triggered, Mdi, &QMdiArea::activateNextSubWindow);
@@ -155,6 +155,11 @@ void TMainForm::CreateActions()
 
     CanResetMnu = new QAction(QStringLiteral("CAN-Controller Reset"), this);
     connect(CanResetMnu, &QAction::triggered, this, &TMainForm::ResetController);
+
+    // The simulator's bus has no faults of its own; this one shows what an error looks like.
+    actFehlerSimulieren = new QAction(QStringLiteral("Fehlerrahmen simulieren"), this);
+    actFehlerSimulieren->setVisible(false);
+    connect(actFehlerSimulieren, &QAction::triggered, this, [this] { CanDriver->SimulateErrorFrame(); });
 }
 
 void TMainForm::CreateMenus()
@@ -184,7 +189,7 @@ void TMainForm::CreateMenus()
     QMenu* controller = menuBar()->addMenu(QStringLiteral("CAN-Controller"));
     controller->addActions({actStandardID, actErweiterteID});
     controller->addSeparator();
-    controller->addActions({CanResetMnu, actZaehlerReset});
+    controller->addActions({CanResetMnu, actZaehlerReset, actFehlerSimulieren});
 
     FensterMnu = menuBar()->addMenu(QStringLiteral("Fenster"));
     FensterMnu->addActions({actNextMDI, actPrevMDI});
@@ -259,4 +264,15 @@ void TMainForm::CreateStatusBar()
             statusPanel->setFixedWidth(width);
         bar->addWidget(statusPanel, panel == PanelDriver ? 1 : 0);
     }
+    CreateErrorPanel();
+}
+
+void TMainForm::CreateErrorPanel()
+{
+    QStatusBar* bar = statusBar();
+    ErrorPanel = new TStatusPanel(ScreenClock, bar);
+    const QString sample = QStringLiteral("Fehler: 99999");
+    ErrorPanel->setToolTip(QStringLiteral("Fehlerrahmen, die der Adapter gemeldet hat"));
+    ErrorPanel->setFixedWidth(std::max(80, ErrorPanel->WidthFor(sample)));
+    bar->insertWidget(PanelTxCount + 1, ErrorPanel);
 }

@@ -48,6 +48,9 @@ public:
     // Taken, or why not: not started, listen-only, a full transmit buffer.
     virtual TTransmitResult Transmit(const TCanMsg& frame) = 0;
     virtual void Close() = 0;               // no signal is emitted after Close returns
+    // Only the simulator makes an error frame on request; false where it cannot now.
+    virtual bool SimulateErrorFrame() { return false; }
+    virtual bool SimulatesErrorFrames() const { return false; }
 
 signals:
     void FramesReceived(const TCanMsg* frames, int count);
@@ -104,6 +107,9 @@ public:
     // not fit its format never does.
     TTransmitResult CanTransmit(int index, const TCanMsg* frames, int count);
     bool IsOpen() const { return Device != nullptr; }
+    // The open adapter makes an error frame on request (the simulator does).
+    bool SimulatesErrorFrames() const { return Device && Device->SimulatesErrorFrames(); }
+    bool SimulateErrorFrame() { return Device && Device->SimulateErrorFrame(); }
     void OfferVirtualBuses(bool offer);
 
 signals:

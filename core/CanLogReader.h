@@ -33,7 +33,7 @@ public:
     int64_t MalformedCount() const { return Malformed; }
     int64_t FirstMalformedLine() const { return FirstMalformedNumber; }   // 1-based, 0: none
     QByteArray FirstMalformedText() const { return FirstMalformed; }      // at most 80 bytes
-    int64_t UnsupportedCount() const { return Unsupported; }              // CAN FD, error frames
+    int64_t UnsupportedCount() const { return Unsupported; }              // CAN FD frames
 
     static constexpr size_t MaxLineLength = 4096;
 

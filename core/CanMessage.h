@@ -8,11 +8,13 @@ namespace DriverFlags {
 constexpr uint32_t LengthMask = 0x0F;
 constexpr uint32_t Remote = 0x40;
 constexpr uint32_t Extended = 0x80;
+// An error frame: Id holds the error classes, Data their details (core/ErrorFrame).
+constexpr uint32_t Error = 0x100;
 }
 
 struct TCanMsg {
     uint32_t Id = 0;
-    uint32_t Flags = 0;   // length in the low nibble, DriverFlags::Remote, DriverFlags::Extended
+    uint32_t Flags = 0;   // length in the low nibble, DriverFlags::Remote, Extended, Error
     uint8_t Data[8] = {};
     uint32_t TimeSec = 0;
     uint32_t TimeUSec = 0;
@@ -38,12 +40,13 @@ enum class TTransmitResult {
 
 constexpr uint8_t ExtendedFlag = 0x10;
 constexpr uint8_t RemoteFlag = 0x20;
+constexpr uint8_t ErrorFlag = 0x40;   // an error frame, never data: Id holds the error classes
 
 // The program's record of one received frame.
 struct TCanMessage {
     uint32_t Id = 0;
     uint32_t Time = 0;      // milliseconds, wraps after about 49.7 days of driver time
-    uint8_t Flags = 0;      // ExtendedFlag, RemoteFlag
+    uint8_t Flags = 0;      // ExtendedFlag, RemoteFlag, ErrorFlag
     uint8_t Dlc = 0;        // as delivered (0..15); never more than 8 data bytes are copied
     uint8_t Data[8] = {};
     uint32_t IntervalCount = 0;

@@ -110,7 +110,9 @@ TLine ParseFrame(std::string_view text, TCanMsg& frame)
         error = (id & ErrorFlagBit) != 0;
         if (id > 0x3FFFFFFF || (!error && id > 0x1FFFFFFF))
             return TLine::Malformed;
-        frame.Flags |= DriverFlags::Extended;
+        frame.Flags |= error ? DriverFlags::Error : DriverFlags::Extended;
+        if (error)
+            id &= ~ErrorFlagBit;
     } else if (id > 0x7FF) {
         return TLine::Malformed;
     }
@@ -142,8 +144,7 @@ TLine ParseFrame(std::string_view text, TCanMsg& frame)
         frame.Flags = (frame.Flags & ~DriverFlags::LengthMask) | raw;
         return TLine::Frame;
     }
-    const TLine data = ParseData(text, pos, 8, frame, true);
-    return error && data == TLine::Frame ? TLine::Unsupported : data;
+    return ParseData(text, pos, 8, frame, true);
 }
 
 char* PutHex(char* out, uint32_t value, int digits)
@@ -218,7 +219,9 @@ size_t FormatLine(char* out, const TCanMsg& frame, std::string_view interfaceNam
     std::memcpy(p, interfaceName.data(), nameLength);
     p += nameLength;
     *p++ = ' ';
-    if (frame.Flags & DriverFlags::Extended)
+    if (frame.Flags & DriverFlags::Error)
+        p = PutHex(p, ErrorFlagBit | (frame.Id & 0x1FFFFFFF), 8);
+    else if (frame.Flags & DriverFlags::Extended)
         p = PutHex(p, frame.Id & 0x1FFFFFFF, 8);
     else
         p = PutHex(p, frame.Id & 0x7FF, 3);
@@ -249,7 +252,8 @@ TCanMsg DriverFrame(const TCanMessage& message)
     frame.Id = message.Id;
     frame.Flags = (message.Dlc & DriverFlags::LengthMask)
                 | ((message.Flags & ExtendedFlag) ? DriverFlags::Extended : 0)
-                | ((message.Flags & RemoteFlag) ? DriverFlags::Remote : 0);
+                | ((message.Flags & RemoteFlag) ? DriverFlags::Remote : 0)
+                | ((message.Flags & ErrorFlag) ? DriverFlags::Error : 0);
     std::memcpy(frame.Data, message.Data, sizeof frame.Data);
     frame.TimeSec = message.Time / 1000;
     frame.TimeUSec = message.Time % 1000 * 1000;

@@ -10,15 +10,16 @@
 //   (1436509052.249713) can0 044#2A366C2BBA
 // time in seconds with six decimals, interface, then the frame: three hexadecimal
 // identifier digits for a standard frame, eight for an extended one (an eight-digit
-// identifier with bit 29 set is an error frame), "#", up to eight data bytes in
+// identifier with bit 29, CAN_ERR_FLAG, set is an error frame: its classes below that bit,
+// its details as eight data bytes; read and written with DriverFlags::Error), "#", up to eight data bytes in
 // hexadecimal (optionally separated by "."), or "R" and an optional length digit for a
 // remote frame. A classic frame of eight bytes may carry its raw DLC 9..F after "_".
 // CAN FD frames have "##", a flags nibble, then up to 64 data bytes.
 namespace Candump {
 
 enum class TLine {
-    Frame,        // a classic frame: filled in
-    Unsupported,  // a well-formed CAN FD or error frame, which no adapter here delivers
+    Frame,        // a classic frame or an error frame: filled in
+    Unsupported,  // a well-formed CAN FD frame, which no adapter here delivers
     Blank,        // empty or only blanks
     Malformed
 };

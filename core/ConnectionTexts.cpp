@@ -36,3 +36,12 @@ QString ControllerStatusText(uint8_t controllerStatus)
         return QStringLiteral("CAN: Unbek. Fehler");
     return QString::fromLatin1(Texts[controllerStatus]);
 }
+
+QString ControllerStateName(uint8_t controllerStatus)
+{
+    static constexpr std::array<const char*, 5> Names = {
+        "fehleraktiv", "fehleraktiv, Fehler erkannt", "Fehlerwarnung", "Fehler passiv", "Bus-Off"};
+    if (controllerStatus >= Names.size())
+        return QStringLiteral("unbekannt");
+    return QString::fromUtf8(Names[controllerStatus]);
+}

@@ -164,6 +164,6 @@ void TReplayDevice::ReportCounts(const QString& lastLine)
     if (Reader.MalformedCount() > 0)
         emit Diagnostic(QStringLiteral("%1 fehlerhafte Zeilen übersprungen").arg(Reader.MalformedCount()));
     if (Reader.UnsupportedCount() > 0)
-        emit Diagnostic(QStringLiteral("%1 CAN-FD- oder Fehler-Rahmen übersprungen").arg(Reader.UnsupportedCount()));
+        emit Diagnostic(QStringLiteral("%1 CAN-FD-Rahmen übersprungen").arg(Reader.UnsupportedCount()));
     emit Diagnostic(lastLine.arg(FileName).arg(Played));
 }

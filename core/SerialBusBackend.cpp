@@ -1,11 +1,12 @@
 #include "core/SerialBusBackend.h"
 
+#include "core/ErrorFrame.h"
+
 #include <QCanBus>
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <linux/can/error.h>
 #include <optional>
 
 using namespace DeviceStatus;
@@ -83,18 +84,26 @@ bool ToDriverFrame(const QCanBusFrame& frame, TCanMsg& msg)
 {
     const QCanBusFrame::FrameType type = frame.frameType();
     if (frame.hasFlexibleDataRateFormat()
-        || (type != QCanBusFrame::DataFrame && type != QCanBusFrame::RemoteRequestFrame))
+        || (type != QCanBusFrame::DataFrame && type != QCanBusFrame::RemoteRequestFrame
+            && type != QCanBusFrame::ErrorFrame))
         return false;
-    const bool remote = type == QCanBusFrame::RemoteRequestFrame;
     const QByteArray payload = frame.payload();
     // Qt marks classic frames with more than eight bytes invalid; the copy stays bounded anyway.
     const auto length = uint32_t(std::min<qsizetype>(payload.size(), 8));
-    msg.Id = frame.frameId();
-    msg.Flags = length | (frame.hasExtendedFrameFormat() ? DriverFlags::Extended : 0)
-              | (remote ? DriverFlags::Remote : 0);
     std::memset(msg.Data, 0, sizeof msg.Data);
-    if (!remote)
+    if (type == QCanBusFrame::ErrorFrame) {
+        // Qt's error bits are SocketCAN's error classes; the details keep their eight bytes.
+        msg.Id = uint32_t(frame.error().toInt()) & ErrorFrames::ClassMask;
+        msg.Flags = DriverFlags::Error | ErrorFrames::DataLength;
         std::memcpy(msg.Data, payload.constData(), length);
+    } else {
+        const bool remote = type == QCanBusFrame::RemoteRequestFrame;
+        msg.Id = frame.frameId();
+        msg.Flags = length | (frame.hasExtendedFrameFormat() ? DriverFlags::Extended : 0)
+                  | (remote ? DriverFlags::Remote : 0);
+        if (!remote)
+            std::memcpy(msg.Data, payload.constData(), length);
+    }
     const QCanBusFrame::TimeStamp stamp = frame.timeStamp();
     msg.TimeSec = uint32_t(stamp.seconds());
     msg.TimeUSec = uint32_t(stamp.microSeconds());
@@ -115,28 +124,6 @@ QCanBusFrame ToBusFrame(const TCanMsg& msg)
         frame.setPayload(QByteArray(reinterpret_cast<const char*>(msg.Data), length));
     }
     return frame;
-}
-
-uint8_t ControllerStatusAfter(const QCanBusFrame& errorFrame, uint8_t current)
-{
-    const QCanBusFrame::FrameErrors errors = errorFrame.error();
-    if (errors & QCanBusFrame::BusOffError)
-        return BusOff;
-    if (errors & QCanBusFrame::ControllerError) {
-        const QByteArray details = errorFrame.payload();
-        const auto state = details.size() > 1 ? uint8_t(details[1]) : uint8_t(0);
-        if (state & (CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE))
-            return ErrorPassive;
-        if (state & (CAN_ERR_CRTL_RX_WARNING | CAN_ERR_CRTL_TX_WARNING))
-            return ErrorWarning;
-        if (state & CAN_ERR_CRTL_ACTIVE)
-            return Ok;
-    }
-    if (errors & QCanBusFrame::ControllerRestartError)
-        return Ok;
-    // Losing arbitration is ordinary bus life, not a fault.
-    const bool fault = bool(errors & ~QCanBusFrame::FrameErrors(QCanBusFrame::LostArbitrationError));
-    return fault && current == Ok ? uint8_t(Error) : current;
 }
 
 QString SerialNumberOf(const QString& plugin, const QString& interfaceName)
@@ -199,6 +186,9 @@ bool TSerialBusDevice::Open(int speedIndex)
     }
     connect(Bus.get(), &QCanBusDevice::errorOccurred, this, &TSerialBusDevice::OnError);
     ApplyBitRate(speedIndex);
+    if (Plugin == SocketCan)   // the kernel sends error frames only to sockets that ask for them
+        Bus->setConfigurationParameter(QCanBusDevice::ErrorFilterKey,
+                                       QVariant::fromValue(QCanBusFrame::FrameErrors(QCanBusFrame::AnyError)));
     if (!Bus->connectDevice()) {
         Note(QStringLiteral("kann nicht geöffnet werden"));
         DropBus();
@@ -349,10 +339,6 @@ void TSerialBusDevice::Accept(const QCanBusFrame& frame, uint8_t& controller)
 {
     if (!Started)
         return;
-    if (frame.frameType() == QCanBusFrame::ErrorFrame) {
-        controller = SerialBusMapping::ControllerStatusAfter(frame, controller);
-        return;
-    }
     if (frame.hasFlexibleDataRateFormat()) {
         if (!FdReported)
             Note(QStringLiteral("CAN-FD-Nachrichten werden nicht angezeigt"));
@@ -360,8 +346,11 @@ void TSerialBusDevice::Accept(const QCanBusFrame& frame, uint8_t& controller)
         return;
     }
     TCanMsg msg;
-    if (SerialBusMapping::ToDriverFrame(frame, msg))
-        Received.push_back(msg);
+    if (!SerialBusMapping::ToDriverFrame(frame, msg))
+        return;
+    if (msg.Flags & DriverFlags::Error)
+        controller = ErrorFrames::ControllerStatusAfter(msg.Id, msg.Data, controller);
+    Received.push_back(msg);
 }
 
 void TSerialBusDevice::CheckDevice()

@@ -12,13 +12,11 @@
 // Translation between Qt's frames and the driver's, kept apart from any device so
 // that it can be checked without a bus.
 namespace SerialBusMapping {
-// False for frames that are no classic data or remote frame (error frames, CAN FD).
+// False for CAN FD and other frames that are no classic data, remote or error frame.
 bool ToDriverFrame(const QCanBusFrame& frame, TCanMsg& msg);
 // Never more than eight data bytes; the result is invalid for identifiers that do
 // not fit the frame format.
 QCanBusFrame ToBusFrame(const TCanMsg& msg);
-// The controller status after an error frame, given the status before it.
-uint8_t ControllerStatusAfter(const QCanBusFrame& errorFrame, uint8_t current);
 // Short, stable and readable: a plugin code and the interface name, e.g. "VCCAN0".
 QString SerialNumberOf(const QString& plugin, const QString& interfaceName);
 QString DescriptionOf(const QString& plugin, const QString& interfaceName);

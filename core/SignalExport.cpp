@@ -70,7 +70,7 @@ bool TSignalExport::Write(TCanLogReader& reader, const TSink& sink)
     TCanMsg frame;
     int64_t timeUs;
     while (reader.Next(frame, timeUs)) {
-        if (frame.Flags & DriverFlags::Remote)
+        if (frame.Flags & (DriverFlags::Remote | DriverFlags::Error))
             continue;
         const TDbcMessage* message = Database.FindMessage(frame.Id, (frame.Flags & DriverFlags::Extended) != 0);
         if (!message)

@@ -1,10 +1,12 @@
 #include "core/SimulatorBackend.h"
 
 #include "core/BusLoad.h"
+#include "core/ErrorFrame.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <linux/can/error.h>
 
 namespace {
 
@@ -208,6 +210,17 @@ void TSimulatorDevice::InjectStatus(uint32_t deviceStatus)
 {
     if (Opened)
         emit StatusChanged(deviceStatus);
+}
+
+bool TSimulatorDevice::SimulateErrorFrame()
+{
+    if (!Started)
+        return false;
+    constexpr uint8_t StuffError[8] = {0, 0, CAN_ERR_PROT_STUFF, 0, 0, 0, 0, 0};
+    TCanMsg frame = ErrorFrames::Frame(CAN_ERR_PROT | CAN_ERR_BUSERROR, StuffError);
+    SetTime(frame, NowUs());
+    emit FramesReceived(&frame, 1);
+    return true;
 }
 
 void TSimulatorDevice::ClearQueues()

@@ -29,6 +29,9 @@ public:
     // Delivered at once, as one batch.
     void InjectFrames(const TCanMsg* frames, int count);
     void InjectStatus(uint32_t deviceStatus);
+    // A stuff error as a controller reports it, delivered at once with the bus's time.
+    bool SimulateErrorFrame() override;
+    bool SimulatesErrorFrames() const override { return true; }
     // Switches the simulated control units off (loop-back keeps working).
     void SetTrafficEnabled(bool enabled) { TrafficEnabled = enabled; }
     static constexpr size_t TransmitBufferSize = 256;

@@ -75,7 +75,12 @@ bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
 {
     return SaveLines(
         fileName, CanLogHeader, count,
-        [&](QByteArray& block, size_t index) { AppendCanLogLine(block, entryAt(index), view); }, errorText);
+        [&](QByteArray& block, size_t index) {
+            // The CAN-Log has no form for an error frame.
+            if (const TCanMessage entry = entryAt(index); !(entry.Flags & ErrorFlag))
+                AppendCanLogLine(block, entry, view);
+        },
+        errorText);
 }
 
 bool SaveCandumpLog(const QString& fileName, size_t count, const std::function<TCanMessage(size_t)>& entryAt,

@@ -16,13 +16,13 @@ extern const char CanLogHeader[];
 // Appends the line of one entry as the view writes it, CR LF included.
 void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view);
 
-// Writes the header and one line per entry, replacing the file. False when the file could
+// Writes the header and one line per entry but error frames, replacing the file. False when the file could
 // not be written; an existing file is then left as it was and `errorText` says why.
 bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
                 const std::function<TCanMessage(size_t)>& entryAt, QString* errorText = nullptr);
 
 // The same entries as a candump log (trace order, the millisecond times as seconds with
-// six decimals), replacing the file; false leaves an existing file as it was.
+// six decimals, error frames in can-utils' form), replacing the file; false leaves an existing file as it was.
 bool SaveCandumpLog(const QString& fileName, size_t count, const std::function<TCanMessage(size_t)>& entryAt,
                     QString* errorText = nullptr);
 

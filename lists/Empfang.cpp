@@ -1,5 +1,6 @@
 #include "lists/Empfang.h"
 
+#include "core/ErrorFrame.h"
 #include "core/FileSave.h"
 #include "core/RefreshClock.h"
 #include "core/SignalDecode.h"
@@ -33,6 +34,10 @@ constexpr size_t MaxShownEntries = std::numeric_limits<int>::max() / TMessageGri
 
 enum ButtonGlyph { GlyphListeLeeren = 1, GlyphSpeichern = 4 };
 enum CheckerPicture { PictureEmptyBox = 0, PictureCheck = 1 };
+
+// Error frames stand out of the trace in dark red on light red, whatever the palette.
+const QColor ErrorRowBackground(255, 215, 215);
+const QColor ErrorRowForeground(140, 0, 0);
 
 const QString ColumnHeaders[] = {
     QStringLiteral("ID"), QStringLiteral("DLC"),
@@ -167,35 +172,48 @@ void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
     if (!FrameFilter.Keeps(message))
         return;
     if (View == TAnsicht::Protokoll) {
-        if (!Trace.Append(message))
-            return;   // out of memory: the frame is not taken, the list stays as it was
-        FreeIt = false;
-        Changes.Rows(Trace.Count() - 1, Trace.Count() - 1);   // the first may fill the blank row
-    } else {
-        size_t index = 0;
-        uint16_t changed = 0;
-        if (!Watch.MakeRoom(Ids.Count() + 1))
-            return;
-        switch (Ids.Receive(message, &index, &changed)) {
-        case TIdList::TResult::Dropped:
-            return;
-        case TIdList::TResult::Inserted:
-            FreeIt = false;
-            Watch.Insert(index);
-            Shown.Inserted(index);
-            Changes.Rows(index, SIZE_MAX);   // the rows below moved down by one
-            break;
-        case TIdList::TResult::Updated:
-            Watch.Received(index, changed & TIdList::FlagsChanged);
-            if (Shown.Shows(index)) {
-                Changes.Fields(index, changed);
-            } else {   // held from before the filter, and now a frame that passes it
-                Shown.Show(index);
-                Changes.Rows(index, SIZE_MAX);
-            }
-            break;
-        }
+        AppendToTrace(message, FreeIt);
+        return;
     }
+    size_t index = 0;
+    uint16_t changed = 0;
+    if (!Watch.MakeRoom(Ids.Count() + 1))
+        return;
+    switch (Ids.Receive(message, &index, &changed)) {
+    case TIdList::TResult::Dropped:
+        return;
+    case TIdList::TResult::Inserted:
+        FreeIt = false;
+        Watch.Insert(index);
+        Shown.Inserted(index);
+        Changes.Rows(index, SIZE_MAX);   // the rows below moved down by one
+        break;
+    case TIdList::TResult::Updated:
+        Watch.Received(index, changed & TIdList::FlagsChanged);
+        if (Shown.Shows(index)) {
+            Changes.Fields(index, changed);
+        } else {   // held from before the filter, and now a frame that passes it
+            Shown.Show(index);
+            Changes.Rows(index, SIZE_MAX);
+        }
+        break;
+    }
+    if (Owner().Settings().RxRefresh <= 0)
+        ScheduleGridUpdate();
+}
+
+void TEmpfangForm::ReceiveErrorFrame(const TCanMessage& message, bool& FreeIt)
+{
+    if (View == TAnsicht::Protokoll)
+        AppendToTrace(message, FreeIt);
+}
+
+void TEmpfangForm::AppendToTrace(const TCanMessage& message, bool& FreeIt)
+{
+    if (!Trace.Append(message))
+        return;   // out of memory: the frame is not taken, the list stays as it was
+    FreeIt = false;
+    Changes.Rows(Trace.Count() - 1, Trace.Count() - 1);   // the first may fill the blank row
     if (Owner().Settings().RxRefresh <= 0)
         ScheduleGridUpdate();
 }
@@ -363,7 +381,10 @@ void TEmpfangForm::FilterTextChanged(const QString& text)
     if (FrameFilter.KeepsAll())
         Shown.ShowAll();
     else
-        Shown.Rebuild(StoredCount(), [this](size_t entry) { return FrameFilter.Keeps(Stored(entry)); });
+        Shown.Rebuild(StoredCount(), [this](size_t entry) {
+            const TCanMessage& stored = Stored(entry);
+            return (stored.Flags & ErrorFlag) || FrameFilter.Keeps(stored);   // an error frame has no identifier to filter by
+        });
     ShowEntriesAnew();
 }
 
@@ -500,6 +521,10 @@ bool TEmpfangForm::GreyedRow(int gridRow) const
 
 QString TEmpfangForm::CellToolTip(int, int gridRow) const
 {
+    if (ErrorRow(gridRow)) {
+        const TCanMessage entry = Trace[size_t(gridRow) - 1];
+        return ErrorFrames::Text(entry.Id, entry.Data);
+    }
     if (!GreyedRow(gridRow))
         return QString();
     const size_t entry = *RowEntry(gridRow);
@@ -552,6 +577,8 @@ QString TEmpfangForm::CellText(int gridCol, int gridRow) const
     if (gridRow < 0 || size_t(gridRow) > EntryCount())
         return QString();
     const TCanMessage entry = Entry(size_t(gridRow) - 1);
+    if (entry.Flags & ErrorFlag)
+        return ErrorRowText(col, entry);
     switch (col) {
     case NameCol:
         return MessageName(size_t(gridRow) - 1);
@@ -576,6 +603,50 @@ QString TEmpfangForm::CellText(int gridCol, int gridRow) const
     }
 }
 
+bool TEmpfangForm::ErrorRow(int gridRow) const
+{
+    return View == TAnsicht::Protokoll && gridRow > 0 && size_t(gridRow) <= Trace.Count()
+        && (Trace[size_t(gridRow) - 1].Flags & ErrorFlag);
+}
+
+// An error frame has no identifier, length or data of its own to show: "Fehler" marks
+// the row, its name stands where the data bytes would be.
+QString TEmpfangForm::ErrorRowText(int col, const TCanMessage& entry) const
+{
+    switch (col) {
+    case IdCol:
+        return QStringLiteral("Fehler");
+    case FirstDataCol:
+        return ErrorFrames::Text(entry.Id, entry.Data);
+    case ZeitCol:
+        return QString::number(entry.Time);
+    default:
+        return QString();
+    }
+}
+
+void TEmpfangForm::DrawErrorRow(QPainter& painter, const TMessageGrid::TCell& cell)
+{
+    if (!cell.Focused) {
+        painter.fillRect(cell.Rect, ErrorRowBackground);
+        painter.setPen(ErrorRowForeground);
+    }
+    const Column col = LogicalCol(cell.Col);
+    const TCanMessage entry = Trace[size_t(cell.Row) - 1];
+    if (col < FirstDataCol || col >= RemoteCol) {
+        NachrichtenGrid->DrawText(painter, cell, ErrorRowText(col, entry));
+        return;
+    }
+    // The name runs across the eight data cells; each cell paints its own part of it.
+    const int left = NachrichtenGrid->CellRect(GridCol(FirstDataCol), cell.Row).left();
+    const int right = NachrichtenGrid->CellRect(GridCol(Column(FirstDataCol + 7)), cell.Row).right();
+    const QRect span(left + 3, cell.Rect.top(), right - left - 3, cell.Rect.height());
+    painter.save();
+    painter.setClipRect(cell.Rect);
+    painter.drawText(span, Qt::AlignLeft | Qt::AlignVCenter, ErrorFrames::Text(entry.Id, entry.Data));
+    painter.restore();
+}
+
 void TEmpfangForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell)
 {
     NachrichtenGrid->FillCell(painter, cell);
@@ -585,6 +656,10 @@ void TEmpfangForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid
         painter.setPen(NachrichtenGrid->palette().color(QPalette::Disabled, QPalette::Text));
     if (View == TAnsicht::Signale) {
         NachrichtenGrid->DrawText(painter, cell, SignalCellText(cell.Col, cell.Row));
+        return;
+    }
+    if (ErrorRow(cell.Row)) {
+        DrawErrorRow(painter, cell);
         return;
     }
     const Column col = LogicalCol(cell.Col);

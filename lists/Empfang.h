@@ -40,6 +40,8 @@ public:
     QSize MinimumFormSize() const override { return QSize(476, 160); }
 
     void ReceiveMessage(const TCanMessage& message, bool& FreeIt) override;
+    // "Protokoll" keeps error frames as marked rows with their German name; "ID Liste" none.
+    void ReceiveErrorFrame(const TCanMessage& message, bool& FreeIt) override;
     void DatenSpaltenAnpassen() override;
     void ASCIISpalteAnpassen();
     // Refreshes the grid every rxRefresh ms; no periodic refresh when it is 0 or less.
@@ -81,6 +83,11 @@ public:
 
 private:
     void CreateKopfPanel();
+    void AppendToTrace(const TCanMessage& message, bool& FreeIt);
+    // The entry a "Protokoll" row shows is an error frame.
+    bool ErrorRow(int gridRow) const;
+    QString ErrorRowText(int col, const TCanMessage& entry) const;
+    void DrawErrorRow(QPainter& painter, const TMessageGrid::TCell& cell);
     void AnsichtClick(bool checked);
     void FilterTextChanged(const QString& text);
     void ShowEntriesAnew();

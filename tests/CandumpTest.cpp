@@ -80,6 +80,9 @@ const LineCase RoundTrips[] = {
     {"(4294967295.999999) can0 00000000#0001020304FEFF80\n", Frame(0, Extended | 8, {0, 1, 2, 3, 4, 0xFE, 0xFF, 0x80}, 4294967295u, 999999)},
     {"(0000000003.000000) can0 123#1122334455667788_F\n", Frame(0x123, 15, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}, 3, 0)},
     {"(0000000003.000000) can0 123#R8_9\n", Frame(0x123, Remote | 9, {}, 3, 0)},
+    // error frames: CAN_ERR_FLAG over the error classes, their details in eight bytes
+    {"(0000000005.000000) can0 20000088#0000040000000000\n", Frame(0x88, Error | 8, {0, 0, 4, 0, 0, 0, 0, 0}, 5, 0)},
+    {"(0000000006.000001) can0 20000040#0000000000000000\n", Frame(0x40, Error | 8, {}, 6, 1)},
 };
 
 TEST(CandumpLineTest, ReadsAndWritesEachKindOfFrameByteForByte)
@@ -125,7 +128,6 @@ TEST(CandumpLineTest, SortsOutMalformedBlankAndUnsupportedLines)
         {" \t\r", Candump::TLine::Blank},
         {"(1.0) can0 123##1112233", Candump::TLine::Unsupported},        // CAN FD, flags 1
         {"(1.0) can0 12345678##0", Candump::TLine::Unsupported},
-        {"(1.0) can0 20000080#0000000000000000", Candump::TLine::Unsupported},   // error frame
         {"1.0 can0 123#11", Candump::TLine::Malformed},
         {"(1.0 can0 123#11", Candump::TLine::Malformed},
         {"(.5) can0 123#11", Candump::TLine::Malformed},
@@ -152,6 +154,8 @@ TEST(CandumpLineTest, SortsOutMalformedBlankAndUnsupportedLines)
         {"(1.0) can0 123##", Candump::TLine::Malformed},
         {"(1.0) can0 123##G11", Candump::TLine::Malformed},
         {"(1.0) can0 20000080#R", Candump::TLine::Malformed},
+        {"(1.0) can0 20000080##1", Candump::TLine::Malformed},
+        {"(1.0) can0 2000008#00", Candump::TLine::Malformed},           // seven digits
         {"(1.0) can0 123#11\0" "22"sv, Candump::TLine::Malformed},
     };
     for (const auto& [line, expected] : cases) {
@@ -174,20 +178,24 @@ TEST(CanLogReaderTest, ReadsACandumpLogSkippingAndCountingWhatIsNotAFrame)
         "(1.000100) can0 101##1AA\n"
         "(1.000200) can0 102#R2\r\n"
         "(1.000300) can0 1033#00\n"
+        "(1.000350) can0 20000004#0010000000000000\n"   // an error frame is a frame of its own kind
         "(1.000400) can0 104#0405");   // no line feed at the end
     TCanLogReader reader;
     ASSERT_TRUE(reader.Open(path)) << reader.ErrorText().toStdString();
     EXPECT_EQ(reader.Format(), TCanLogReader::TFormat::Candump);
     std::vector<uint32_t> ids;
     std::vector<int64_t> times;
+    std::vector<bool> errors;
     TCanMsg frame;
     int64_t timeUs;
     while (reader.Next(frame, timeUs)) {
         ids.push_back(frame.Id);
         times.push_back(timeUs);
+        errors.push_back(frame.Flags & Error);
     }
-    EXPECT_EQ(ids, std::vector<uint32_t>({0x100, 0x102, 0x104}));
-    EXPECT_EQ(times, std::vector<int64_t>({1'000'000, 1'000'200, 1'000'400}));
+    EXPECT_EQ(ids, std::vector<uint32_t>({0x100, 0x102, 0x004, 0x104}));
+    EXPECT_EQ(times, std::vector<int64_t>({1'000'000, 1'000'200, 1'000'350, 1'000'400}));
+    EXPECT_EQ(errors, std::vector<bool>({false, false, true, false}));
     EXPECT_EQ(reader.MalformedCount(), 2);
     EXPECT_EQ(reader.FirstMalformedLine(), 3);
     EXPECT_EQ(reader.FirstMalformedText(), "garbage line");
@@ -588,7 +596,7 @@ TEST(ReplayDeviceTest, ALongGapIsAnnouncedAndStoppingTellsTheCounts)
     run.Lines.clear();
     run.Driver->DriverClose();
     EXPECT_EQ(run.Lines, QStringList({QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
-                                      QStringLiteral("1 CAN-FD- oder Fehler-Rahmen übersprungen"),
+                                      QStringLiteral("1 CAN-FD-Rahmen übersprungen"),
                                       QStringLiteral("Abspielen von \"%1\" beendet: 1 Nachrichten abgespielt").arg(path)}));
 }
 

@@ -57,7 +57,7 @@ TEST_F(MainFormTest, MenusHoldTheActionsInOrder)
                            "Datenbank laden...", "Datenbanken entfernen", "Signale exportieren...", "—", "&Einstellungen", "—",
                            "&Beenden"}));
     EXPECT_EQ(MenuTexts(Main->menuBar()->actions()[2]->menu()),
-              QStringList({"Standard ID", "Erweiterte ID", "—", "CAN-Controller Reset", "Zähler zurücksetzen"}));
+              QStringList({"Standard ID", "Erweiterte ID", "—", "CAN-Controller Reset", "Zähler zurücksetzen", "Fehlerrahmen simulieren"}));
     EXPECT_EQ(MenuTexts(Main->FensterMnu), QStringList({"Nächstest Fenster", "Verheriges Fenster", "—"}));
 
     EXPECT_EQ(Main->actVerbinden->shortcut(), QKeySequence(Qt::Key_F2));

@@ -1,3 +1,4 @@
+#include "core/ErrorFrame.h"
 #include "core/SerialBusBackend.h"
 #include "tests/CanEventLog.h"
 #include "tests/DriverFrames.h"
@@ -91,8 +92,6 @@ TEST(SerialBusMapping, BusFramesBecomeDriverFrames)
     stamped.setTimeStamp(QCanBusFrame::TimeStamp(1700000000, 123456));
     QCanBusFrame fd = BusFrame(0x123, QByteArray(12, 'x'));
     fd.setFlexibleDataRateFormat(true);
-    QCanBusFrame errorFrame(QCanBusFrame::ErrorFrame);
-    errorFrame.setError(QCanBusFrame::BusOffError);
     const TCase cases[] = {
         {"standard data", stamped, true, 2, Bytes({1, 2})},
         {"extended data", BusFrame(0x18FEF100, Bytes({1, 2, 3, 4, 5, 6, 7, 8}), true), true, Extended | 8, Bytes({1, 2, 3, 4, 5, 6, 7, 8})},
@@ -101,7 +100,6 @@ TEST(SerialBusMapping, BusFramesBecomeDriverFrames)
         {"no data", BusFrame(0x001, QByteArray()), true, 0, QByteArray()},
         {"classic frame with twelve bytes", BusFrame(0x124, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})), false, 0, QByteArray()},
         {"CAN FD", fd, false, 0, QByteArray()},
-        {"error frame", errorFrame, false, 0, QByteArray()},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -116,6 +114,22 @@ TEST(SerialBusMapping, BusFramesBecomeDriverFrames)
         EXPECT_EQ(msg.TimeSec, uint32_t(c.Frame.timeStamp().seconds()));
         EXPECT_EQ(msg.TimeUSec, uint32_t(c.Frame.timeStamp().microSeconds()));
     }
+}
+
+TEST(SerialBusMapping, ErrorFramesBecomeDriverErrorFramesWithClassesAndDetails)
+{
+    QCanBusFrame frame(QCanBusFrame::ErrorFrame);
+    frame.setError(QCanBusFrame::ProtocolViolationError | QCanBusFrame::BusError);
+    frame.setPayload(Bytes({0, 0, CAN_ERR_PROT_STUFF, CAN_ERR_PROT_LOC_DATA, 0, 0, 0x11, 0x22}));
+    frame.setTimeStamp(QCanBusFrame::TimeStamp(1700000000, 654321));
+    TCanMsg msg;
+    ASSERT_TRUE(ToDriverFrame(frame, msg));
+    EXPECT_EQ(msg.Id, uint32_t(CAN_ERR_PROT | CAN_ERR_BUSERROR));
+    EXPECT_EQ(msg.Flags, DriverFlags::Error | 8);
+    EXPECT_EQ(DataOf(msg), Bytes({0, 0, CAN_ERR_PROT_STUFF, CAN_ERR_PROT_LOC_DATA, 0, 0, 0x11, 0x22}));
+    EXPECT_EQ(msg.TimeSec, 1700000000u);
+    EXPECT_EQ(msg.TimeUSec, 654321u);
+    EXPECT_EQ(ErrorFrames::Text(msg.Id, msg.Data), QStringLiteral("Fehlerrahmen: Stopffehler"));
 }
 
 TEST(SerialBusMapping, ErrorFramesSetTheControllerStatus)
@@ -146,7 +160,9 @@ TEST(SerialBusMapping, ErrorFramesSetTheControllerStatus)
         QByteArray details(8, '\0');
         details[1] = char(c.ControllerDetail);
         frame.setPayload(details);
-        EXPECT_EQ(ControllerStatusAfter(frame, c.Before), c.After);
+        TCanMsg msg;
+        ASSERT_TRUE(ToDriverFrame(frame, msg));
+        EXPECT_EQ(ErrorFrames::ControllerStatusAfter(msg.Id, msg.Data, c.Before), c.After);
     }
 }
 

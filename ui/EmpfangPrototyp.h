@@ -13,6 +13,8 @@ public:
 
     // A window that keeps the frame stores its own copy and clears FreeIt.
     virtual void ReceiveMessage(const TCanMessage& message, bool& FreeIt);
+    // An error frame (ErrorFlag): offered apart, so that no window takes it for data.
+    virtual void ReceiveErrorFrame(const TCanMessage& message, bool& FreeIt);
     // Appends the window's state as Name=Value lines.
     virtual void SaveState(QStringList& state);
     virtual void LoadState(const QStringList& state);
