@@ -6,6 +6,7 @@
 #include "tests/RecordingForm.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -129,6 +130,23 @@ TEST_F(ErrorFrameWindowTest, ASimulatedErrorFrameIsAMarkedTraceRowAndCountedButN
 
     Press(QKeySequence(Qt::Key_F2));
     EXPECT_FALSE(Main->actFehlerSimulieren->isVisible());
+}
+
+// An error frame has no identifier: a list's filter neither keeps it out nor hides it later.
+TEST_F(ErrorFrameWindowTest, AFilterNeverHidesAnErrorFrame)
+{
+    TEmpfangForm* trace = NewList(true);
+    ConnectQuietly();
+    trace->FilterEdit->setText("$100");
+    Main->actFehlerSimulieren->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace->EntryCount() == 1; }, 10000));
+    const TCanMsg frames[] = {{0x088, 1, {0x42}, 1, 0}, {0x100, 1, {0x43}, 1, 0}};
+    Main->CanDriverCanRxDEvent(0, frames, 2);
+    EXPECT_EQ(trace->EntryCount(), 2u);
+
+    trace->FilterEdit->setText("$101");
+    EXPECT_EQ(trace->EntryCount(), 1u);
+    EXPECT_EQ(trace->CellText(TEmpfangForm::IdCol, 1), "Fehler");
 }
 
 // candump has a form for error frames, which can-utils reads; the CAN-Log has none.
