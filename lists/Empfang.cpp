@@ -153,6 +153,7 @@ void TEmpfangForm::CreateKopfPanel()
     FilterEdit->setToolTip(FilterHint);
     FilterEdit->setClearButtonEnabled(true);
     filterLabel->setBuddy(FilterEdit);
+    filterLabel->setFixedHeight(FilterEdit->sizeHint().height());   // its text on the field's line
     connect(FilterEdit, &QLineEdit::textChanged, this, &TEmpfangForm::FilterTextChanged);
 
     auto* kopfLayout = new QHBoxLayout(KopfPanel);
