@@ -6,47 +6,114 @@ namespace {
 
 constexpr int SecondMs = 1000;
 
-// The bits from start of frame to the end of the CRC, fed in as sent: the CRC-15 of what
-// went before the CRC, and the stuff bits a sender inserts after five equal bits (a stuff
-// bit starts the next run).
-class TStuffCounter {
+// A frame's bits from start of frame to the end of the CRC, most significant first. The
+// CRC and the stuff bits are counted a byte at a time through tables: bit by bit, random
+// data costs a mispredicted branch every few bits, at every frame of a full bus.
+class TBitStream {
 public:
-    // Part of what the CRC covers.
-    void Feed(uint32_t value, int width)
+    void Append(uint32_t value, int width)
     {
-        for (int i = width - 1; i >= 0; --i) {
-            const uint32_t bit = (value >> i) & 1;
-            const uint32_t top = (Crc >> 14) & 1;
-            Crc = (Crc << 1) & 0x7FFF;
-            if (bit != top)
-                Crc ^= 0x4599;
-            Send(bit);
-        }
+        Bits = Bits << width | value;
+        Count += width;
     }
-    void SendCrc()
-    {
-        for (int i = 14; i >= 0; --i)
-            Send((Crc >> i) & 1);
-    }
-    int StuffBits() const { return Stuffed; }
+    // The CRC-15 of what was appended, appended.
+    void AppendCrc();
+    // Stuff bits a sender inserts: a complementary bit after five equal bits, which starts
+    // the next run.
+    int StuffBits() const;
 
 private:
-    void Send(uint32_t bit)
+    uint8_t Byte(int index) const { return uint8_t(Bits >> (Count - 8 * (index + 1))); }
+    int Bit(int index) const { return int(Bits >> (Count - 1 - index)) & 1; }
+
+    __extension__ typedef unsigned __int128 TWord;   // a frame's 118 bits at most
+    TWord Bits = 0;
+    int Count = 0;
+};
+
+// CRC-15 (0x4599) in a 16-bit register, its top 15 bits: one table step per byte.
+struct TCrcTable {
+    uint16_t Next[256] = {};
+    constexpr TCrcTable()
     {
-        Run = bit == Last ? Run + 1 : 1;
-        Last = bit;
-        if (Run == 5) {
-            ++Stuffed;
-            Last = bit ^ 1;
-            Run = 1;
+        for (int byte = 0; byte < 256; ++byte) {
+            uint16_t reg = uint16_t(byte << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                reg = uint16_t(reg & 0x8000 ? (reg << 1) ^ (0x4599 << 1) : reg << 1);
+            Next[byte] = reg;
         }
     }
-
-    uint32_t Crc = 0;
-    uint32_t Last = 2;   // no bit yet
-    int Run = 0;
-    int Stuffed = 0;
 };
+constexpr TCrcTable CrcTable;
+
+uint16_t CrcBit(uint16_t reg, int bit)
+{
+    return uint16_t(((reg >> 15) ^ bit) & 1 ? (reg << 1) ^ (0x4599 << 1) : reg << 1);
+}
+
+void TBitStream::AppendCrc()
+{
+    uint16_t reg = 0;
+    const int whole = Count / 8;
+    for (int i = 0; i < whole; ++i)
+        reg = uint16_t((reg << 8) ^ CrcTable.Next[(reg >> 8) ^ Byte(i)]);
+    for (int i = whole * 8; i < Count; ++i)
+        reg = CrcBit(reg, Bit(i));
+    Append(reg >> 1, 15);
+}
+
+// The stuffing state between bits: the last bit sent and how many equal bits end with it
+// (1 to 4; a fifth brings a stuff bit, which starts a run of its own). State 10: no bit yet.
+constexpr int StartState = 10;
+
+struct TStuffStep {
+    uint8_t State;
+    uint8_t Stuffed;
+};
+
+constexpr TStuffStep StuffBit(int state, int bit)
+{
+    const int last = state / 5;
+    const int run = state == StartState || bit != last ? 1 : state % 5 + 2;
+    if (run == 5)
+        return {uint8_t((bit ^ 1) * 5), 1};
+    return {uint8_t(bit * 5 + run - 1), 0};
+}
+
+struct TStuffTable {
+    TStuffStep Next[11][256] = {};
+    constexpr TStuffTable()
+    {
+        for (int state = 0; state < 11; ++state)
+            for (int byte = 0; byte < 256; ++byte) {
+                TStuffStep step{uint8_t(state), 0};
+                for (int bit = 7; bit >= 0; --bit) {
+                    const TStuffStep one = StuffBit(step.State, (byte >> bit) & 1);
+                    step = {one.State, uint8_t(step.Stuffed + one.Stuffed)};
+                }
+                Next[state][byte] = step;
+            }
+    }
+};
+constexpr TStuffTable StuffTable;
+
+int TBitStream::StuffBits() const
+{
+    int state = StartState;
+    int stuffed = 0;
+    const int whole = Count / 8;
+    for (int i = 0; i < whole; ++i) {
+        const TStuffStep step = StuffTable.Next[state][Byte(i)];
+        state = step.State;
+        stuffed += step.Stuffed;
+    }
+    for (int i = whole * 8; i < Count; ++i) {
+        const TStuffStep step = StuffBit(state, Bit(i));
+        state = step.State;
+        stuffed += step.Stuffed;
+    }
+    return stuffed;
+}
 
 int DataBytes(const TCanMsg& frame)
 {
@@ -63,24 +130,24 @@ int UnstuffedFrameBits(const TCanMsg& frame)
 int CanFrameBits(const TCanMsg& frame)
 {
     const uint32_t remote = frame.Flags & DriverFlags::Remote ? 1 : 0;
-    TStuffCounter stream;
-    stream.Feed(0, 1);   // start of frame
+    TBitStream stream;
+    stream.Append(0, 1);   // start of frame
     if (frame.Flags & DriverFlags::Extended) {
-        stream.Feed(frame.Id >> 18, 11);
-        stream.Feed(0b11, 2);   // substitute remote request, identifier extension
-        stream.Feed(frame.Id & 0x3FFFF, 18);
-        stream.Feed(remote, 1);
-        stream.Feed(0, 2);      // reserved
+        stream.Append(frame.Id >> 18, 11);
+        stream.Append(0b11, 2);   // substitute remote request, identifier extension
+        stream.Append(frame.Id & 0x3FFFF, 18);
+        stream.Append(remote, 1);
+        stream.Append(0, 2);      // reserved
     } else {
-        stream.Feed(frame.Id & 0x7FF, 11);
-        stream.Feed(remote, 1);
-        stream.Feed(0, 2);      // identifier extension, reserved
+        stream.Append(frame.Id & 0x7FF, 11);
+        stream.Append(remote, 1);
+        stream.Append(0, 2);      // identifier extension, reserved
     }
-    stream.Feed(frame.Flags & DriverFlags::LengthMask, 4);
+    stream.Append(frame.Flags & DriverFlags::LengthMask, 4);
     const int bytes = DataBytes(frame);
     for (int i = 0; i < bytes; ++i)
-        stream.Feed(frame.Data[i], 8);
-    stream.SendCrc();
+        stream.Append(frame.Data[i], 8);
+    stream.AppendCrc();
     return UnstuffedFrameBits(frame) + stream.StuffBits();
 }
 
