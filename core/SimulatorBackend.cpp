@@ -293,6 +293,7 @@ std::unique_ptr<TCanDevice> TSimulatorBackend::CreateDevice(const QString& seria
     if (serialNumber != SerialNumber)
         return nullptr;
     auto device = std::make_unique<TSimulatorDevice>(Time);
+    device->SetTrafficEnabled(Traffic);
     Current = device.get();
     return device;
 }

@@ -78,8 +78,12 @@ public:
 
     // The simulator that is open now, or nullptr.
     TSimulatorDevice* OpenDevice() const;
+    // Whether the simulated units of devices created from now on send: tests that want
+    // only their own frames switch them off before connecting.
+    void SetTrafficEnabled(bool enabled) { Traffic = enabled; }
 
 private:
     const TMonotonicClock& Time;
+    bool Traffic = true;
     QPointer<TSimulatorDevice> Current;
 };

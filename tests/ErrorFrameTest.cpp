@@ -63,6 +63,7 @@ protected:
     {
         std::vector<std::unique_ptr<TCanBackend>> extra;
         auto simulator = std::make_unique<TSimulatorBackend>(BusTime);
+        simulator->SetTrafficEnabled(false);   // only the frames a test makes
         Simulator = simulator.get();
         extra.push_back(std::move(simulator));
         CreateMainForm({}, std::move(extra));
@@ -82,7 +83,6 @@ protected:
     {
         Press(QKeySequence(Qt::Key_F2));
         ASSERT_TRUE(Main->Connection().Connected());
-        Simulator->OpenDevice()->SetTrafficEnabled(false);
     }
 
     QStringList LogLines() const { return qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines(); }
