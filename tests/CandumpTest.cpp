@@ -7,6 +7,7 @@
 #include "tests/FileSizeLimit.h"
 #include "tests/ManualClock.h"
 #include "tests/SmallDisk.h"
+#include "tests/TestFiles.h"
 #include "tests/TimersDue.h"
 
 #include <QCoreApplication>
@@ -660,19 +661,8 @@ TEST(CandumpInteropTest, Log2ascAndAsc2logOfCanUtilsAgreeWithTelvarin)
     ASSERT_EQ(recorder.Stop(), int64_t(frames.size()));
     const QString ascPath = folder.filePath("telvarin.asc");
 
-    QProcess convert;
-    convert.start(log2asc, {QStringLiteral("-I"), logPath, QStringLiteral("-O"), ascPath, QStringLiteral("can0")});
-    ASSERT_TRUE(convert.waitForFinished(10000));
-    EXPECT_EQ(convert.exitCode(), 0);
-    EXPECT_EQ(convert.readAllStandardError(), QByteArray());
-    QFile asc(ascPath);
-    ASSERT_TRUE(asc.open(QIODevice::ReadOnly));
     // Blanks aside, one line per frame with its time from the first, identifier, kind and data.
-    QStringList ascLines;
-    for (const QByteArray& line : asc.readAll().split('\n'))
-        if (line.contains(" Rx "))
-            ascLines << QString::fromLatin1(line).simplified();
-    EXPECT_EQ(ascLines, QStringList({"0.000000 1 44 Rx d 5 2A 36 6C 2B BA",
+    EXPECT_EQ(Log2AscFrameLines(log2asc, logPath, ascPath), QStringList({"0.000000 1 44 Rx d 5 2A 36 6C 2B BA",
                                      "0.000388 1 18FEF100x Rx d 8 F3 00 FF 01 02 03 04 05",
                                      "0.001287 1 3F0 Rx r 0",
                                      "0.750287 1 7FF Rx d 0",

@@ -4,6 +4,7 @@
 #include "lists/Empfang.h"
 #include "tests/MainFormFixture.h"
 #include "tests/RecordingForm.h"
+#include "tests/TestFiles.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -178,19 +179,7 @@ TEST_F(ErrorFrameWindowTest, TheCandumpSaveWritesErrorFramesAsCanUtilsDoesAndThe
     const QString log2asc = QStandardPaths::findExecutable(QStringLiteral("log2asc"));
     if (log2asc.isEmpty())
         GTEST_SKIP() << "can-utils not installed";
-    const QString ascPath = Folder.filePath("fehler.asc");
-    QProcess convert;
-    convert.start(log2asc, {QStringLiteral("-I"), logPath, QStringLiteral("-O"), ascPath, QStringLiteral("can0")});
-    ASSERT_TRUE(convert.waitForFinished(10000));
-    EXPECT_EQ(convert.exitCode(), 0);
-    EXPECT_EQ(convert.readAllStandardError(), QByteArray());
-    QFile asc(ascPath);
-    ASSERT_TRUE(asc.open(QIODevice::ReadOnly));
-    QStringList frames;
-    for (const QByteArray& line : asc.readAll().split('\n'))
-        if (line.contains("ErrorFrame") || line.contains(" Rx "))
-            frames << QString::fromLatin1(line).simplified();
-    EXPECT_EQ(frames, QStringList({"0.000000 1 ErrorFrame", "0.066000 1 123 Rx d 2 11 22"}));
+    EXPECT_EQ(Log2AscFrameLines(log2asc, logPath, Folder.filePath("fehler.asc")), QStringList({"0.000000 1 ErrorFrame", "0.066000 1 123 Rx d 2 11 22"}));
 }
 
 TEST_F(ErrorFrameWindowTest, EveryChangeOfTheControllerStateIsLoggedWithItsTime)
