@@ -28,11 +28,9 @@ protected:
 TEST(DatabasePaths, ReadInTheOrderOfTheirNumbersWhateverTheFileOrder)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath("Telvarin.ini");
-    QFile text(path);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("[Datenbanken]\nDatei10=c.dbc\nDatei2=b.dbc\ndatei1=a.dbc\nDatei=x.dbc\nDatei0=y.dbc\nDateiA=z.dbc\nDatei3=\n");
-    text.close();
+    const QString path = WriteTestFile(
+        folder.filePath("Telvarin.ini"),
+        "[Datenbanken]\nDatei10=c.dbc\nDatei2=b.dbc\ndatei1=a.dbc\nDatei=x.dbc\nDatei0=y.dbc\nDateiA=z.dbc\nDatei3=\n");
     TSettingsFile file(path);
     EXPECT_EQ(ReadDatabasePaths(file), QStringList({"a.dbc", "b.dbc", "c.dbc"}));
 

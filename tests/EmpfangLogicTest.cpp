@@ -5,6 +5,7 @@
 #include "lists/ListChanges.h"
 #include "lists/MessageWatch.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,13 +239,11 @@ TEST(ListChangesTest, SingleFieldsUntilTooManyThenWholeRows)
 // 0x100 as an extended identifier is another message.
 TSignalDatabase WatchedDatabase(const QTemporaryDir& dir)
 {
-    const QString path = dir.filePath("watch.dbc");
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("BO_ 256 Langsam: 8 X\nBO_ 257 Schnell: 8 X\nBO_ 258 Einmal: 8 X\nBO_ 2147483904 Erweitert: 8 X\n"
-               "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
-               "BA_ \"GenMsgCycleTime\" BO_ 256 100;\nBA_ \"GenMsgCycleTime\" BO_ 257 10;\n");
-    file.close();
+    const QString path = WriteTestFile(
+        dir.filePath("watch.dbc"),
+        "BO_ 256 Langsam: 8 X\nBO_ 257 Schnell: 8 X\nBO_ 258 Einmal: 8 X\nBO_ 2147483904 Erweitert: 8 X\n"
+        "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
+        "BA_ \"GenMsgCycleTime\" BO_ 256 100;\nBA_ \"GenMsgCycleTime\" BO_ 257 10;\n");
     TSignalDatabase database;
     QString error;
     QStringList notes;
