@@ -6,9 +6,19 @@
 
 #include <QAction>
 
-QString RecordingReadFilter()
+bool AskForRecording(TPrompts& prompts, QWidget* window, const QString& title, QString& lastFile, TCanLogReader& reader)
 {
-    return QStringLiteral("candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*");
+    const QString fileName = prompts.OpenFileName(
+        window, {title, QStringLiteral("log"), lastFile,
+                 QStringLiteral("candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*")});
+    if (fileName.isEmpty())
+        return false;
+    lastFile = fileName;
+    if (!reader.Open(fileName)) {
+        prompts.ErrorBox(window, reader.ErrorText());
+        return false;
+    }
+    return true;
 }
 
 TRecordingCommands::TRecordingCommands(QWidget* window, TPrompts& prompts, TConnection& connection, QAction* recordAction)
@@ -30,17 +40,9 @@ void TRecordingCommands::Replay()
 {
     if (Connection.Connected())
         return;
-    const QString fileName = Prompts.OpenFileName(
-        Window, {QStringLiteral("Aufzeichnung abspielen"), QStringLiteral("log"), LastFile, RecordingReadFilter()});
-    if (fileName.isEmpty())
-        return;
-    LastFile = fileName;
     TCanLogReader check;
-    if (!check.Open(fileName)) {
-        Prompts.ErrorBox(Window, check.ErrorText());
-        return;
-    }
-    Connection.Replay(fileName);
+    if (AskForRecording(Prompts, Window, QStringLiteral("Aufzeichnung abspielen"), LastFile, check))
+        Connection.Replay(LastFile);
 }
 
 void TRecordingCommands::ToggleRecording()

@@ -7,12 +7,15 @@
 
 class QAction;
 class QWidget;
+class TCanLogReader;
 class TConnection;
 class TPrompts;
 struct TCanMsg;
 
-// The file dialog's filter for a recording to read: a candump log or a "Protokoll" CAN-Log.
-QString RecordingReadFilter();
+// Asks for a recording to read (a candump log or a "Protokoll" CAN-Log) and opens it in
+// `reader`. False when the user cancelled, or when it cannot be read, after an error box.
+// `lastFile` is proposed and keeps the choice.
+bool AskForRecording(TPrompts& prompts, QWidget* window, const QString& title, QString& lastFile, TCanLogReader& reader);
 
 // "Aufzeichnung abspielen..." and "Aufzeichnen...": the file dialogs, starting and
 // stopping, and what the user is told. The recording itself is TCanRecorder's, the

@@ -27,17 +27,10 @@ void TSignalExportCommand::Run()
                                                "(Datei › Datenbank laden...)."));
         return;
     }
-    const QString recording = Prompts.OpenFileName(
-        Window, {QStringLiteral("Signale exportieren: Aufzeichnung"), QStringLiteral("log"), LastRecording, RecordingReadFilter()});
-    if (recording.isEmpty())
-        return;
-    LastRecording = recording;
     TCanLogReader reader;
-    if (!reader.Open(recording)) {
-        Prompts.ErrorBox(Window, reader.ErrorText());
+    if (!AskForRecording(Prompts, Window, QStringLiteral("Signale exportieren: Aufzeichnung"), LastRecording, reader))
         return;
-    }
-    const QFileInfo recordingFile(recording);
+    const QFileInfo recordingFile(LastRecording);
     const QString proposed = LastTable.isEmpty()
         ? recordingFile.dir().filePath(recordingFile.completeBaseName() + QStringLiteral("_Signale.csv"))
         : LastTable;

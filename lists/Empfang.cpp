@@ -382,10 +382,7 @@ void TEmpfangForm::FilterTextChanged(const QString& text)
     if (FrameFilter.KeepsAll())
         Shown.ShowAll();
     else
-        Shown.Rebuild(StoredCount(), [this](size_t entry) {
-            const TCanMessage& stored = Stored(entry);
-            return (stored.Flags & ErrorFlag) || FrameFilter.Keeps(stored);   // an error frame has no identifier to filter by
-        });
+        Shown.Rebuild(StoredCount(), [this](size_t entry) { return FrameFilter.Keeps(Stored(entry)); });
     ShowEntriesAnew();
 }
 

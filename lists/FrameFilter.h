@@ -23,8 +23,11 @@ public:
     // An empty text keeps every frame.
     static std::optional<TFrameFilter> Parse(const QString& text, QString* error = nullptr);
 
+    // An error frame has no identifier or data to filter by: it is always kept.
     bool Keeps(const TCanMessage& frame) const
     {
+        if (frame.Flags & ErrorFlag)
+            return true;
         if (!Included.Empty() && !Included.Matches(frame.Id))
             return false;
         if (Excluded.Matches(frame.Id))
