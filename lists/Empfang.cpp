@@ -9,19 +9,19 @@
 #include "ui/ImageList.h"
 #include "ui/Prompts.h"
 
-#include <QCheckBox>
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -35,7 +35,7 @@ constexpr int DesignRefreshMs = 1000;
 // saved but not shown.
 constexpr size_t MaxShownEntries = std::numeric_limits<int>::max() / TMessageGrid::DefaultRowHeight - 2;
 
-enum ButtonGlyph { GlyphListeLeeren = 1, GlyphSpeichern = 4 };
+enum ButtonGlyph { GlyphListeLeeren = 1, GlyphSpeichern = 4, GlyphOptionen = 12 };
 enum CheckerPicture { PictureEmptyBox = 0, PictureCheck = 1 };
 
 // Error frames stand out of the trace in dark red on light red, whatever the palette.
@@ -160,17 +160,28 @@ void TEmpfangForm::CreateKopfPanel()
     connect(ListeLeerenBtn, &QPushButton::clicked, this, &TEmpfangForm::ListeLeeren);
     connect(SpeichernBtn, &QPushButton::clicked, this, &TEmpfangForm::SpeichernBtnClick);
 
-    ZeitenCheck = new QCheckBox(QStringLiteral("Zeiten"), KopfPanel);
-    ZeitenCheck->setToolTip(TimingHint);
-    connect(ZeitenCheck, &QCheckBox::toggled, this, &TEmpfangForm::ZeitenToggled);
+    // The switches of extra columns and marks share one drop-down, so the bar keeps its
+    // captions whole in a narrow window.
+    OptionenMenu = new QMenu(this);
+    OptionenMenu->setToolTipsVisible(true);
+    actZeiten = OptionenMenu->addAction(QStringLiteral("Zeiten"));
+    actZeiten->setCheckable(true);
+    actZeiten->setToolTip(TimingHint);
+    connect(actZeiten, &QAction::toggled, this, &TEmpfangForm::ZeitenToggled);
+    OptionenBtn = new QToolButton(KopfPanel);
+    OptionenBtn->setIcon(glyphs.Icon(GlyphOptionen));
+    OptionenBtn->setIconSize(glyphs.Size());
+    OptionenBtn->setToolTip(QStringLiteral("Optionen: weitere Spalten und Markierungen"));
+    OptionenBtn->setMenu(OptionenMenu);
+    OptionenBtn->setPopupMode(QToolButton::InstantPopup);
+    OptionenBtn->setFixedHeight(ListeLeerenBtn->sizeHint().height());
 
-    auto* filterLabel = new QLabel(QStringLiteral("Filter:"), KopfPanel);
+    // No label: the placeholder names the field, so a narrow window keeps the captions whole.
     FilterEdit = new QLineEdit(KopfPanel);
-    FilterEdit->setPlaceholderText(QStringLiteral("$100-$1FF, !$123"));
+    FilterEdit->setPlaceholderText(QStringLiteral("Filter"));
+    FilterEdit->setMinimumWidth(FilterEdit->fontMetrics().horizontalAdvance(QStringLiteral("$100-$1FF")));
     FilterEdit->setToolTip(FilterHint);
     FilterEdit->setClearButtonEnabled(true);
-    filterLabel->setBuddy(FilterEdit);
-    filterLabel->setFixedHeight(FilterEdit->sizeHint().height());   // its text on the field's line
     connect(FilterEdit, &QLineEdit::textChanged, this, &TEmpfangForm::FilterTextChanged);
 
     auto* kopfLayout = new QHBoxLayout(KopfPanel);
@@ -180,9 +191,7 @@ void TEmpfangForm::CreateKopfPanel()
     kopfLayout->addSpacing(6);
     kopfLayout->addWidget(ListeLeerenBtn, 0, Qt::AlignBottom);
     kopfLayout->addWidget(SpeichernBtn, 0, Qt::AlignBottom);
-    kopfLayout->addWidget(ZeitenCheck, 0, Qt::AlignBottom);
-    kopfLayout->addSpacing(6);
-    kopfLayout->addWidget(filterLabel, 0, Qt::AlignBottom);
+    kopfLayout->addWidget(OptionenBtn, 0, Qt::AlignBottom);
     kopfLayout->addWidget(FilterEdit, 1, Qt::AlignBottom);
 }
 
@@ -436,7 +445,8 @@ void TEmpfangForm::SaveState(QStringList& state)
 void TEmpfangForm::LoadState(const QStringList& state)
 {
     FilterEdit->setText(ReadStringValue(state, FilterKey, QString()));
-    ZeitenCheck->setChecked(ReadIntValue(state, ZeitenKey, 0) != 0);
+    FilterEdit->home(false);   // a long filter shows its start
+    actZeiten->setChecked(ReadIntValue(state, ZeitenKey, 0) != 0);
 }
 
 void TEmpfangForm::ListeLeeren()

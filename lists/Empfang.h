@@ -16,13 +16,15 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
+class QAction;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QToolButton;
 
 // A receive list: the received frames either once per identifier with their mean
 // interval ("ID Liste") or every frame in order of arrival ("Protokoll"); while a DBC
@@ -84,7 +86,9 @@ public:
     QPushButton* ListeLeerenBtn;
     QPushButton* SpeichernBtn;
     QLineEdit* FilterEdit;
-    QCheckBox* ZeitenCheck;
+    QToolButton* OptionenBtn;
+    QMenu* OptionenMenu;
+    QAction* actZeiten;
     TMessageGrid* NachrichtenGrid;
     QTimer* RefreshTimer;
     QTimer* SilenceTimer;   // brings the beat at which the next message falls silent

@@ -931,7 +931,7 @@ TEST_F(EmpfangTest, ZeitenShowsTheSpreadOfEachIdentifiersIntervalsBeforeTheAscii
              Frame(0x100, 1040, {0x41})});
     ASSERT_TRUE(Shown(*list, 3));
     const QStringList plainHeader = Row(*list, 0);
-    list->ZeitenCheck->click();
+    list->actZeiten->trigger();
     EXPECT_EQ(Row(*list, 0).mid(11), QStringList({"Zeitst.", "Letzter", "Min.", "Max.", "Jitter", "ASCII"}));
     EXPECT_EQ(Row(*list, 1).mid(11), QStringList({"13", "10", "10", "20", "4,7", Ascii("A")}));
     EXPECT_EQ(Row(*list, 2).mid(11), QStringList({"-", "-", "-", "-", "-", Ascii("")}));
@@ -946,7 +946,7 @@ TEST_F(EmpfangTest, ZeitenShowsTheSpreadOfEachIdentifiersIntervalsBeforeTheAscii
     ASSERT_TRUE(Shown(*list, 2));
     EXPECT_EQ(Row(*list, 1).mid(12, 4), QStringList({"5", "5", "5", "0,0"}));
 
-    list->ZeitenCheck->click();
+    list->actZeiten->trigger();
     EXPECT_EQ(Row(*list, 0), plainHeader);
 }
 
@@ -959,7 +959,7 @@ TEST_F(EmpfangTest, ZeitenShowsEachTraceFramesIntervalAndWallClockTime)
     Deliver({Frame(0x100, 70000, {0x41}), Frame(0x200, 70004), Frame(0x100, 70010, {0x41})});
     ASSERT_TRUE(Shown(*list, 4));
     // Switched on later, the frames held already get their times.
-    list->ZeitenCheck->click();
+    list->actZeiten->trigger();
     Deliver({Frame(0x200, 71234)});
     ASSERT_TRUE(Shown(*list, 5));
     EXPECT_EQ(Row(*list, 0).mid(11), QStringList({"Zeitst.", "Delta", "Uhrzeit", "ASCII"}));
@@ -995,7 +995,7 @@ TEST_F(EmpfangTest, FilesAreTheSameWithTheTimingColumnsShown)
     Click(plainTrace->ProtokollRadio);
     Click(timedTrace->ProtokollRadio);
     for (TEmpfangForm* timed : {timedIds, timedTrace})
-        timed->ZeitenCheck->click();
+        timed->actZeiten->trigger();
     Deliver({Frame(0x100, 1000, {1, 2}), Frame(0x200, 1001), Frame(0x100, 1012, {3}), Frame(0x100, 1030, {4})});
     for (const char* extension : {"csv", "log"}) {
         EXPECT_EQ(saved(*timedTrace, extension), saved(*plainTrace, extension)) << extension;
@@ -1013,15 +1013,15 @@ TEST_F(EmpfangTest, TheTimingColumnsArePartOfTheWindowState)
     QStringList state;
     list->SaveState(state);
     EXPECT_TRUE(state.isEmpty());
-    list->ZeitenCheck->click();
+    list->actZeiten->trigger();
     list->SaveState(state);
     EXPECT_EQ(state, QStringList({"Zeiten=1"}));
 
     TEmpfangForm* restored = NewList();
     restored->LoadState(state);
-    EXPECT_TRUE(restored->ZeitenCheck->isChecked());
+    EXPECT_TRUE(restored->actZeiten->isChecked());
     EXPECT_EQ(restored->NachrichtenGrid->ColCount(), 16);
     restored->LoadState({});
-    EXPECT_FALSE(restored->ZeitenCheck->isChecked());
+    EXPECT_FALSE(restored->actZeiten->isChecked());
     EXPECT_EQ(restored->NachrichtenGrid->ColCount(), 12);
 }
