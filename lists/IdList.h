@@ -9,8 +9,8 @@
 
 // One entry per identifier, in ascending order of Id (unsigned), with the mean time
 // between the frames of each identifier in IntervalSum / IntervalCount and the spread of
-// those intervals in Intervals(). Flags are no
-// part of the key: a standard and an extended frame with the same number share an entry.
+// those intervals in Intervals(). Flags are no part of the key: a standard and an
+// extended frame with the same number share an entry.
 class TIdList {
 public:
     enum class TResult {
