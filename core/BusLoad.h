@@ -23,7 +23,13 @@ public:
     // Closes the seconds that ended by `nowMs`; true when one did. Called before a batch
     // is counted, so that its frames fall into the second they arrived in.
     bool Advance(int64_t nowMs);
-    void Count(const TCanMsg& frame) { Bits += CanFrameBits(frame); }
+    // An error frame is only known to have put its error flag and delimiter on the bus
+    // (6 + 8 bits); how far the frame it broke off had come, the report does not say.
+    void Count(const TCanMsg& frame)
+    {
+        Bits += frame.Flags & DriverFlags::Error ? ErrorFrameBits : CanFrameBits(frame);
+    }
+    static constexpr int ErrorFrameBits = 14;
 
     // Of the last whole second, and the highest since the start.
     double LoadPercent() const { return Load; }

@@ -9,16 +9,19 @@
 #include "ui/ImageList.h"
 #include "ui/Prompts.h"
 
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -32,7 +35,7 @@ constexpr int DesignRefreshMs = 1000;
 // saved but not shown.
 constexpr size_t MaxShownEntries = std::numeric_limits<int>::max() / TMessageGrid::DefaultRowHeight - 2;
 
-enum ButtonGlyph { GlyphListeLeeren = 1, GlyphSpeichern = 4 };
+enum ButtonGlyph { GlyphListeLeeren = 1, GlyphSpeichern = 4, GlyphOptionen = 12 };
 enum CheckerPicture { PictureEmptyBox = 0, PictureCheck = 1 };
 
 // Error frames stand out of the trace in dark red on light red, whatever the palette.
@@ -65,6 +68,15 @@ const QString SignalHint = QStringList({
     QStringLiteral("Wert - physikalischer Wert mit Einheit oder Werttext"),
     QStringLiteral("Rohwert - die Bits des Signals als Zahl")}).join(QLatin1Char('\n'));
 
+const QString IdTimingHeaders[] = {QStringLiteral("Letzter"), QStringLiteral("Min."), QStringLiteral("Max."),
+                                   QStringLiteral("Jitter")};
+const QString TraceTimingHeaders[] = {QStringLiteral("Delta"), QStringLiteral("Uhrzeit")};
+const QString TimingHint = QStringList({
+    QStringLiteral("Zeiten: weitere Spalten in ms seit dem Leeren der Liste"),
+    QStringLiteral("ID Liste: letzter, kürzester und längster Abstand und Jitter (Standardabweichung)"),
+    QStringLiteral("Protokoll: Abstand zur vorigen Nachricht derselben ID und Datum mit Uhrzeit")}).join(QLatin1Char('\n'));
+const QString ZeitenKey = QStringLiteral("Zeiten");
+
 const QString FilterKey = QStringLiteral("Filter");
 const QString FilterHint = QStringList({
     QStringLiteral("Filter: nur passende Nachrichten aufnehmen und zeigen, durch Kommas getrennt:"),
@@ -83,6 +95,7 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     , NachrichtenGrid(new TMessageGrid(BaseColumns, DefaultColWidth, this))
     , RefreshTimer(new QTimer(this))
     , SilenceTimer(new QTimer(this))
+    , WallClockMs(&QDateTime::currentMSecsSinceEpoch)
 {
     setWindowTitle(QStringLiteral("Empfang"));
     CreateKopfPanel();
@@ -147,13 +160,28 @@ void TEmpfangForm::CreateKopfPanel()
     connect(ListeLeerenBtn, &QPushButton::clicked, this, &TEmpfangForm::ListeLeeren);
     connect(SpeichernBtn, &QPushButton::clicked, this, &TEmpfangForm::SpeichernBtnClick);
 
-    auto* filterLabel = new QLabel(QStringLiteral("Filter:"), KopfPanel);
+    // The switches of extra columns and marks share one drop-down, so the bar keeps its
+    // captions whole in a narrow window.
+    OptionenMenu = new QMenu(this);
+    OptionenMenu->setToolTipsVisible(true);
+    actZeiten = OptionenMenu->addAction(QStringLiteral("Zeiten"));
+    actZeiten->setCheckable(true);
+    actZeiten->setToolTip(TimingHint);
+    connect(actZeiten, &QAction::toggled, this, &TEmpfangForm::ZeitenToggled);
+    OptionenBtn = new QToolButton(KopfPanel);
+    OptionenBtn->setIcon(glyphs.Icon(GlyphOptionen));
+    OptionenBtn->setIconSize(glyphs.Size());
+    OptionenBtn->setToolTip(QStringLiteral("Optionen: weitere Spalten und Markierungen"));
+    OptionenBtn->setMenu(OptionenMenu);
+    OptionenBtn->setPopupMode(QToolButton::InstantPopup);
+    OptionenBtn->setFixedHeight(ListeLeerenBtn->sizeHint().height());
+
+    // No label: the placeholder names the field, so a narrow window keeps the captions whole.
     FilterEdit = new QLineEdit(KopfPanel);
-    FilterEdit->setPlaceholderText(QStringLiteral("$100-$1FF, !$123"));
+    FilterEdit->setPlaceholderText(QStringLiteral("Filter"));
+    FilterEdit->setMinimumWidth(FilterEdit->fontMetrics().horizontalAdvance(QStringLiteral("$100-$1FF")));
     FilterEdit->setToolTip(FilterHint);
     FilterEdit->setClearButtonEnabled(true);
-    filterLabel->setBuddy(FilterEdit);
-    filterLabel->setFixedHeight(FilterEdit->sizeHint().height());   // its text on the field's line
     connect(FilterEdit, &QLineEdit::textChanged, this, &TEmpfangForm::FilterTextChanged);
 
     auto* kopfLayout = new QHBoxLayout(KopfPanel);
@@ -163,8 +191,7 @@ void TEmpfangForm::CreateKopfPanel()
     kopfLayout->addSpacing(6);
     kopfLayout->addWidget(ListeLeerenBtn, 0, Qt::AlignBottom);
     kopfLayout->addWidget(SpeichernBtn, 0, Qt::AlignBottom);
-    kopfLayout->addSpacing(6);
-    kopfLayout->addWidget(filterLabel, 0, Qt::AlignBottom);
+    kopfLayout->addWidget(OptionenBtn, 0, Qt::AlignBottom);
     kopfLayout->addWidget(FilterEdit, 1, Qt::AlignBottom);
 }
 
@@ -192,7 +219,7 @@ void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
     case TIdList::TResult::Updated:
         Watch.Received(index, changed & TIdList::FlagsChanged);
         if (Shown.Shows(index)) {
-            Changes.Fields(index, changed);
+            Changes.Fields(index, TimingShown ? changed : changed & ~TIdList::IntervalsChanged);
         } else {   // held from before the filter, and now a frame that passes it
             Shown.Show(index);
             Changes.Rows(index, SIZE_MAX);
@@ -214,6 +241,11 @@ void TEmpfangForm::AppendToTrace(const TCanMessage& message, bool& FreeIt)
     if (!Trace.Append(message))
         return;   // out of memory: the frame is not taken, the list stays as it was
     FreeIt = false;
+    if (!TraceWallTime.Anchored())
+        TraceWallTime.Anchor(message.Time, WallClockMs());
+    // Out of memory the intervals stop short, and the rows beyond show none.
+    if (TimingShown && TraceIntervals.Count() + 1 == Trace.Count())
+        TraceIntervals.Append(message);
     Changes.Rows(Trace.Count() - 1, Trace.Count() - 1);   // the first may fill the blank row
     if (Owner().Settings().RxRefresh <= 0)
         ScheduleGridUpdate();
@@ -327,6 +359,9 @@ void TEmpfangForm::RepaintFields(size_t shownRow, uint16_t fields)
     }
     if (fields & TIdList::MeanIntervalChanged)
         NachrichtenGrid->RepaintCell(GridCol(ZeitCol), row);
+    if (fields & TIdList::IntervalsChanged)
+        for (int i = 0; i < TimingColumnCount(); ++i)
+            NachrichtenGrid->RepaintCell(GridCol(Column(TimingCol + i)), row);
 }
 
 void TEmpfangForm::RefreshTimerEinstellen(int32_t rxRefresh)
@@ -347,7 +382,7 @@ void TEmpfangForm::AnsichtClick(bool checked)
            : SignaleRadio->isChecked() ? TAnsicht::Signale
                                        : TAnsicht::IdListe;
     NachrichtenGrid->SetFollowEnd(View == TAnsicht::Protokoll);
-    if (before == TAnsicht::Signale || View == TAnsicht::Signale)
+    if (before == TAnsicht::Signale || View == TAnsicht::Signale || TimingShown)
         LayoutColumns();
     // "ID Liste" and "Signale" show the same entries.
     if (before == TAnsicht::Protokoll || View == TAnsicht::Protokoll)
@@ -386,21 +421,40 @@ void TEmpfangForm::FilterTextChanged(const QString& text)
     ShowEntriesAnew();
 }
 
+// The intervals of what the trace already holds are worked out once; the ID list keeps
+// its spread anyway.
+void TEmpfangForm::ZeitenToggled(bool shown)
+{
+    TimingShown = shown;
+    TraceIntervals.Clear();
+    if (shown && View == TAnsicht::Protokoll)
+        for (size_t entry = 0; entry < Trace.Count() && TraceIntervals.Append(Trace[entry]); ++entry) {
+        }
+    LayoutColumns();
+    NachrichtenGrid->Repaint();
+}
+
 void TEmpfangForm::SaveState(QStringList& state)
 {
     if (!FilterText.isEmpty())
         state.append(FilterKey + QLatin1Char('=') + FilterText);
+    if (TimingShown)
+        state.append(ZeitenKey + QStringLiteral("=1"));
 }
 
 void TEmpfangForm::LoadState(const QStringList& state)
 {
     FilterEdit->setText(ReadStringValue(state, FilterKey, QString()));
+    FilterEdit->home(false);   // a long filter shows its start
+    actZeiten->setChecked(ReadIntValue(state, ZeitenKey, 0) != 0);
 }
 
 void TEmpfangForm::ListeLeeren()
 {
     Ids.Clear();
     Trace.Clear();
+    TraceIntervals.Clear();
+    TraceWallTime.Clear();
     Shown.ShowAll();
     Watch.Clear();
     Signals.Clear();
@@ -445,8 +499,10 @@ void TEmpfangForm::LayoutColumns()
     QStringList headers(std::begin(ColumnHeaders), std::end(ColumnHeaders));
     if (NameColumnShown)
         headers.insert(GridCol(NameCol), NameHeader);
+    for (int i = 0; i < TimingColumnCount(); ++i)
+        headers.insert(GridCol(Column(TimingCol + i)), TimingHeader(Column(TimingCol + i)));
     NachrichtenGrid->SetHeaderTexts(headers);
-    NachrichtenGrid->SetColCount(GridCol(ZeitCol) + 1);
+    NachrichtenGrid->SetColCount(GridCol(ZeitCol) + 1 + TimingColumnCount());
     ASCIISpalteAnpassen();
     NachrichtenGrid->SetColWidth(GridCol(IdCol), 80);
     if (NameColumnShown)
@@ -456,28 +512,52 @@ void TEmpfangForm::LayoutColumns()
     DatenSpaltenAnpassen();
     NachrichtenGrid->SetColWidth(GridCol(RemoteCol), 30);
     NachrichtenGrid->SetColWidth(GridCol(ZeitCol), 80);
-    NachrichtenGrid->SetHint(NameColumnShown ? GridHint + QLatin1Char('\n') + NameHint : GridHint);
+    for (int i = 0; i < TimingColumnCount(); ++i)
+        NachrichtenGrid->SetColWidth(GridCol(Column(TimingCol + i)), 60);
+    if (TimingShown && View == TAnsicht::Protokoll)
+        NachrichtenGrid->SetColWidth(GridCol(Column(TimingCol + 1)),
+                                     NachrichtenGrid->ColumnWidthFor(TWallTime::Text(0)));
+    QString hint = NameColumnShown ? GridHint + QLatin1Char('\n') + NameHint : GridHint;
+    if (TimingShown)
+        hint += QLatin1Char('\n') + TimingHint;
+    NachrichtenGrid->SetHint(hint);
+}
+
+int TEmpfangForm::TimingColumnCount() const
+{
+    if (!TimingShown)
+        return 0;
+    return View == TAnsicht::Protokoll ? int(std::size(TraceTimingHeaders)) : int(std::size(IdTimingHeaders));
 }
 
 int TEmpfangForm::GridCol(Column column) const
 {
     if (column == NameCol)
         return IdCol + 1;
-    return NameColumnShown && column != IdCol ? column + 1 : column;
+    const int nameShift = NameColumnShown && column != IdCol ? 1 : 0;
+    if (column >= TimingCol)
+        return ZeitCol + 1 + nameShift + (column - TimingCol);
+    if (column == AsciiCol)
+        return AsciiCol + nameShift + TimingColumnCount();
+    return column + nameShift;
 }
 
 TEmpfangForm::Column TEmpfangForm::LogicalCol(int gridCol) const
 {
-    if (!NameColumnShown || gridCol == IdCol)
-        return Column(gridCol);
-    return gridCol == IdCol + 1 ? NameCol : Column(gridCol - 1);
+    if (NameColumnShown && gridCol == IdCol + 1)
+        return NameCol;
+    const int col = NameColumnShown && gridCol > IdCol ? gridCol - 1 : gridCol;
+    if (col <= ZeitCol)
+        return Column(col);
+    const int timing = col - ZeitCol - 1;
+    return timing < TimingColumnCount() ? Column(TimingCol + timing) : AsciiCol;
 }
 
 void TEmpfangForm::ASCIISpalteAnpassen()
 {
     if (View == TAnsicht::Signale)
         return;
-    const int withoutAscii = GridCol(ZeitCol) + 1;
+    const int withoutAscii = GridCol(ZeitCol) + 1 + TimingColumnCount();
     const bool shown = Owner().Settings().RxASCIIAnzeige;
     if (shown && NachrichtenGrid->ColCount() == withoutAscii) {
         NachrichtenGrid->SetColCount(withoutAscii + 1);
@@ -571,12 +651,14 @@ QString TEmpfangForm::CellText(int gridCol, int gridRow) const
         return SignalCellText(gridCol, gridRow);
     const Column col = LogicalCol(gridCol);
     if (gridRow == 0)
-        return col == NameCol ? NameHeader : ColumnHeaders[col];
+        return col == NameCol ? NameHeader : col >= TimingCol ? TimingHeader(col) : ColumnHeaders[col];
     if (gridRow < 0 || size_t(gridRow) > EntryCount())
         return QString();
     const TCanMessage entry = Entry(size_t(gridRow) - 1);
     if (entry.Flags & ErrorFlag)
         return ErrorRowText(col, entry);
+    if (col >= TimingCol)
+        return TimingText(col, size_t(gridRow) - 1);
     switch (col) {
     case NameCol:
         return MessageName(size_t(gridRow) - 1);
@@ -601,6 +683,34 @@ QString TEmpfangForm::CellText(int gridCol, int gridRow) const
     }
 }
 
+QString TEmpfangForm::TimingHeader(Column col) const
+{
+    const int index = col - TimingCol;
+    return View == TAnsicht::Protokoll ? TraceTimingHeaders[index] : IdTimingHeaders[index];
+}
+
+QString TEmpfangForm::TimingText(Column col, size_t row) const
+{
+    const auto number = [](std::optional<uint32_t> ms) { return ms ? QString::number(*ms) : QStringLiteral("-"); };
+    const size_t entry = Shown.Entry(row);
+    if (View == TAnsicht::Protokoll)
+        return col == TimingCol ? number(TraceIntervals[entry])
+                                : TWallTime::Text(TraceWallTime.WallMs(Trace[entry].Time));
+    const TIntervalStats& intervals = Ids.Intervals(entry);
+    switch (col - TimingCol) {
+    case 0:
+        return number(intervals.LastMs());
+    case 1:
+        return number(intervals.MinMs());
+    case 2:
+        return number(intervals.MaxMs());
+    default: {
+        const auto jitter = intervals.JitterMs();
+        return jitter ? QLocale(QLocale::German).toString(*jitter, 'f', 1) : QStringLiteral("-");
+    }
+    }
+}
+
 bool TEmpfangForm::ErrorRow(int gridRow) const
 {
     return View == TAnsicht::Protokoll && gridRow > 0 && size_t(gridRow) <= Trace.Count()
@@ -619,7 +729,7 @@ QString TEmpfangForm::ErrorRowText(int col, const TCanMessage& entry) const
     case ZeitCol:
         return QString::number(entry.Time);
     default:
-        return QString();
+        return col == TimingCol + 1 ? TWallTime::Text(TraceWallTime.WallMs(entry.Time)) : QString();
     }
 }
 

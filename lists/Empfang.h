@@ -9,29 +9,40 @@
 #include "lists/MessageWatch.h"
 #include "lists/ShownEntries.h"
 #include "lists/SignalRows.h"
+#include "lists/TraceTimes.h"
 #include "ui/EmpfangPrototyp.h"
 
 #include <QFont>
+#include <functional>
 #include <optional>
 
+class QAction;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QToolButton;
 
 // A receive list: the received frames either once per identifier with their mean
 // interval ("ID Liste") or every frame in order of arrival ("Protokoll"); while a DBC
 // database is loaded also the decoded signals of the ID list ("Signale"), the message
 // names beside the identifiers, and the messages that stopped arriving greyed. A filter
-// decides which frames the list takes in and which of those it holds it shows.
+// decides which frames the list takes in and which of those it holds it shows. "Zeiten"
+// adds timing columns: the spread of the intervals per identifier, or for each frame of
+// the trace the time since its identifier's previous frame and the wall-clock time.
 class TEmpfangForm : public TEmpfangPrototypForm {
     Q_OBJECT
 public:
     // The columns of "ID Liste" and "Protokoll" as they stand without a database; with
     // one, "Nachricht" (NameCol) follows the identifier and GridCol() tells the place.
-    enum Column { IdCol = 0, DlcCol = 1, FirstDataCol = 2, RemoteCol = 10, ZeitCol = 11, AsciiCol = 12, NameCol = 13 };
+    // The timing columns from TimingCol on follow "Zeitst." while "Zeiten" is checked:
+    // in "ID Liste" the last, shortest and longest interval and the jitter, in
+    // "Protokoll" the interval to the identifier's previous frame and the wall-clock time.
+    enum Column { IdCol = 0, DlcCol = 1, FirstDataCol = 2, RemoteCol = 10, ZeitCol = 11, AsciiCol = 12, NameCol = 13,
+                  TimingCol = 14 };
     enum SignalColumn { SignalIdCol = 0, SignalMessageCol = 1, SignalNameCol = 2, SignalValueCol = 3, SignalRawCol = 4 };
 
     explicit TEmpfangForm(TChildOwner& owner);
@@ -48,7 +59,7 @@ public:
     void RefreshTimerEinstellen(int32_t rxRefresh);
     void ListeLeeren();
     void SignalDatabaseChanged() override;
-    // The filter text, written only while a filter is set.
+    // The filter text, written only while a filter is set, and the timing columns, only while shown.
     void SaveState(QStringList& state) override;
     void LoadState(const QStringList& state) override;
     // Where a column of "ID Liste" and "Protokoll" stands in the grid.
@@ -75,11 +86,16 @@ public:
     QPushButton* ListeLeerenBtn;
     QPushButton* SpeichernBtn;
     QLineEdit* FilterEdit;
+    QToolButton* OptionenBtn;
+    QMenu* OptionenMenu;
+    QAction* actZeiten;
     TMessageGrid* NachrichtenGrid;
     QTimer* RefreshTimer;
     QTimer* SilenceTimer;   // brings the beat at which the next message falls silent
     // Received frames wait for the owner's next screen beat to reach the grid.
     bool GridUpdatePending() const { return GridUpdateRequested; }
+    // Anchors the trace's time stamps to the wall clock, in milliseconds since the epoch.
+    std::function<int64_t()> WallClockMs;
 
 private:
     void CreateKopfPanel();
@@ -90,6 +106,10 @@ private:
     void DrawErrorRow(QPainter& painter, const TMessageGrid::TCell& cell);
     void AnsichtClick(bool checked);
     void FilterTextChanged(const QString& text);
+    void ZeitenToggled(bool shown);
+    int TimingColumnCount() const;
+    QString TimingHeader(Column col) const;
+    QString TimingText(Column col, size_t row) const;
     void ShowEntriesAnew();
     size_t StoredCount() const { return View == TAnsicht::Protokoll ? Trace.Count() : Ids.Count(); }
     TCanMessage Stored(size_t entry) const { return View == TAnsicht::Protokoll ? Trace[entry] : Ids[entry]; }
@@ -120,6 +140,9 @@ private:
     QString FilterText;      // of FrameFilter
     TShownEntries Shown;     // of Trace or Ids, whichever the view holds
     bool NameColumnShown = false;
+    bool TimingShown = false;
+    TTraceIntervals TraceIntervals;   // beside Trace while the timing columns are shown
+    TWallTime TraceWallTime;
     QFont AsciiFont;
     TListChanges Changes;   // of the entries, since the grid last showed them
     bool GridUpdateRequested = false;

@@ -26,28 +26,33 @@ TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index, uin
 {
     auto entry = std::lower_bound(Entries.begin(), Entries.end(), message.Id,
                                   [](const TCanMessage& stored, uint32_t id) { return stored.Id < id; });
+    const size_t place = size_t(entry - Entries.begin());
     if (index)
-        *index = size_t(entry - Entries.begin());
+        *index = place;
     if (entry != Entries.end() && entry->Id == message.Id) {
         const TCanMessage before = *entry;
         *entry = message;
-        if (before.Time < message.Time) {
+        const bool counted = before.Time < message.Time;
+        if (counted) {
             entry->IntervalSum = before.IntervalSum + (message.Time - before.Time);
             entry->IntervalCount = before.IntervalCount + 1;
+            Spreads[place].Add(message.Time - before.Time);
         } else {
             // The time base restarted: the mean so far becomes a single sample.
             entry->IntervalSum = MeanInterval(before).value_or(0);
             entry->IntervalCount = 1;
         }
         if (changed)
-            *changed = ShownChanges(before, *entry);
+            *changed = ShownChanges(before, *entry) | (counted ? IntervalsChanged : 0);
         return TResult::Updated;
     }
     try {
+        Spreads.reserve(Entries.size() + 1);   // then the insert below cannot throw
         entry = Entries.insert(entry, message);   // leaves the list as it was when it throws
     } catch (const std::bad_alloc&) {
         return TResult::Dropped;
     }
+    Spreads.insert(Spreads.begin() + std::ptrdiff_t(place), TIntervalStats());
     entry->IntervalCount = 0;
     entry->IntervalSum = 0;
     return TResult::Inserted;
@@ -57,4 +62,6 @@ void TIdList::Clear()
 {
     Entries.clear();
     Entries.shrink_to_fit();
+    Spreads.clear();
+    Spreads.shrink_to_fit();
 }

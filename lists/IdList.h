@@ -1,14 +1,16 @@
 #pragma once
 
 #include "core/CanMessage.h"
+#include "lists/IntervalStats.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // One entry per identifier, in ascending order of Id (unsigned), with the mean time
-// between the frames of each identifier in IntervalSum / IntervalCount. Flags are no
-// part of the key: a standard and an extended frame with the same number share an entry.
+// between the frames of each identifier in IntervalSum / IntervalCount and the spread of
+// those intervals in Intervals(). Flags are no part of the key: a standard and an
+// extended frame with the same number share an entry.
 class TIdList {
 public:
     enum class TResult {
@@ -21,6 +23,7 @@ public:
     static constexpr uint16_t DlcChanged = 1 << 8;
     static constexpr uint16_t FlagsChanged = 1 << 9;
     static constexpr uint16_t MeanIntervalChanged = 1 << 10;
+    static constexpr uint16_t IntervalsChanged = 1 << 11;   // another interval was counted
 
     // `index`, where given, becomes the place of the identifier's entry; `changed`, where
     // given, what an update changed (set only for Updated).
@@ -28,8 +31,10 @@ public:
 
     size_t Count() const { return Entries.size(); }
     const TCanMessage& operator[](size_t index) const { return Entries[index]; }
+    const TIntervalStats& Intervals(size_t index) const { return Spreads[index]; }
     void Clear();
 
 private:
     std::vector<TCanMessage> Entries;
+    std::vector<TIntervalStats> Spreads;   // beside Entries
 };

@@ -115,6 +115,14 @@ TEST(BusLoadMeter, KnownFrameRateAtKnownBitRate)
     EXPECT_DOUBLE_EQ(meter.LoadPercent(), 0.0);
     EXPECT_EQ(meter.SecondEndMs(), 10'000);
 
+    // An error frame counts its flag and delimiter, not a data frame of its error classes.
+    TCanMsg error = Frame(0x004, 8, {0, 0x08});
+    error.Flags |= DriverFlags::Error;
+    for (int i = 0; i < 1000; ++i)
+        meter.Count(error);
+    EXPECT_TRUE(meter.Advance(10'000));
+    EXPECT_NEAR(meter.LoadPercent(), 11.2, 1e-9);
+
     // Connecting again starts the peak anew.
     meter.Start(125'000, 20'000);
     EXPECT_DOUBLE_EQ(meter.PeakPercent(), 0.0);

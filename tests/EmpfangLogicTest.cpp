@@ -183,21 +183,24 @@ TEST(IdListTest, AnUpdateTellsWhatItChanged)
         TCanMessage Next;
         uint16_t Changed;
     };
-    // Each case follows frames at 0 and 10 ms: a mean interval of 10 ms.
+    // Each case follows frames at 0 and 10 ms: a mean interval of 10 ms. Every later
+    // frame counts another interval, unless the time base restarted.
+    constexpr uint16_t I = L::IntervalsChanged;
     const TCase cases[] = {
-        {"the same bytes 10 ms later", Message(0x123, 20, {1, 2, 3}), 0},
-        {"bytes 0 and 2", Message(0x123, 20, {9, 2, 8}), 0b101},
-        {"a longer frame", Message(0x123, 20, {1, 2, 3, 0}), L::DlcChanged},
-        {"the remote flag", Message(0x123, 20, {1, 2, 3}, RemoteFlag), L::FlagsChanged},
-        {"a mean interval of 15 ms", Message(0x123, 30, {1, 2, 3}), L::MeanIntervalChanged},
-        {"byte 7 beyond the length", [] { TCanMessage m = Message(0x123, 20, {1, 2, 3}); m.Data[7] = 1; return m; }(), 0x80},
+        {"the same bytes 10 ms later", Message(0x123, 20, {1, 2, 3}), I},
+        {"bytes 0 and 2", Message(0x123, 20, {9, 2, 8}), 0b101 | I},
+        {"a longer frame", Message(0x123, 20, {1, 2, 3, 0}), L::DlcChanged | I},
+        {"the remote flag", Message(0x123, 20, {1, 2, 3}, RemoteFlag), L::FlagsChanged | I},
+        {"a mean interval of 15 ms", Message(0x123, 30, {1, 2, 3}), L::MeanIntervalChanged | I},
+        {"byte 7 beyond the length", [] { TCanMessage m = Message(0x123, 20, {1, 2, 3}); m.Data[7] = 1; return m; }(), 0x80 | I},
+        {"the same time again", Message(0x123, 10, {1, 2, 3}), 0},
     };
     for (const TCase& test : cases) {
         TIdList list;
         list.Receive(Message(0x123, 0, {1, 2, 3}));
         uint16_t changed = 0xFFFF;
         EXPECT_EQ(list.Receive(Message(0x123, 10, {1, 2, 3}), nullptr, &changed), L::TResult::Updated);
-        EXPECT_EQ(changed, L::MeanIntervalChanged) << "the first interval";
+        EXPECT_EQ(changed, L::MeanIntervalChanged | I) << "the first interval";
         list.Receive(test.Next, nullptr, &changed);
         EXPECT_EQ(changed, test.Changed) << test.Name;
     }

@@ -2,6 +2,7 @@
 #include "tests/MainFormFixture.h"
 #include "tests/RecordingForm.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -915,4 +916,112 @@ TEST_F(EmpfangTest, TheFilterSurvivesARestart)
     ASSERT_NE(restored, nullptr);
     Deliver({Frame(0x100, 1), Frame(0x123, 2), Frame(0x200, 3)});
     EXPECT_EQ(ShownIds(*restored), QStringList({"$100"}));
+}
+
+// The ASCII column shows eight characters, blanks where a byte is missing.
+static QString Ascii(const char* text)
+{
+    return QString::fromLatin1(text).leftJustified(8);
+}
+
+TEST_F(EmpfangTest, ZeitenShowsTheSpreadOfEachIdentifiersIntervalsBeforeTheAsciiColumn)
+{
+    TEmpfangForm* list = NewAsciiListOnScreen();
+    Deliver({Frame(0x100, 1000, {0x41}), Frame(0x200, 1000), Frame(0x100, 1010, {0x41}), Frame(0x100, 1030, {0x41}),
+             Frame(0x100, 1040, {0x41})});
+    ASSERT_TRUE(Shown(*list, 3));
+    const QStringList plainHeader = Row(*list, 0);
+    list->actZeiten->trigger();
+    EXPECT_EQ(Row(*list, 0).mid(11), QStringList({"Zeitst.", "Letzter", "Min.", "Max.", "Jitter", "ASCII"}));
+    EXPECT_EQ(Row(*list, 1).mid(11), QStringList({"13", "10", "10", "20", "4,7", Ascii("A")}));
+    EXPECT_EQ(Row(*list, 2).mid(11), QStringList({"-", "-", "-", "-", "-", Ascii("")}));
+    for (int col = 12; col < 16; ++col)
+        EXPECT_GE(list->NachrichtenGrid->ColWidth(col), list->NachrichtenGrid->ColumnWidthFor(Row(*list, 0)[col])) << col;
+
+    // A frame repaints the timing cells it changed; the spread counts since the list was emptied.
+    Deliver({Frame(0x100, 1100, {0x41})});
+    EXPECT_EQ(Row(*list, 1).mid(12, 4), QStringList({"60", "10", "60", "20,6"}));
+    list->ListeLeeren();
+    Deliver({Frame(0x100, 2000), Frame(0x100, 2005)});
+    ASSERT_TRUE(Shown(*list, 2));
+    EXPECT_EQ(Row(*list, 1).mid(12, 4), QStringList({"5", "5", "5", "0,0"}));
+
+    list->actZeiten->trigger();
+    EXPECT_EQ(Row(*list, 0), plainHeader);
+}
+
+TEST_F(EmpfangTest, ZeitenShowsEachTraceFramesIntervalAndWallClockTime)
+{
+    TEmpfangForm* list = NewAsciiListOnScreen();
+    const int64_t wall = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)).toMSecsSinceEpoch();
+    list->WallClockMs = [wall] { return wall; };
+    Click(list->ProtokollRadio);
+    Deliver({Frame(0x100, 70000, {0x41}), Frame(0x200, 70004), Frame(0x100, 70010, {0x41})});
+    ASSERT_TRUE(Shown(*list, 4));
+    // Switched on later, the frames held already get their times.
+    list->actZeiten->trigger();
+    Deliver({Frame(0x200, 71234)});
+    ASSERT_TRUE(Shown(*list, 5));
+    EXPECT_EQ(Row(*list, 0).mid(11), QStringList({"Zeitst.", "Delta", "Uhrzeit", "ASCII"}));
+    const QStringList expected[] = {
+        {"70000", "-", "05.03.2024 14:07:09.250", Ascii("A")},
+        {"70004", "-", "05.03.2024 14:07:09.254", Ascii("")},
+        {"70010", "10", "05.03.2024 14:07:09.260", Ascii("A")},
+        {"71234", "1230", "05.03.2024 14:07:10.484", Ascii("")},
+    };
+    for (int row = 1; row <= 4; ++row)
+        EXPECT_EQ(Row(*list, row).mid(11), expected[row - 1]) << row;
+    EXPECT_GE(list->NachrichtenGrid->ColWidth(13), list->NachrichtenGrid->ColumnWidthFor(expected[0][2]));
+
+    // Back in the ID list its own timing columns show.
+    Click(list->IDListRadio);
+    EXPECT_EQ(Row(*list, 0).mid(12), QStringList({"Letzter", "Min.", "Max.", "Jitter", "ASCII"}));
+}
+
+// The timing columns change no file: the CAN-Log and the candump save read as without them.
+TEST_F(EmpfangTest, FilesAreTheSameWithTheTimingColumnsShown)
+{
+    const auto saved = [&](TEmpfangForm& list, const char* extension) {
+        const QString fileName = Folder.filePath(QStringLiteral("log%1.%2").arg(++Saves).arg(extension));
+        Prompts->FileNames.push_back(fileName);
+        QTest::mouseClick(list.SpeichernBtn, Qt::LeftButton);
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+    };
+    TEmpfangForm* plainIds = NewList();
+    TEmpfangForm* timedIds = NewList();
+    TEmpfangForm* plainTrace = NewList();
+    TEmpfangForm* timedTrace = NewList();
+    Click(plainTrace->ProtokollRadio);
+    Click(timedTrace->ProtokollRadio);
+    for (TEmpfangForm* timed : {timedIds, timedTrace})
+        timed->actZeiten->trigger();
+    Deliver({Frame(0x100, 1000, {1, 2}), Frame(0x200, 1001), Frame(0x100, 1012, {3}), Frame(0x100, 1030, {4})});
+    for (const char* extension : {"csv", "log"}) {
+        EXPECT_EQ(saved(*timedTrace, extension), saved(*plainTrace, extension)) << extension;
+    }
+    const QByteArray ids = saved(*plainIds, "csv");
+    EXPECT_EQ(saved(*timedIds, "csv"), ids);
+    EXPECT_TRUE(ids.contains("256;1;4;0;0;0;0;0;0;0;0;;15;;"));
+    EXPECT_TRUE(Prompts->Errors.isEmpty());
+}
+
+// Only a list with its timing columns shown writes the key; it brings them back.
+TEST_F(EmpfangTest, TheTimingColumnsArePartOfTheWindowState)
+{
+    TEmpfangForm* list = NewList();
+    QStringList state;
+    list->SaveState(state);
+    EXPECT_TRUE(state.isEmpty());
+    list->actZeiten->trigger();
+    list->SaveState(state);
+    EXPECT_EQ(state, QStringList({"Zeiten=1"}));
+
+    TEmpfangForm* restored = NewList();
+    restored->LoadState(state);
+    EXPECT_TRUE(restored->actZeiten->isChecked());
+    EXPECT_EQ(restored->NachrichtenGrid->ColCount(), 16);
+    restored->LoadState({});
+    EXPECT_FALSE(restored->actZeiten->isChecked());
+    EXPECT_EQ(restored->NachrichtenGrid->ColCount(), 12);
 }
