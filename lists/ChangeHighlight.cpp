@@ -1,5 +1,7 @@
 #include "lists/ChangeHighlight.h"
 
+#include "lists/ReserveRoom.h"
+
 #include <new>
 
 void TChangeHighlight::Restart(size_t entries)
@@ -13,14 +15,7 @@ void TChangeHighlight::Restart(size_t entries)
 
 bool TChangeHighlight::MakeRoom(size_t entries)
 {
-    if (entries <= Slots.capacity())
-        return true;
-    try {
-        Slots.reserve(std::max(entries, 2 * Slots.capacity()));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return ReserveRoom(Slots, entries);
 }
 
 void TChangeHighlight::Insert(size_t index)
