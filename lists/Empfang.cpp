@@ -77,6 +77,22 @@ const QString TimingHint = QStringList({
     QStringLiteral("Protokoll: Abstand zur vorigen Nachricht derselben ID und Datum mit Uhrzeit")}).join(QLatin1Char('\n'));
 const QString ZeitenKey = QStringLiteral("Zeiten");
 
+const QString ChangesKey = QStringLiteral("Hervorheben");
+const QString ChangeBitsKey = QStringLiteral("HervorhebenJeBit");
+const QString ChangesHint = QStringLiteral("ID Liste: geänderte Datenbytes farbig hinterlegen, verblasst nach zwei Sekunden");
+const QString ChangeBitsHint = QStringLiteral("Bei binärer Anzeige der Daten jedes geänderte Bit einzeln hinterlegen");
+
+// A changed byte or bit: amber on a light list, dark amber on a dark one, fading into the
+// list's background step by step.
+QColor ChangeColour(const QColor& base, int level)
+{
+    const QColor full = base.lightness() >= 128 ? QColor(255, 190, 60) : QColor(120, 75, 0);
+    const double share = double(level) / TChangeHighlight::Steps;
+    const auto mix = [share](double from, double to) { return from + (to - from) * share; };
+    return QColor::fromRgbF(float(mix(base.redF(), full.redF())), float(mix(base.greenF(), full.greenF())),
+                            float(mix(base.blueF(), full.blueF())));
+}
+
 const QString FilterKey = QStringLiteral("Filter");
 const QString FilterHint = QStringList({
     QStringLiteral("Filter: nur passende Nachrichten aufnehmen und zeigen, durch Kommas getrennt:"),
@@ -95,6 +111,7 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     , NachrichtenGrid(new TMessageGrid(BaseColumns, DefaultColWidth, this))
     , RefreshTimer(new QTimer(this))
     , SilenceTimer(new QTimer(this))
+    , FadeTimer(new QTimer(this))
     , WallClockMs(&QDateTime::currentMSecsSinceEpoch)
 {
     setWindowTitle(QStringLiteral("Empfang"));
@@ -121,6 +138,8 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     RefreshTimer->start();
     SilenceTimer->setSingleShot(true);
     connect(SilenceTimer, &QTimer::timeout, this, &TEmpfangForm::ScheduleGridUpdate);
+    FadeTimer->setSingleShot(true);
+    connect(FadeTimer, &QTimer::timeout, this, &TEmpfangForm::ScheduleGridUpdate);
     // A burst costs one update and one paint of what changed, however many frames it holds.
     connect(&owner.RefreshClock(), &TRefreshClock::Tick, this, &TEmpfangForm::ScreenBeat);
 
@@ -168,6 +187,15 @@ void TEmpfangForm::CreateKopfPanel()
     actZeiten->setCheckable(true);
     actZeiten->setToolTip(TimingHint);
     connect(actZeiten, &QAction::toggled, this, &TEmpfangForm::ZeitenToggled);
+    actHervorheben = OptionenMenu->addAction(QStringLiteral("Änderungen hervorheben"));
+    actHervorheben->setCheckable(true);
+    actHervorheben->setToolTip(ChangesHint);
+    connect(actHervorheben, &QAction::toggled, this, &TEmpfangForm::ChangesToggled);
+    actJeBit = OptionenMenu->addAction(QStringLiteral("Änderungen je Bit (binär)"));
+    actJeBit->setCheckable(true);
+    actJeBit->setToolTip(ChangeBitsHint);
+    actJeBit->setEnabled(false);   // a choice of the highlight
+    connect(actJeBit, &QAction::toggled, this, &TEmpfangForm::ChangeBitsToggled);
     OptionenBtn = new QToolButton(KopfPanel);
     OptionenBtn->setIcon(glyphs.Icon(GlyphOptionen));
     OptionenBtn->setIconSize(glyphs.Size());
@@ -205,19 +233,24 @@ void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
     }
     size_t index = 0;
     uint16_t changed = 0;
-    if (!Watch.MakeRoom(Ids.Count() + 1))
+    uint64_t changedBits = 0;
+    if (!Watch.MakeRoom(Ids.Count() + 1) || (ChangesShown && !Highlight.MakeRoom(Ids.Count() + 1)))
         return;
-    switch (Ids.Receive(message, &index, &changed)) {
+    switch (Ids.Receive(message, &index, &changed, ChangesShown ? &changedBits : nullptr)) {
     case TIdList::TResult::Dropped:
         return;
     case TIdList::TResult::Inserted:
         FreeIt = false;
         Watch.Insert(index);
+        if (ChangesShown)
+            Highlight.Insert(index);   // the first frame of an identifier is no change
         Shown.Inserted(index);
         Changes.Rows(index, SIZE_MAX);   // the rows below moved down by one
         break;
     case TIdList::TResult::Updated:
         Watch.Received(index, changed & TIdList::FlagsChanged);
+        if (changedBits)
+            Highlight.Changed(index, changedBits);
         if (Shown.Shows(index)) {
             Changes.Fields(index, TimingShown ? changed : changed & ~TIdList::IntervalsChanged);
         } else {   // held from before the filter, and now a frame that passes it
@@ -287,6 +320,7 @@ void TEmpfangForm::RefreshTimerTimer()
         });
     }
     WatchSilence();
+    FadeChanges();
 }
 
 // Signal values are decoded only where a row is painted: a beat repaints the rows of
@@ -325,6 +359,23 @@ void TEmpfangForm::WatchSilence()
         SilenceTimer->stop();
 }
 
+// Gives what changed since the last beat the beat's time, repaints the data cells whose
+// highlight looks different now, and asks for the beat of the next step.
+void TEmpfangForm::FadeChanges()
+{
+    if (!ChangesShown)
+        return;
+    const int64_t now = Owner().RefreshClock().NowMs();
+    const auto next = Highlight.Beat(now, [this](size_t entry, uint8_t bytes) {
+        if (View == TAnsicht::IdListe && Shown.Shows(entry) && Shown.RowFrom(entry) < MaxShownEntries)
+            RepaintDataCells(int(Shown.RowFrom(entry)) + 1, bytes);
+    });
+    if (next)
+        FadeTimer->start(int(std::min<int64_t>(*next - now, std::numeric_limits<int>::max())));
+    else
+        FadeTimer->stop();
+}
+
 // The rows that show the entry of the ID list, in the view of the moment.
 void TEmpfangForm::RepaintEntry(size_t entry)
 {
@@ -346,10 +397,8 @@ void TEmpfangForm::RepaintFields(size_t shownRow, uint16_t fields)
     const bool dlcChanged = fields & TIdList::DlcChanged;
     if (dlcChanged)
         NachrichtenGrid->RepaintCell(GridCol(DlcCol), row);
-    const uint16_t dataCells = dlcChanged ? 0xFF : fields & 0xFF;   // a new length shows or hides bytes
-    for (int i = 0; i < 8; ++i)
-        if (dataCells & (1u << i))
-            NachrichtenGrid->RepaintCell(GridCol(Column(FirstDataCol + i)), row);
+    const uint8_t dataCells = dlcChanged ? 0xFF : uint8_t(fields & 0xFF);   // a new length shows or hides bytes
+    RepaintDataCells(row, dataCells);
     if (dataCells)
         NachrichtenGrid->RepaintCell(GridCol(AsciiCol), row);
     if (fields & TIdList::FlagsChanged) {
@@ -362,6 +411,13 @@ void TEmpfangForm::RepaintFields(size_t shownRow, uint16_t fields)
     if (fields & TIdList::IntervalsChanged)
         for (int i = 0; i < TimingColumnCount(); ++i)
             NachrichtenGrid->RepaintCell(GridCol(Column(TimingCol + i)), row);
+}
+
+void TEmpfangForm::RepaintDataCells(int gridRow, uint8_t bytes)
+{
+    for (int i = 0; i < 8; ++i)
+        if (bytes & (1u << i))
+            NachrichtenGrid->RepaintCell(GridCol(Column(FirstDataCol + i)), gridRow);
 }
 
 void TEmpfangForm::RefreshTimerEinstellen(int32_t rxRefresh)
@@ -434,12 +490,37 @@ void TEmpfangForm::ZeitenToggled(bool shown)
     NachrichtenGrid->Repaint();
 }
 
+// Changes count from the moment the highlight is switched on.
+void TEmpfangForm::ChangesToggled(bool shown)
+{
+    ChangesShown = shown;
+    actJeBit->setEnabled(shown);
+    Highlight.Restart(shown ? Ids.Count() : 0);
+    FadeTimer->stop();
+    NachrichtenGrid->Repaint();
+}
+
+void TEmpfangForm::ChangeBitsToggled(bool perBit)
+{
+    ChangeBits = perBit;
+    NachrichtenGrid->Repaint();
+}
+
+bool TEmpfangForm::ChangeBitsShown() const
+{
+    return ChangeBits && Owner().Display().DataRadix == TDataRadix::Binary;
+}
+
 void TEmpfangForm::SaveState(QStringList& state)
 {
     if (!FilterText.isEmpty())
         state.append(FilterKey + QLatin1Char('=') + FilterText);
     if (TimingShown)
         state.append(ZeitenKey + QStringLiteral("=1"));
+    if (ChangesShown)
+        state.append(ChangesKey + QStringLiteral("=1"));
+    if (ChangeBits)
+        state.append(ChangeBitsKey + QStringLiteral("=1"));
 }
 
 void TEmpfangForm::LoadState(const QStringList& state)
@@ -447,6 +528,8 @@ void TEmpfangForm::LoadState(const QStringList& state)
     FilterEdit->setText(ReadStringValue(state, FilterKey, QString()));
     FilterEdit->home(false);   // a long filter shows its start
     actZeiten->setChecked(ReadIntValue(state, ZeitenKey, 0) != 0);
+    actHervorheben->setChecked(ReadIntValue(state, ChangesKey, 0) != 0);
+    actJeBit->setChecked(ReadIntValue(state, ChangeBitsKey, 0) != 0);
 }
 
 void TEmpfangForm::ListeLeeren()
@@ -455,6 +538,8 @@ void TEmpfangForm::ListeLeeren()
     Trace.Clear();
     TraceIntervals.Clear();
     TraceWallTime.Clear();
+    Highlight.Restart(0);
+    FadeTimer->stop();
     Shown.ShowAll();
     Watch.Clear();
     Signals.Clear();
@@ -781,7 +866,28 @@ void TEmpfangForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid
     }
     if (cell.Row > 0 && col == AsciiCol)
         painter.setFont(AsciiFont);
-    NachrichtenGrid->DrawText(painter, cell, CellText(cell.Col, cell.Row));
+    const QString text = CellText(cell.Col, cell.Row);
+    if (ChangesShown && cell.Row > 0 && !cell.Focused && View == TAnsicht::IdListe && col >= FirstDataCol
+        && col < RemoteCol)
+        DrawChange(painter, cell, col - FirstDataCol, text);
+    NachrichtenGrid->DrawText(painter, cell, text);
+}
+
+// Behind the byte's text, or in binary behind each bit's digit, as strongly as it changed lately.
+void TEmpfangForm::DrawChange(QPainter& painter, const TMessageGrid::TCell& cell, int byte, const QString& text) const
+{
+    if (text.isEmpty())
+        return;   // beyond the length, and the blank row of an empty list
+    const size_t entry = Shown.Entry(size_t(cell.Row) - 1);
+    const QColor base = NachrichtenGrid->palette().color(QPalette::Base);
+    if (!ChangeBitsShown()) {
+        if (const int level = Highlight.ByteLevel(entry, byte))
+            painter.fillRect(cell.Rect, ChangeColour(base, level));
+        return;
+    }
+    for (int bit = 0; bit < 8; ++bit)
+        if (const int level = Highlight.BitLevel(entry, 8 * byte + bit))
+            painter.fillRect(NachrichtenGrid->CharacterBox(cell, text, 7 - bit), ChangeColour(base, level));
 }
 
 void TEmpfangForm::SpeichernBtnClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lists/CanLog.h"
+#include "lists/ChangeHighlight.h"
 #include "lists/EntryStore.h"
 #include "lists/FrameFilter.h"
 #include "lists/IdList.h"
@@ -32,7 +33,8 @@ class QToolButton;
 // names beside the identifiers, and the messages that stopped arriving greyed. A filter
 // decides which frames the list takes in and which of those it holds it shows. "Zeiten"
 // adds timing columns: the spread of the intervals per identifier, or for each frame of
-// the trace the time since its identifier's previous frame and the wall-clock time.
+// the trace the time since its identifier's previous frame and the wall-clock time. The
+// ID list can highlight the data bytes that changed, or in binary the bits, fading out.
 class TEmpfangForm : public TEmpfangPrototypForm {
     Q_OBJECT
 public:
@@ -59,7 +61,8 @@ public:
     void RefreshTimerEinstellen(int32_t rxRefresh);
     void ListeLeeren();
     void SignalDatabaseChanged() override;
-    // The filter text, written only while a filter is set, and the timing columns, only while shown.
+    // The filter text, written only while a filter is set, the timing columns and the change
+    // highlight, each only while shown.
     void SaveState(QStringList& state) override;
     void LoadState(const QStringList& state) override;
     // Where a column of "ID Liste" and "Protokoll" stands in the grid.
@@ -89,9 +92,12 @@ public:
     QToolButton* OptionenBtn;
     QMenu* OptionenMenu;
     QAction* actZeiten;
+    QAction* actHervorheben;   // changed data bytes of the ID list highlighted, fading
+    QAction* actJeBit;         // in binary per bit
     TMessageGrid* NachrichtenGrid;
     QTimer* RefreshTimer;
     QTimer* SilenceTimer;   // brings the beat at which the next message falls silent
+    QTimer* FadeTimer;      // brings the beat of the next step of a fading change
     // Received frames wait for the owner's next screen beat to reach the grid.
     bool GridUpdatePending() const { return GridUpdateRequested; }
     // Anchors the trace's time stamps to the wall clock, in milliseconds since the epoch.
@@ -107,6 +113,11 @@ private:
     void AnsichtClick(bool checked);
     void FilterTextChanged(const QString& text);
     void ZeitenToggled(bool shown);
+    void ChangesToggled(bool shown);
+    void ChangeBitsToggled(bool perBit);
+    bool ChangeBitsShown() const;
+    void FadeChanges();
+    void DrawChange(QPainter& painter, const TMessageGrid::TCell& cell, int byte, const QString& text) const;
     int TimingColumnCount() const;
     QString TimingHeader(Column col) const;
     QString TimingText(Column col, size_t row) const;
@@ -119,6 +130,7 @@ private:
     void ScheduleGridUpdate();
     void ScreenBeat();
     void RepaintFields(size_t shownRow, uint16_t fields);
+    void RepaintDataCells(int gridRow, uint8_t bytes);
     void RepaintEntry(size_t entry);
     void ShowSignals();
     void WatchSilence();
@@ -143,6 +155,9 @@ private:
     bool TimingShown = false;
     TTraceIntervals TraceIntervals;   // beside Trace while the timing columns are shown
     TWallTime TraceWallTime;
+    bool ChangesShown = false;
+    bool ChangeBits = false;       // per bit where the data show in binary
+    TChangeHighlight Highlight;    // beside Ids while ChangesShown
     QFont AsciiFont;
     TListChanges Changes;   // of the entries, since the grid last showed them
     bool GridUpdateRequested = false;

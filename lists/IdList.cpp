@@ -20,9 +20,18 @@ uint16_t ShownChanges(const TCanMessage& before, const TCanMessage& after)
     return changed;
 }
 
+uint64_t ShownBitChanges(const TCanMessage& before, const TCanMessage& after)
+{
+    const int shownBefore = std::min<int>(before.Dlc, 8);
+    uint64_t bits = 0;
+    for (int i = 0; i < std::min<int>(after.Dlc, 8); ++i)
+        bits |= uint64_t(i < shownBefore ? before.Data[i] ^ after.Data[i] : 0xFF) << (8 * i);
+    return bits;
+}
+
 } // namespace
 
-TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index, uint16_t* changed)
+TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index, uint16_t* changed, uint64_t* changedBits)
 {
     auto entry = std::lower_bound(Entries.begin(), Entries.end(), message.Id,
                                   [](const TCanMessage& stored, uint32_t id) { return stored.Id < id; });
@@ -44,6 +53,8 @@ TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index, uin
         }
         if (changed)
             *changed = ShownChanges(before, *entry) | (counted ? IntervalsChanged : 0);
+        if (changedBits)
+            *changedBits = ShownBitChanges(before, *entry);
         return TResult::Updated;
     }
     try {

@@ -26,8 +26,12 @@ public:
     static constexpr uint16_t IntervalsChanged = 1 << 11;   // another interval was counted
 
     // `index`, where given, becomes the place of the identifier's entry; `changed`, where
-    // given, what an update changed (set only for Updated).
-    TResult Receive(const TCanMessage& message, size_t* index = nullptr, uint16_t* changed = nullptr);
+    // given, what an update changed (set only for Updated); `changedBits`, where given, the
+    // bits of the data bytes the frame shows that differ from what the entry showed (bit
+    // 8 * i + b is bit b of byte i; set only for Updated). A byte that a longer length
+    // brings into sight counts as changed whole, whatever it held unseen.
+    TResult Receive(const TCanMessage& message, size_t* index = nullptr, uint16_t* changed = nullptr,
+                    uint64_t* changedBits = nullptr);
 
     size_t Count() const { return Entries.size(); }
     const TCanMessage& operator[](size_t index) const { return Entries[index]; }

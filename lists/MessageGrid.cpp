@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -392,7 +393,7 @@ void TMessageGrid::DrawText(QPainter& painter, const TCell& cell, const QString&
 {
     if (text.isEmpty())
         return;   // the bytes beyond the length
-    const QRect area = cell.Rect.adjusted(3, 0, -1, 0);
+    const QRect area = TextArea(cell);
     if (painter.font() != font()) {
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
         return;
@@ -412,6 +413,15 @@ void TMessageGrid::DrawText(QPainter& painter, const TCell& cell, const QString&
     }
     const qreal top = area.top() + (area.height() - laidOut->size().height()) / 2;
     painter.drawStaticText(QPointF(area.left(), top), *laidOut);   // the cell is the clip
+}
+
+QRect TMessageGrid::CharacterBox(const TCell& cell, const QString& text, int index) const
+{
+    const QFontMetricsF metrics(font());
+    const qreal left = TextArea(cell).left();
+    const int from = qRound(left + metrics.horizontalAdvance(text.left(index)));
+    const int to = qRound(left + metrics.horizontalAdvance(text.left(index + 1)));
+    return QRect(from, cell.Rect.top(), to - from, cell.Rect.height());
 }
 
 // Paints the cells in the exposed area straight from the owner's draw function, and the

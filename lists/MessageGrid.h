@@ -80,6 +80,8 @@ public:
     // colour; FillCell paints the header's and the focused cell's own background.
     void FillCell(QPainter& painter, const TCell& cell) const;
     void DrawText(QPainter& painter, const TCell& cell, const QString& text) const;
+    // Where DrawText puts the character `index` of `text` in the cell, the cell's height high.
+    QRect CharacterBox(const TCell& cell, const QString& text, int index) const;
     void DrawPictureCentred(QPainter& painter, const TCell& cell, const TImageList& pictures, int index) const;
     // A dotted frame just inside the cell, in the painter's pen colour.
     void DrawFocusFrame(QPainter& painter, const TCell& cell) const;
@@ -105,6 +107,7 @@ private:
     friend class TEditCheck;
     friend class THeader;
 
+    static QRect TextArea(const TCell& cell) { return cell.Rect.adjusted(3, 0, -1, 0); }
     void RowCountChanged(int oldRows, int newRows);
     int RowTop(int row) const;    // model row, in viewport coordinates
     int RowAt(int y) const;       // model row at a viewport height (may lie beyond the last)

@@ -1,18 +1,10 @@
 #include "lists/MessageWatch.h"
 
-#include <algorithm>
-#include <new>
+#include "lists/ReserveRoom.h"
 
 bool TMessageWatch::MakeRoom(size_t entries)
 {
-    if (entries <= Entries.capacity())
-        return true;
-    try {
-        Entries.reserve(std::max(entries, 2 * Entries.capacity()));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return ReserveRoom(Entries, entries);
 }
 
 void TMessageWatch::DatabaseChanged()

@@ -4,16 +4,19 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 
@@ -1024,4 +1027,277 @@ TEST_F(EmpfangTest, TheTimingColumnsArePartOfTheWindowState)
     restored->LoadState({});
     EXPECT_FALSE(restored->actZeiten->isChecked());
     EXPECT_EQ(restored->NachrichtenGrid->ColCount(), 12);
+}
+
+namespace {
+
+// The colour most of a box is painted in: the background behind a text's few strokes.
+QColor Background(const QImage& image, const QRect& box)
+{
+    QHash<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    int mostCount = 0;
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count)
+        if (count.value() > mostCount) {
+            most = count.key();
+            mostCount = count.value();
+        }
+    return QColor(most);
+}
+
+// How well two colours tell apart, as the usual contrast ratio of their luminances (1 to 21).
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Each channel of `c` lies between those of `from` and `to`, and `c` is neither of them.
+bool Between(const QColor& c, const QColor& from, const QColor& to)
+{
+    const auto within = [](int v, int a, int b) { return std::min(a, b) <= v && v <= std::max(a, b); };
+    return c != from && c != to && within(c.red(), from.red(), to.red()) && within(c.green(), from.green(), to.green())
+        && within(c.blue(), from.blue(), to.blue());
+}
+
+} // namespace
+
+class EmpfangChangesTest : public EmpfangTest {
+protected:
+    // A list on screen with "Änderungen hervorheben" on.
+    TEmpfangForm* NewHighlightingList()
+    {
+        TEmpfangForm* list = NewList();
+        list->SubWindow()->resize(651, 300);
+        list->actHervorheben->trigger();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Main.get(), 10000));
+        return list;
+    }
+    static TMessageGrid::TCell DataCell(const TEmpfangForm& list, int byte, int gridRow)
+    {
+        const int col = list.GridCol(TEmpfangForm::Column(TEmpfangForm::FirstDataCol + byte));
+        return {col, gridRow, list.NachrichtenGrid->CellRect(col, gridRow), false};
+    }
+    // The background of a data byte's cell as the window shows it.
+    QColor CellColour(const TEmpfangForm& list, int byte, int gridRow) const
+    {
+        return Background(OnScreen(*list.NachrichtenGrid), DataCell(list, byte, gridRow).Rect);
+    }
+    // The background of one bit's digit of a data byte shown in binary.
+    QColor BitColour(const TEmpfangForm& list, int byte, int bit, int gridRow) const
+    {
+        const TMessageGrid::TCell cell = DataCell(list, byte, gridRow);
+        const QRect digit = list.NachrichtenGrid->CharacterBox(cell, list.CellText(cell.Col, gridRow), 7 - bit);
+        return Background(OnScreen(*list.NachrichtenGrid), digit);
+    }
+    static QColor Base(const TEmpfangForm& list) { return list.NachrichtenGrid->palette().color(QPalette::Base); }
+};
+
+// The screen beat's time decides the fade: full at the beat that shows the change, half
+// way after a second, gone after two; each step repaints only the fading cell.
+TEST_F(EmpfangChangesTest, AChangedByteIsHighlightedAndFadesOutOverTwoSeconds)
+{
+    TEmpfangForm* list = NewHighlightingList();
+    const TMessageGrid& grid = *list->NachrichtenGrid;
+    const QColor base = Base(*list);
+    ScreenTime.SetMs(1000);
+    Deliver({Frame(0x100, 0, {0x12, 0x34})});
+    ASSERT_TRUE(ShownAndPainted(*list, 2));
+    EXPECT_EQ(CellColour(*list, 0, 1), base) << "the first frame is no change";
+    EXPECT_EQ(CellColour(*list, 1, 1), base) << "the first frame is no change";
+
+    Deliver({Frame(0x100, 10, {0x12, 0x35})});
+    ASSERT_TRUE(ShownAndPainted(*list, 2));
+    const QColor full = CellColour(*list, 1, 1);
+    EXPECT_GE(Contrast(full, base), 1.5) << full.name().toStdString();
+    EXPECT_EQ(CellColour(*list, 0, 1), base) << "unchanged";
+    EXPECT_EQ(CellColour(*list, 2, 1), base) << "beyond the length";
+    EXPECT_TRUE(OnScreen(grid) == FullRepaint(grid));
+
+    TPaintedRegion painted(grid.viewport());
+    ScreenTime.SetMs(2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CellColour(*list, 1, 1) != full; }, 10000));
+    const QColor half = CellColour(*list, 1, 1);
+    EXPECT_TRUE(Between(half, base, full)) << half.name().toStdString();
+    EXPECT_TRUE(painted.Region.subtracted(DataCell(*list, 1, 1).Rect.adjusted(0, 0, 1, 1)).isEmpty())
+        << "painted beyond the fading cell: " << painted.Region.boundingRect().width() << " px wide";
+    EXPECT_TRUE(OnScreen(grid) == FullRepaint(grid));
+    EXPECT_TRUE(list->FadeTimer->isActive());
+
+    ScreenTime.SetMs(3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CellColour(*list, 1, 1) == base; }, 10000));
+    EXPECT_FALSE(list->FadeTimer->isActive()) << "nothing fades, nothing more to paint";
+    EXPECT_TRUE(OnScreen(grid) == FullRepaint(grid));
+}
+
+// Only bytes whose value changed, or that a longer frame brings into sight, light up; the
+// highlight stays with its identifier when another is inserted above it, and off, as it
+// starts, nothing is highlighted.
+TEST_F(EmpfangChangesTest, WhatCountsAsAChange)
+{
+    TEmpfangForm* plain = NewList();
+    TEmpfangForm* list = NewHighlightingList();   // in front
+    struct TCase {
+        const char* Name;
+        uint32_t Id;
+        std::vector<uint8_t> First, Next;
+        uint8_t Highlighted;
+    };
+    const TCase cases[] = {
+        {"the same bytes", 0x100, {1, 2}, {1, 2}, 0},
+        {"bytes 0 and 2", 0x200, {1, 2, 3}, {9, 2, 8}, 0b101},
+        {"a longer frame: the byte that appears", 0x300, {1, 2}, {1, 2, 0}, 0b100},
+        {"a shorter frame: the byte gone shows nothing", 0x400, {1, 2, 3}, {1, 7}, 0b10},
+        {"a single frame", 0x500, {5}, {}, 0},
+    };
+    const auto frame = [](uint32_t id, const std::vector<uint8_t>& data) {
+        TCanMsg message = Frame(id, 0);
+        message.Flags = uint32_t(data.size());
+        std::copy(data.begin(), data.end(), message.Data);
+        return message;
+    };
+    std::vector<TCanMsg> first, next;
+    for (const TCase& c : cases) {
+        first.push_back(frame(c.Id, c.First));
+        if (!c.Next.empty())
+            next.push_back(frame(c.Id, c.Next));
+    }
+    Deliver(first);
+    Deliver(next);
+    ASSERT_TRUE(ShownAndPainted(*list, 6));
+    const auto expectRows = [&](int firstRow, const char* when) {
+        for (size_t i = 0; i < std::size(cases); ++i)
+            for (int byte = 0; byte < 8; ++byte) {
+                const bool lit = CellColour(*list, byte, firstRow + int(i)) != Base(*list);
+                EXPECT_EQ(lit, bool(cases[i].Highlighted & (1 << byte))) << cases[i].Name << ", D" << byte << when;
+                const QImage plainCells = FullRepaint(*plain->NachrichtenGrid);
+                EXPECT_EQ(Background(plainCells, DataCell(*plain, byte, firstRow + int(i)).Rect), Base(*plain))
+                    << cases[i].Name << ", D" << byte << " without the highlight" << when;
+            }
+    };
+    expectRows(1, "");
+    Deliver({frame(0x050, {1, 2, 3})});
+    ASSERT_TRUE(ShownAndPainted(*list, 7));
+    expectRows(2, ", another identifier above");
+    EXPECT_EQ(CellColour(*list, 0, 1), Base(*list));
+}
+
+TEST_F(EmpfangChangesTest, AByteThatKeepsChangingStaysHighlighted)
+{
+    TEmpfangForm* list = NewHighlightingList();
+    ScreenTime.SetMs(1000);
+    Deliver({Frame(0x100, 0, {0})});
+    ASSERT_TRUE(ShownAndPainted(*list, 2));
+    QColor full;
+    int64_t ms = 1000;
+    for (uint8_t value = 1; value <= 8; ++value, ms += 400) {
+        ScreenTime.SetMs(ms);
+        Deliver({Frame(0x100, uint32_t(ms), {value})});
+        ASSERT_TRUE(ShownAndPainted(*list, 2));
+        if (!full.isValid())
+            full = CellColour(*list, 0, 1);
+        EXPECT_EQ(CellColour(*list, 0, 1), full) << ms;
+    }
+    EXPECT_NE(full, Base(*list));
+    ScreenTime.SetMs(ms + TChangeHighlight::FadeMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CellColour(*list, 0, 1) == Base(*list); }, 10000));
+}
+
+// In binary, "Änderungen je Bit" gives each bit's digit its own fade; in the other radixes
+// the byte lights up whole.
+TEST_F(EmpfangChangesTest, InBinaryTheChoiceHighlightsEachBitOnItsOwn)
+{
+    TEmpfangForm* list = NewHighlightingList();
+    Main->actBinDaten->trigger();
+    list->actJeBit->trigger();
+    const QColor base = Base(*list);
+    ScreenTime.SetMs(1000);
+    Deliver({Frame(0x100, 0, {0x00, 0xFF})});
+    Deliver({Frame(0x100, 10, {0x81, 0xFF})});
+    ASSERT_TRUE(ShownAndPainted(*list, 2));
+    const QColor full = BitColour(*list, 0, 0, 1);
+    EXPECT_NE(full, base);
+    for (int bit = 0; bit < 8; ++bit)
+        EXPECT_EQ(BitColour(*list, 0, bit, 1), bit == 0 || bit == 7 ? full : base) << "bit " << bit;
+    for (int bit = 0; bit < 8; ++bit)
+        EXPECT_EQ(BitColour(*list, 1, bit, 1), base) << "unchanged byte, bit " << bit;
+
+    // A second later bit 1 changes: it shows at full strength, the others half faded.
+    ScreenTime.SetMs(2000);
+    Deliver({Frame(0x100, 20, {0x83, 0xFF})});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BitColour(*list, 0, 0, 1) != full; }, 10000));
+    ASSERT_TRUE(ShownAndPainted(*list, 2));
+    EXPECT_EQ(BitColour(*list, 0, 1, 1), full);
+    EXPECT_TRUE(Between(BitColour(*list, 0, 0, 1), base, full));
+    EXPECT_TRUE(Between(BitColour(*list, 0, 7, 1), base, full));
+    EXPECT_EQ(BitColour(*list, 0, 4, 1), base);
+
+    // Per byte, the byte shows its newest change: bit 1's.
+    list->actJeBit->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CellColour(*list, 0, 1), full);
+    list->actJeBit->trigger();
+    Main->actHexDaten->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CellColour(*list, 0, 1), full) << "per bit only in binary";
+}
+
+// The highlight keeps the text readable and stands out of a light and of a dark list.
+TEST_F(EmpfangChangesTest, TheHighlightReadsOnALightAndADarkList)
+{
+    TEmpfangForm* list = NewHighlightingList();
+    QPalette dark = list->NachrichtenGrid->palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    for (const QPalette& palette : {list->NachrichtenGrid->palette(), dark}) {
+        list->ListeLeeren();
+        list->NachrichtenGrid->setPalette(palette);
+        Deliver({Frame(0x100, 0, {1})});
+        Deliver({Frame(0x100, 10, {2})});
+        ASSERT_TRUE(ShownAndPainted(*list, 2));
+        const QColor highlight = CellColour(*list, 0, 1);
+        const QString name = palette.color(QPalette::Base).name();
+        EXPECT_GE(Contrast(highlight, palette.color(QPalette::Base)), 1.5) << name.toStdString();
+        EXPECT_GE(Contrast(highlight, palette.color(QPalette::Text)), 4.5) << name.toStdString();
+    }
+}
+
+// Both switches live in the options menu, off at first; each is written only while on.
+TEST_F(EmpfangChangesTest, TheSwitchesArePartOfTheWindowState)
+{
+    TEmpfangForm* list = NewList();
+    QStringList entries;
+    for (const QAction* action : list->OptionenMenu->actions())
+        entries << action->text();
+    EXPECT_EQ(entries, QStringList({"Zeiten", "Änderungen hervorheben", "Änderungen je Bit (binär)"}));
+    EXPECT_FALSE(list->actHervorheben->isChecked());
+    EXPECT_FALSE(list->actJeBit->isChecked());
+    EXPECT_FALSE(list->actJeBit->isEnabled()) << "a choice of the highlight";
+    QStringList state;
+    list->SaveState(state);
+    EXPECT_TRUE(state.isEmpty());
+
+    list->actHervorheben->trigger();
+    list->SaveState(state);
+    EXPECT_EQ(state, QStringList({"Hervorheben=1"}));
+    state.clear();
+    list->actJeBit->trigger();
+    list->SaveState(state);
+    EXPECT_EQ(state, QStringList({"Hervorheben=1", "HervorhebenJeBit=1"}));
+
+    TEmpfangForm* restored = NewList();
+    restored->LoadState(state);
+    EXPECT_TRUE(restored->actHervorheben->isChecked());
+    EXPECT_TRUE(restored->actJeBit->isChecked());
+    EXPECT_TRUE(restored->actJeBit->isEnabled());
+    restored->LoadState({});
+    EXPECT_FALSE(restored->actHervorheben->isChecked());
+    EXPECT_FALSE(restored->actJeBit->isChecked());
 }
