@@ -2,12 +2,14 @@
 # The whole program on a real virtualcan bus, next to a bare counting receiver (the floor).
 #
 #   bench/bus/run.sh [--rate N] [--dlc N] [--seconds S]
-#                    [--layout two-lists|two-lists-dbc|one-list-filter|none]
+#                    [--layout two-lists|two-lists-dbc|two-lists-insight|one-list-filter|none]
 #                    [--simulator] [--no-stall] [--runs N] [--build DIR] [--out DIR]
 #
 # Starts a virtualcan server, Telvarin on a virtual display with the layout's settings
 # file (connected with F2; in "two-lists" the right list is switched to "Protokoll";
 # "two-lists-dbc" is that with busbench.dbc loaded, which names every identifier sent;
+# "two-lists-insight" is "two-lists" with a filter, the timing columns and the highlight of
+# changed bytes in each list;
 # "one-list-filter" is one "ID Liste" whose filter keeps one of the 64 identifiers sent), the
 # floor receiver and a sender of N frames/s with N data bytes for S seconds (--rate 0:
 # nobody sends, the idle case). --simulator connects Telvarin to its built-in simulator
