@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -87,14 +88,22 @@ public:
     explicit TScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent)
     {
         connect(this, &QScrollBar::valueChanged, this, [this](int value) { AtEnd = value == maximum(); });
-        connect(this, &QScrollBar::rangeChanged, this, [this](int, int max) {
-            if (KeepsEnd && AtEnd)
-                setValue(max);
-            AtEnd = value() >= max;   // a value beyond is about to be brought back to it
-        });
+        connect(this, &QScrollBar::rangeChanged, this, [this](int, int max) { KeepEnd(max); });
     }
 
     void SetKeepsEnd(bool keepsEnd) { KeepsEnd = keepsEnd; }
+
+    // A longer range for a bar that shows already. The scroll area hears of no range
+    // change: it would lay out both bars anew and so repaint them on every refresh while
+    // the horizontal bar shows too.
+    void Lengthen(int max)
+    {
+        {
+            const QSignalBlocker quiet(this);
+            setMaximum(max);
+        }
+        KeepEnd(max);
+    }
 
     void Hold() { Held = true; }
     void Release()
@@ -135,6 +144,13 @@ private:
     {
         if (!(Look() == Painted))
             update();
+    }
+
+    void KeepEnd(int max)
+    {
+        if (KeepsEnd && AtEnd)
+            setValue(max);
+        AtEnd = value() >= max;   // a value beyond is about to be brought back to it
     }
 
     TLook Painted;
@@ -301,7 +317,7 @@ void TMessageGrid::RowCountChanged(int oldRows, int newRows)
     // A grid that follows its end moves along with the range; Qt scrolls the pixels by the new rows.
     VerticalBar->Hold();
     if (VerticalBar->maximum() > 0)   // the rows overflowed already: all but the range stays as it was laid out
-        VerticalBar->setRange(0, verticalHeader()->length() - viewport()->height());
+        VerticalBar->Lengthen(verticalHeader()->length() - viewport()->height());
     else
         updateGeometries();   // the scroll bar may come, and its steps change
     VerticalBar->Release();

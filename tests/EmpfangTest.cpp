@@ -558,39 +558,47 @@ TEST_F(EmpfangTest, IdListeRepaintsOnlyTheCellsAFrameChanged)
                                                               << painted.Region.boundingRect().width() << " px wide";
 }
 
-// A trace that follows its end paints the rows that came in, not the whole grid.
+// A trace that follows its end paints the rows that came in, not the whole grid, and
+// the same with the horizontal scroll bar shown too (a narrow window).
 TEST_F(EmpfangTest, NewTraceRowsRepaintOnlyThemselvesAndTheScrollBarOnlyWhenItMoves)
 {
-    TEmpfangForm* list = NewList();
-    list->SubWindow()->resize(651, 400);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get(), 10000));
-    Click(list->ProtokollRadio);
-    const auto deliver = [&](uint32_t first, uint32_t count) {
-        std::vector<TCanMsg> batch;
-        for (uint32_t i = first; i < first + count; ++i)
-            batch.push_back(Frame(0x100, i, {uint8_t(i)}));
-        Deliver(batch);
-    };
-    TPaintedRegion painted(list->NachrichtenGrid->viewport());
-    int scrollBarPaints = 0;
-    TEventSpy scrollBar(list->NachrichtenGrid->verticalScrollBar(), [&](QEvent* event) {
-        scrollBarPaints += event->type() == QEvent::Paint;
-    });
-    deliver(0, 2000);
-    ASSERT_TRUE(ShownAndPainted(*list, 2001));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scrollBarPaints > 0; }, 10000));   // the scroll bar came
-    deliver(2000, 3);
-    ASSERT_TRUE(ShownAndPainted(*list, 2004));
+    for (const int width : {651, 400}) {
+        SCOPED_TRACE(width);
+        TEmpfangForm* list = NewList();
+        list->SubWindow()->resize(width, 400);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get(), 10000));
+        Click(list->ProtokollRadio);
+        const auto deliver = [&](uint32_t first, uint32_t count) {
+            std::vector<TCanMsg> batch;
+            for (uint32_t i = first; i < first + count; ++i)
+                batch.push_back(Frame(0x100, i, {uint8_t(i)}));
+            Deliver(batch);
+        };
+        TPaintedRegion painted(list->NachrichtenGrid->viewport());
+        int scrollBarPaints = 0;
+        TEventSpy scrollBar(list->NachrichtenGrid->verticalScrollBar(), [&](QEvent* event) {
+            scrollBarPaints += event->type() == QEvent::Paint;
+        });
+        deliver(0, 2000);
+        ASSERT_TRUE(ShownAndPainted(*list, 2001));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scrollBarPaints > 0; }, 10000));   // the scroll bar came
+        deliver(2000, 3);
+        ASSERT_TRUE(ShownAndPainted(*list, 2004));
+        EXPECT_EQ(list->NachrichtenGrid->horizontalScrollBar()->isVisible(), width < 651);
 
-    // Among so many rows the scroll bar's handle does not move by a pixel.
-    painted.Region = QRegion();
-    scrollBarPaints = 0;
-    deliver(2003, 3);
-    ASSERT_TRUE(ShownAndPainted(*list, 2007));
-    EXPECT_FALSE(painted.Region.isEmpty());
-    EXPECT_LE(painted.Region.boundingRect().height(), 4 * TMessageGrid::DefaultRowHeight);
-    EXPECT_EQ(scrollBarPaints, 0);
-    EXPECT_EQ(list->NachrichtenGrid->verticalScrollBar()->value(), list->NachrichtenGrid->verticalScrollBar()->maximum());
+        // Among so many rows the scroll bar's handle does not move by a pixel.
+        painted.Region = QRegion();
+        scrollBarPaints = 0;
+        for (uint32_t first = 2003; first < 2003 + 5 * 3; first += 3) {
+            deliver(first, 3);
+            ASSERT_TRUE(ShownAndPainted(*list, int(first) + 4));
+        }
+        EXPECT_FALSE(painted.Region.isEmpty());
+        EXPECT_LE(painted.Region.boundingRect().height(), 4 * TMessageGrid::DefaultRowHeight);
+        EXPECT_EQ(scrollBarPaints, 0);
+        EXPECT_EQ(list->NachrichtenGrid->verticalScrollBar()->value(), list->NachrichtenGrid->verticalScrollBar()->maximum());
+        list->SubWindow()->close();
+    }
 }
 
 TEST_F(EmpfangTest, WithARefreshPeriodNewRowsComeWithTheTimer)
@@ -1301,3 +1309,4 @@ TEST_F(EmpfangChangesTest, TheSwitchesArePartOfTheWindowState)
     EXPECT_FALSE(restored->actHervorheben->isChecked());
     EXPECT_FALSE(restored->actJeBit->isChecked());
 }
+
