@@ -1,9 +1,9 @@
 #include "app/SignalCommandLine.h"
 
-#include "core/CanLogReader.h"
 #include "core/FileSave.h"
 #include "core/SignalDatabase.h"
 #include "core/SignalExport.h"
+#include "core/TraceFormat.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,8 +36,9 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
                        });
     if (wrong) {
         Say(err, QStringLiteral("Aufruf: Telvarin --signale DATENBANK.dbc [MEHR.dbc ...] AUFZEICHNUNG\n"
-                                "Dekodiert die Signale einer Aufzeichnung (candump-Log oder CAN-Log) mit den "
-                                "Datenbanken und schreibt sie als Tabelle mit Semikolons auf die Standardausgabe."));
+                                "Dekodiert die Signale einer Aufzeichnung (%1) mit den "
+                                "Datenbanken und schreibt sie als Tabelle mit Semikolons auf die Standardausgabe.")
+                     .arg(ReadableTraceNames()));
         return 2;
     }
     TSignalDatabase database;
@@ -49,14 +50,15 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
             return 1;
         }
     }
-    TCanLogReader reader;
-    if (!reader.Open(files.last())) {
-        Say(err, reader.ErrorText());
+    QString error;
+    const std::unique_ptr<TTraceReader> reader = OpenTrace(files.last(), error);
+    if (!reader) {
+        Say(err, error);
         return 1;
     }
     int writeError = 0;
     TSignalExport table(database);
-    const bool written = table.Write(reader, [&](const char* data, size_t size) {
+    const bool written = table.Write(*reader, [&](const char* data, size_t size) {
         errno = 0;
         if (std::fwrite(data, 1, size, out) == size)
             return true;
@@ -67,8 +69,8 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
         writeError = errno;
     if (written && writeError == 0)
         return 0;
-    Say(err, !reader.ErrorText().isEmpty()
-                 ? reader.ErrorText()
+    Say(err, !reader->ErrorText().isEmpty()
+                 ? reader->ErrorText()
                  : QStringLiteral("Die Tabelle kann nicht ausgegeben werden: %1").arg(FileErrorText(writeError, TFileAccess::Write)));
     return 1;
 }

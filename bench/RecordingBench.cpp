@@ -1,9 +1,9 @@
 // Reading a candump log as a replay does, and writing one through live recording.
 #include "bench/CandumpLogFile.h"
 #include "core/CanDriver.h"
-#include "core/CanLogReader.h"
 #include "core/CanRecorder.h"
 #include "core/CandumpLine.h"
+#include "core/TraceFormat.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,14 +64,15 @@ void BM_ReadCandumpLog(benchmark::State& state)
     const long rssBefore = PeakRssKiB();
     int64_t frames = 0;
     for (auto _ : state) {
-        TCanLogReader reader;
-        if (!reader.Open(path)) {
+        QString error;
+        const std::unique_ptr<TTraceReader> reader = OpenTrace(path, error);
+        if (!reader) {
             state.SkipWithError("log not readable");
             return;
         }
         TCanMsg frame;
         int64_t timeUs;
-        while (reader.Next(frame, timeUs))
+        while (reader->Next(frame, timeUs))
             ++frames;
         benchmark::DoNotOptimize(frame);
     }
