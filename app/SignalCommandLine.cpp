@@ -1,5 +1,6 @@
 #include "app/SignalCommandLine.h"
 
+#include "app/CommandLineOutput.h"
 #include "core/FileSave.h"
 #include "core/SignalDatabase.h"
 #include "core/SignalExport.h"
@@ -15,12 +16,6 @@ namespace {
 
 constexpr char Option[] = "--signale";
 
-void Say(std::FILE* err, const QString& text)
-{
-    const QByteArray utf8 = (text + u'\n').toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), err);
-}
-
 } // namespace
 
 bool Requested(int argc, char** argv)
@@ -35,7 +30,7 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
                            return file.startsWith(QLatin1String("--"));
                        });
     if (wrong) {
-        Say(err, QStringLiteral("Aufruf: Telvarin --signale DATENBANK.dbc [MEHR.dbc ...] AUFZEICHNUNG\n"
+        SayLine(err, QStringLiteral("Aufruf: Telvarin --signale DATENBANK.dbc [MEHR.dbc ...] AUFZEICHNUNG\n"
                                 "Dekodiert die Signale einer Aufzeichnung (%1) mit den "
                                 "Datenbanken und schreibt sie als Tabelle mit Semikolons auf die Standardausgabe.")
                      .arg(ReadableTraceNames()));
@@ -46,14 +41,14 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
         QString error;
         QStringList notes;
         if (!database.AddFile(path, error, notes)) {
-            Say(err, error);
+            SayLine(err, error);
             return 1;
         }
     }
     QString error;
     const std::unique_ptr<TTraceReader> reader = OpenTrace(files.last(), error);
     if (!reader) {
-        Say(err, error);
+        SayLine(err, error);
         return 1;
     }
     int writeError = 0;
@@ -69,7 +64,7 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
         writeError = errno;
     if (written && writeError == 0)
         return 0;
-    Say(err, !reader->ErrorText().isEmpty()
+    SayLine(err, !reader->ErrorText().isEmpty()
                  ? reader->ErrorText()
                  : QStringLiteral("Die Tabelle kann nicht ausgegeben werden: %1").arg(FileErrorText(writeError, TFileAccess::Write)));
     return 1;

@@ -1,11 +1,11 @@
 // The signal table of a recording: "Telvarin --signale" run as its own process, and
 // "Datei › Signale exportieren..." in the main window.
 #include "tests/MainFormFixture.h"
+#include "tests/RunTelvarin.h"
 #include "tests/TestFiles.h"
 
 #include <QAction>
 #include <QMap>
-#include <QProcess>
 #include <algorithm>
 #include <cmath>
 
@@ -104,31 +104,6 @@ QList<QByteArray> Times(const QList<QByteArray>& frameTimes)
 const QByteArray CandumpTable = Table(Times({"1700000000.123456", "1700000000.2", "1700000000.300000", "1700000000.500000",
                                              "1700000000.700000", "1700000000.800000", "1700000000.900000", "1700000001.000000"}));
 const QByteArray CanLogTable = Table(Times({"1.234", "1.240", "1.300", "61.005", "61.007", "61.008", "61.009", "61.010"}));
-
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QString Err;
-};
-
-// Runs the program as a user would from a terminal without a display.
-TRun RunTelvarin(const QStringList& arguments)
-{
-    QProcess telvarin;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    telvarin.setProcessEnvironment(environment);
-    telvarin.start(QStringLiteral(TELVARIN_BINARY), arguments);
-    TRun run;
-    if (!telvarin.waitForFinished(60000) || telvarin.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.ExitCode = telvarin.exitCode();
-    run.Out = telvarin.readAllStandardOutput();
-    run.Err = QString::fromUtf8(telvarin.readAllStandardError());
-    return run;
-}
 
 class SignalTableTest : public MainFormFixture {
 protected:
