@@ -1,66 +1,25 @@
-// Reading a candump log as a replay does, and writing one through live recording.
+// Writing a candump log through live recording, and replaying one through the driver
+// (reading every format: bench_trace_formats).
 #include "bench/BusFrames.h"
 #include "bench/CandumpLogFile.h"
-#include "bench/PeakRss.h"
 #include "core/CanDriver.h"
 #include "core/CanRecorder.h"
-#include "core/CandumpLine.h"
-#include "core/TraceFormat.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <ctime>
 
 namespace {
 
-constexpr int64_t LogFrames = 10'000'000;
-
 QTemporaryDir& Folder()
 {
     static QTemporaryDir folder;
     return folder;
 }
-
-const QString& TenMillionFrameLog()
-{
-    static const QString path = [] {
-        const QString name = Folder().filePath("ten-million.log");
-        WriteCandumpLog(name, LogFrames, BusFrame);
-        return name;
-    }();
-    return path;
-}
-
-void BM_ReadCandumpLog(benchmark::State& state)
-{
-    const QString& path = TenMillionFrameLog();
-    const long rssBefore = PeakRssKiB();
-    int64_t frames = 0;
-    for (auto _ : state) {
-        QString error;
-        const std::unique_ptr<TTraceReader> reader = OpenTrace(path, error);
-        if (!reader) {
-            state.SkipWithError("log not readable");
-            return;
-        }
-        TCanMsg frame;
-        int64_t timeUs;
-        while (reader->Next(frame, timeUs))
-            ++frames;
-        benchmark::DoNotOptimize(frame);
-    }
-    state.SetItemsProcessed(frames);
-    state.SetBytesProcessed(QFile(path).size() * state.iterations());
-    state.counters["frames"] = double(frames) / double(state.iterations());
-    state.counters["peak_rss_growth_KiB"] = double(PeakRssKiB() - rssBefore);
-    state.counters["peak_rss_KiB"] = double(PeakRssKiB());
-}
-BENCHMARK(BM_ReadCandumpLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One second of a full bus: 200 batches of 105 frames, as the reception delivers them.
 void BM_RecordFullBusSecond(benchmark::State& state)
