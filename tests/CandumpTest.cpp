@@ -620,6 +620,27 @@ TEST(ReplayDeviceTest, LoopsTransmittedFramesBackUnlessListenOnly)
     }
 }
 
+// Any format plays, recognised by its content; the log names it.
+TEST(ReplayDeviceTest, PlaysACsvTraceAndNamesItsFormat)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "python.log",
+        "timestamp,arbitration_id,extended,remote,error,dlc,data\n"
+        "1000.0,0x100,0,0,0,1,AQ==\n"
+        "1000.0,0x101,0,0,0,8,AAECAwT+/4A\n"
+        "1000.000001,0x18fef100,1,1,0,2,\n");
+    ReplayRun run;
+    ASSERT_TRUE(run.Start(path));
+    run.Time.SetMs(1);   // the last frame is due a microsecond after the first
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }));
+    EXPECT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x18FEF100}));
+    ExpectSameFrame(run.Frames[1], Frame(0x18FEF100, Extended | Remote | 2, {}, 1000, 1));
+    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("Aufzeichnung \"%1\" (CSV) wird abgespielt").arg(path),
+                                      QStringLiteral("Zeile 3 ist fehlerhaft und wird übersprungen: 1000.0,0x101,0,0,0,8,AAECAwT+/4A"),
+                                      QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
+                                      QStringLiteral("Ende der Aufzeichnung \"%1\": 2 Nachrichten abgespielt").arg(path)}));
+}
+
 TEST(ReplayDeviceTest, ARefusedFileOpensNothing)
 {
     QTemporaryDir folder;
