@@ -1,24 +1,22 @@
 #include "app/RecordingCommands.h"
 
 #include "app/Connection.h"
-#include "core/CanLogReader.h"
+#include "core/TraceFormat.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
 
-bool AskForRecording(TPrompts& prompts, QWidget* window, const QString& title, QString& lastFile, TCanLogReader& reader)
+std::unique_ptr<TTraceReader> AskForRecording(TPrompts& prompts, QWidget* window, const QString& title, QString& lastFile)
 {
-    const QString fileName = prompts.OpenFileName(
-        window, {title, QStringLiteral("log"), lastFile,
-                 QStringLiteral("candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*")});
+    const QString fileName = prompts.OpenFileName(window, {title, QStringLiteral("log"), lastFile, TraceOpenFilter()});
     if (fileName.isEmpty())
-        return false;
+        return nullptr;
     lastFile = fileName;
-    if (!reader.Open(fileName)) {
-        prompts.ErrorBox(window, reader.ErrorText());
-        return false;
-    }
-    return true;
+    QString error;
+    std::unique_ptr<TTraceReader> reader = OpenTrace(fileName, error);
+    if (!reader)
+        prompts.ErrorBox(window, error);
+    return reader;
 }
 
 TRecordingCommands::TRecordingCommands(QWidget* window, TPrompts& prompts, TConnection& connection, QAction* recordAction)
@@ -40,8 +38,7 @@ void TRecordingCommands::Replay()
 {
     if (Connection.Connected())
         return;
-    TCanLogReader check;
-    if (AskForRecording(Prompts, Window, QStringLiteral("Aufzeichnung abspielen"), LastFile, check))
+    if (AskForRecording(Prompts, Window, QStringLiteral("Aufzeichnung abspielen"), LastFile))
         Connection.Replay(LastFile);
 }
 

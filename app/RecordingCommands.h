@@ -4,18 +4,19 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QAction;
 class QWidget;
-class TCanLogReader;
 class TConnection;
 class TPrompts;
+class TTraceReader;
 struct TCanMsg;
 
-// Asks for a recording to read (a candump log or a "Protokoll" CAN-Log) and opens it in
-// `reader`. False when the user cancelled, or when it cannot be read, after an error box.
-// `lastFile` is proposed and keeps the choice.
-bool AskForRecording(TPrompts& prompts, QWidget* window, const QString& title, QString& lastFile, TCanLogReader& reader);
+// Asks for a recording to read (any trace format) and opens it. Null when the user
+// cancelled, or when it cannot be read, after an error box. `lastFile` is proposed and
+// keeps the choice.
+std::unique_ptr<TTraceReader> AskForRecording(TPrompts& prompts, QWidget* window, const QString& title, QString& lastFile);
 
 // "Aufzeichnung abspielen..." and "Aufzeichnen...": the file dialogs, starting and
 // stopping, and what the user is told. The recording itself is TCanRecorder's, the

@@ -1,9 +1,10 @@
 #include "app/SignalCommandLine.h"
 
-#include "core/CanLogReader.h"
+#include "app/CommandLineOutput.h"
 #include "core/FileSave.h"
 #include "core/SignalDatabase.h"
 #include "core/SignalExport.h"
+#include "core/TraceFormat.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,12 +15,6 @@ namespace SignalCommandLine {
 namespace {
 
 constexpr char Option[] = "--signale";
-
-void Say(std::FILE* err, const QString& text)
-{
-    const QByteArray utf8 = (text + u'\n').toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), err);
-}
 
 } // namespace
 
@@ -35,9 +30,10 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
                            return file.startsWith(QLatin1String("--"));
                        });
     if (wrong) {
-        Say(err, QStringLiteral("Aufruf: Telvarin --signale DATENBANK.dbc [MEHR.dbc ...] AUFZEICHNUNG\n"
-                                "Dekodiert die Signale einer Aufzeichnung (candump-Log oder CAN-Log) mit den "
-                                "Datenbanken und schreibt sie als Tabelle mit Semikolons auf die Standardausgabe."));
+        SayLine(err, QStringLiteral("Aufruf: Telvarin --signale DATENBANK.dbc [MEHR.dbc ...] AUFZEICHNUNG\n"
+                                "Dekodiert die Signale einer Aufzeichnung (%1) mit den "
+                                "Datenbanken und schreibt sie als Tabelle mit Semikolons auf die Standardausgabe.")
+                     .arg(ReadableTraceNames()));
         return 2;
     }
     TSignalDatabase database;
@@ -45,18 +41,19 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
         QString error;
         QStringList notes;
         if (!database.AddFile(path, error, notes)) {
-            Say(err, error);
+            SayLine(err, error);
             return 1;
         }
     }
-    TCanLogReader reader;
-    if (!reader.Open(files.last())) {
-        Say(err, reader.ErrorText());
+    QString error;
+    const std::unique_ptr<TTraceReader> reader = OpenTrace(files.last(), error);
+    if (!reader) {
+        SayLine(err, error);
         return 1;
     }
     int writeError = 0;
     TSignalExport table(database);
-    const bool written = table.Write(reader, [&](const char* data, size_t size) {
+    const bool written = table.Write(*reader, [&](const char* data, size_t size) {
         errno = 0;
         if (std::fwrite(data, 1, size, out) == size)
             return true;
@@ -67,8 +64,8 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
         writeError = errno;
     if (written && writeError == 0)
         return 0;
-    Say(err, !reader.ErrorText().isEmpty()
-                 ? reader.ErrorText()
+    SayLine(err, !reader->ErrorText().isEmpty()
+                 ? reader->ErrorText()
                  : QStringLiteral("Die Tabelle kann nicht ausgegeben werden: %1").arg(FileErrorText(writeError, TFileAccess::Write)));
     return 1;
 }

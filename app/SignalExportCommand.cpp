@@ -1,10 +1,10 @@
 #include "app/SignalExportCommand.h"
 
 #include "app/RecordingCommands.h"
-#include "core/CanLogReader.h"
 #include "core/FileSave.h"
 #include "core/SignalDatabase.h"
 #include "core/SignalExport.h"
+#include "core/TraceFormat.h"
 #include "ui/Prompts.h"
 
 #include <QDir>
@@ -27,8 +27,9 @@ void TSignalExportCommand::Run()
                                                "(Datei › Datenbank laden...)."));
         return;
     }
-    TCanLogReader reader;
-    if (!AskForRecording(Prompts, Window, QStringLiteral("Signale exportieren: Aufzeichnung"), LastRecording, reader))
+    const std::unique_ptr<TTraceReader> reader =
+        AskForRecording(Prompts, Window, QStringLiteral("Signale exportieren: Aufzeichnung"), LastRecording);
+    if (!reader)
         return;
     const QFileInfo recordingFile(LastRecording);
     const QString proposed = LastTable.isEmpty()
@@ -43,8 +44,8 @@ void TSignalExportCommand::Run()
     TFileSave file(table);
     TSignalExport signalExport(Databases);
     const bool saved = file.Open()
-        && signalExport.Write(reader, [&file](const char* data, size_t size) { return file.Write(data, qint64(size)); })
+        && signalExport.Write(*reader, [&file](const char* data, size_t size) { return file.Write(data, qint64(size)); })
         && file.Commit();
     if (!saved)
-        Prompts.ErrorBox(Window, reader.ErrorText().isEmpty() ? SaveErrorMessage(table, file.ErrorText()) : reader.ErrorText());
+        Prompts.ErrorBox(Window, reader->ErrorText().isEmpty() ? SaveErrorMessage(table, file.ErrorText()) : reader->ErrorText());
 }

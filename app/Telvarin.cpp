@@ -1,4 +1,5 @@
 #include "app/BenchProbe.h"
+#include "app/ConvertCommandLine.h"
 #include "app/GermanTexts.h"
 #include "app/Hauptfenster.h"
 #include "app/SignalCommandLine.h"
@@ -21,6 +22,10 @@ int main(int argc, char** argv)
         // No window: runs without a display.
         QCoreApplication app(argc, argv);
         return SignalCommandLine::Run(QCoreApplication::arguments(), stdout, stderr);
+    }
+    if (ConvertCommandLine::Requested(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return ConvertCommandLine::Run(QCoreApplication::arguments(), stderr);
     }
     UseGermanDates();
     QApplication app(argc, argv);

@@ -1,87 +1,25 @@
-// Reading a candump log as a replay does, and writing one through live recording.
+// Writing a candump log through live recording, and replaying one through the driver
+// (reading every format: bench_trace_formats).
+#include "bench/BusFrames.h"
 #include "bench/CandumpLogFile.h"
 #include "core/CanDriver.h"
-#include "core/CanLogReader.h"
 #include "core/CanRecorder.h"
-#include "core/CandumpLine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <ctime>
-#include <sys/resource.h>
 
 namespace {
-
-constexpr int64_t LogFrames = 10'000'000;
-
-// Traffic as a busy vehicle bus has it: mostly standard frames of eight bytes, some
-// shorter, some extended, a remote frame now and then; 48 µs apart (21,000 frames per second).
-TCanMsg BusFrame(int64_t i)
-{
-    TCanMsg frame;
-    const uint32_t kind = uint32_t(i % 16);
-    frame.Id = kind == 15 ? 0x18FEF100 + uint32_t(i % 7) : 0x100 + uint32_t(i % 40) * 8;
-    frame.Flags = kind == 15 ? DriverFlags::Extended | 8 : kind == 14 ? DriverFlags::Remote | 2 : kind % 3 == 0 ? 4 : 8;
-    for (int b = 0; b < 8; ++b)
-        frame.Data[b] = uint8_t(i * 31 + b * 7);
-    const int64_t us = 1'700'000'000'000'000 + i * 48;
-    frame.TimeSec = uint32_t(us / 1'000'000);
-    frame.TimeUSec = uint32_t(us % 1'000'000);
-    return frame;
-}
-
-long PeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 QTemporaryDir& Folder()
 {
     static QTemporaryDir folder;
     return folder;
 }
-
-const QString& TenMillionFrameLog()
-{
-    static const QString path = [] {
-        const QString name = Folder().filePath("ten-million.log");
-        WriteCandumpLog(name, LogFrames, BusFrame);
-        return name;
-    }();
-    return path;
-}
-
-void BM_ReadCandumpLog(benchmark::State& state)
-{
-    const QString& path = TenMillionFrameLog();
-    const long rssBefore = PeakRssKiB();
-    int64_t frames = 0;
-    for (auto _ : state) {
-        TCanLogReader reader;
-        if (!reader.Open(path)) {
-            state.SkipWithError("log not readable");
-            return;
-        }
-        TCanMsg frame;
-        int64_t timeUs;
-        while (reader.Next(frame, timeUs))
-            ++frames;
-        benchmark::DoNotOptimize(frame);
-    }
-    state.SetItemsProcessed(frames);
-    state.SetBytesProcessed(QFile(path).size() * state.iterations());
-    state.counters["frames"] = double(frames) / double(state.iterations());
-    state.counters["peak_rss_growth_KiB"] = double(PeakRssKiB() - rssBefore);
-    state.counters["peak_rss_KiB"] = double(PeakRssKiB());
-}
-BENCHMARK(BM_ReadCandumpLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One second of a full bus: 200 batches of 105 frames, as the reception delivers them.
 void BM_RecordFullBusSecond(benchmark::State& state)

@@ -1,9 +1,9 @@
 // The signal table of a 1,000,000-frame recording: decoded in the process, and by the
 // command line "Telvarin --signale" to /dev/null.
 #include "bench/CandumpLogFile.h"
-#include "core/CanLogReader.h"
 #include "core/SignalDatabase.h"
 #include "core/SignalExport.h"
+#include "core/TraceFormat.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -92,14 +92,15 @@ void BM_SignalTableToDevNull(benchmark::State& state)
     int64_t lines = 0;
     int64_t allocations = 0;
     for (auto _ : state) {
-        TCanLogReader reader;
-        if (!reader.Open(path)) {
+        QString error;
+        const std::unique_ptr<TTraceReader> reader = OpenTrace(path, error);
+        if (!reader) {
             state.SkipWithError("recording not readable");
             break;
         }
         TSignalExport table(database);
         const int64_t before = Allocations.load();
-        table.Write(reader, [devNull](const char* data, size_t size) { return std::fwrite(data, 1, size, devNull) == size; });
+        table.Write(*reader, [devNull](const char* data, size_t size) { return std::fwrite(data, 1, size, devNull) == size; });
         allocations += Allocations.load() - before;
         lines += table.LineCount();
     }

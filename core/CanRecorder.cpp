@@ -1,16 +1,17 @@
 #include "core/CanRecorder.h"
 
-#include "core/CandumpLine.h"
 #include "core/FileSave.h"
 
 #include <algorithm>
 #include <cerrno>
 
 TCanRecorder::TCanRecorder()
-    : Buffer(BufferSize)
 {
+    Buffer.reserve(BufferSize + 4096);
+    WholeEnds.reserve(BufferSize / 16);
     FlushTimer.setInterval(FlushIntervalMs);
     connect(&FlushTimer, &QTimer::timeout, this, [this] {
+        NoteWhole(Writer->Flush(Buffer));
         if (!Flush())
             Fail();
     });
@@ -21,13 +22,15 @@ TCanRecorder::~TCanRecorder()
     Stop();
 }
 
-bool TCanRecorder::Start(const QString& fileName)
+bool TCanRecorder::Start(const QString& fileName, TTraceFormat format)
 {
     Stop();
     Error.clear();
     Written = Buffered = 0;
-    Used = 0;
+    Buffer.clear();
+    WholeEnds.clear();
     FileSize = 0;
+    Writer = TraceFormatInfo(format).MakeWriter();
     File.setFileName(fileName);
     // Unbuffered: every write reaches the system at once, so a failure is seen at once.
     errno = 0;
@@ -42,12 +45,19 @@ bool TCanRecorder::Start(const QString& fileName)
 void TCanRecorder::Append(const TCanMsg* frames, int count)
 {
     for (int i = 0; i < count; ++i) {
-        if (BufferSize - Used < Candump::MaxFormattedLine && !Flush()) {
+        NoteWhole(Writer->Write(frames[i], Buffer));
+        if (Buffer.size() >= BufferSize && !Flush()) {
             Fail();
             return;
         }
-        Used += Candump::FormatLine(Buffer.data() + Used, frames[i], Candump::InterfaceName);
-        ++Buffered;
+    }
+}
+
+void TCanRecorder::NoteWhole(int frames)
+{
+    if (frames > 0) {
+        Buffered += frames;
+        WholeEnds.push_back({Buffer.size(), Buffered});
     }
 }
 
@@ -56,35 +66,36 @@ bool TCanRecorder::Flush()
     if (!File.isOpen())
         return true;
     size_t done = 0;
-    while (done < Used) {
+    while (done < Buffer.size()) {
         errno = 0;
-        const qint64 wrote = File.write(Buffer.data() + done, qint64(Used - done));
+        const qint64 wrote = File.write(Buffer.data() + done, qint64(Buffer.size() - done));
         if (wrote <= 0) {
             Error = FileErrorText(errno, TFileAccess::Write);
-            KeepWholeLines(done);
+            KeepWholeFrames(done);
             return false;
         }
         done += size_t(wrote);
     }
-    Used = 0;
+    Buffer.clear();
+    WholeEnds.clear();
     Written += Buffered;
     Buffered = 0;
     FileSize += int64_t(done);
     return true;
 }
 
-// After a failed write the file may end in the first part of a line, which could read
+// After a failed write the file may end in the first part of a frame, which could read
 // back as a frame that was never received (a cut "R8" is a remote frame of length 0).
-// The file is cut back to its last whole line, and those lines are what was written.
-void TCanRecorder::KeepWholeLines(size_t reached)
+// The file is cut back to the end of its last whole frame, and those frames are what
+// was written.
+void TCanRecorder::KeepWholeFrames(size_t reached)
 {
-    const char* begin = Buffer.data();
-    const char* end = begin + reached;
-    const auto lastFeed = std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), '\n');
-    const size_t whole = size_t(lastFeed.base() - begin);
-    Written += std::count(begin, begin + whole, '\n');
-    FileSize += int64_t(whole);
-    if (whole < reached)
+    const auto after = std::upper_bound(WholeEnds.begin(), WholeEnds.end(), reached,
+                                        [](size_t offset, const TWholeEnd& end) { return offset < end.Offset; });
+    const TWholeEnd whole = after == WholeEnds.begin() ? TWholeEnd{0, 0} : *std::prev(after);
+    Written += whole.Frames;
+    FileSize += int64_t(whole.Offset);
+    if (whole.Offset < reached)
         File.resize(FileSize);
 }
 
@@ -92,7 +103,8 @@ void TCanRecorder::Fail()
 {
     FlushTimer.stop();
     File.close();
-    Used = 0;
+    Buffer.clear();
+    WholeEnds.clear();
     Buffered = 0;
     QMetaObject::invokeMethod(this, [this, error = Error] { emit Failed(error); }, Qt::QueuedConnection);
 }
@@ -102,6 +114,8 @@ int64_t TCanRecorder::Stop()
     if (!File.isOpen())
         return Written;
     FlushTimer.stop();
+    NoteWhole(Writer->Flush(Buffer));
+    Writer->Finish(Buffer);
     if (!Flush())
         Fail();
     else

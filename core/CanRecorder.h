@@ -1,32 +1,35 @@
 #pragma once
 
-#include "core/CanMessage.h"
+#include "core/TraceFormat.h"
 
 #include <QFile>
 #include <QObject>
 #include <QTimer>
+#include <memory>
+#include <string>
 #include <vector>
 
-// Live recording: appends every received frame to a candump log as it arrives. Lines
-// are gathered in a fixed buffer that is written when full and at least every second,
-// so memory stays the same however long it runs and the file is readable all along.
-// Not a whole-file save: what was written before a failure stays in the file, up to its
-// last whole line.
+// Live recording: appends every received frame to a trace as it arrives. The bytes are
+// gathered in a buffer that is written when full and at least every FlushIntervalMs, so
+// memory stays the same however long it runs and the file is readable all along.
+// Not a whole-file save: what was written before a failure stays in the file, up to the
+// end of its last whole frame.
 class TCanRecorder : public QObject {
     Q_OBJECT
 public:
     TCanRecorder();
     ~TCanRecorder() override;
 
-    // Creates (or replaces) the file; false gives ErrorText.
-    bool Start(const QString& fileName);
+    // Creates (or replaces) the file, in a format that has a writer; false gives ErrorText.
+    bool Start(const QString& fileName, TTraceFormat format = TTraceFormat::Candump);
     // One call per received batch.
     void Record(const TCanMsg* frames, int count)
     {
         if (File.isOpen())
             Append(frames, count);
     }
-    // Writes what is buffered and closes the file; the number of frames in the file.
+    // Writes what is buffered and the format's closing part and closes the file; the
+    // number of frames in the file.
     int64_t Stop();
 
     bool IsRecording() const { return File.isOpen(); }
@@ -43,17 +46,25 @@ signals:
     void Failed(const QString& errorText);
 
 private:
+    // Where the bytes of whole frames end in Buffer, and how many frames lie before.
+    struct TWholeEnd {
+        size_t Offset;
+        int64_t Frames;
+    };
+
     void Append(const TCanMsg* frames, int count);
+    void NoteWhole(int frames);
     bool Flush();
-    void KeepWholeLines(size_t reached);
+    void KeepWholeFrames(size_t reached);
     void Fail();
 
     QFile File;
     QTimer FlushTimer;
-    std::vector<char> Buffer;
-    size_t Used = 0;
-    int64_t Buffered = 0;   // frames in Buffer
+    std::unique_ptr<TTraceWriter> Writer;
+    std::string Buffer;
+    std::vector<TWholeEnd> WholeEnds;   // of what Buffer holds
+    int64_t Buffered = 0;   // whole frames in Buffer
     int64_t Written = 0;    // frames in the file
-    int64_t FileSize = 0;   // bytes of those frames' lines
+    int64_t FileSize = 0;   // bytes of those frames
     QString Error;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CanMessage.h"
+#include "core/TextTraceReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +18,7 @@
 // CAN FD frames have "##", a flags nibble, then up to 64 data bytes.
 namespace Candump {
 
-enum class TLine {
-    Frame,        // a classic frame or an error frame: filled in
-    Unsupported,  // a well-formed CAN FD frame, which no adapter here delivers
-    Blank,        // empty or only blanks
-    Malformed
-};
+using TLine = TTextLine;
 
 // Longest line FormatLine writes, line feed included.
 constexpr size_t MaxFormattedLine = 80;

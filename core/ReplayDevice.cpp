@@ -19,16 +19,6 @@ QString WaitText(int64_t us)
         ++unit;
     return QStringLiteral("%1 %2").arg((us + unit->Us / 2) / unit->Us).arg(QLatin1String(unit->Unit));
 }
-
-// A line of the file as the log window can show it: control and non-ASCII bytes as "?".
-QString Printable(const QByteArray& bytes)
-{
-    QString text = QString::fromLatin1(bytes);
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            c = QLatin1Char('?');
-    return text;
-}
 }
 
 TReplayDevice::TReplayDevice(QString fileName, const TMonotonicClock& time)
@@ -44,8 +34,10 @@ TReplayDevice::TReplayDevice(QString fileName, const TMonotonicClock& time)
 
 bool TReplayDevice::Open(int)   // a recording plays at its own pace, whatever the bit rate
 {
-    if (!Reader.Open(FileName)) {
-        emit Diagnostic(Reader.ErrorText());
+    QString error;
+    Reader = OpenTrace(FileName, error);
+    if (!Reader) {
+        emit Diagnostic(error);
         return false;
     }
     Opened = true;
@@ -57,7 +49,8 @@ void TReplayDevice::Start(bool listenOnly)
     if (!Opened || Started)
         return;
     MarkStarted(listenOnly);
-    emit Diagnostic(QStringLiteral("Aufzeichnung \"%1\" wird abgespielt").arg(FileName));
+    emit Diagnostic(QStringLiteral("Aufzeichnung \"%1\" (%2) wird abgespielt")
+                        .arg(FileName, QLatin1String(TraceFormatInfo(Reader->Format()).Name)));
     StartUs = Time.NowUs();
     ReadPending();
     if (HavePending) {
@@ -116,7 +109,7 @@ int64_t TReplayDevice::RecordedNowUs() const
 
 void TReplayDevice::ReadPending()
 {
-    HavePending = Reader.Next(Pending, PendingTimeUs);
+    HavePending = Reader->Next(Pending, PendingTimeUs);
 }
 
 void TReplayDevice::Play()
@@ -140,11 +133,9 @@ void TReplayDevice::Play()
             LastTimeUs = PendingTimeUs;
         }
     }
-    if (!MalformedReported && Reader.MalformedCount() > 0) {
+    if (!MalformedReported && Reader->MalformedCount() > 0) {
         MalformedReported = true;
-        emit Diagnostic(QStringLiteral("Zeile %1 ist fehlerhaft und wird übersprungen: %2")
-                            .arg(Reader.FirstMalformedLine())
-                            .arg(Printable(Reader.FirstMalformedText())));
+        emit Diagnostic(Reader->FirstMalformedNote());
     }
     if (HavePending && PendingDueUs - elapsedUs > LongGapUs && PendingDueUs != AnnouncedDueUs) {
         AnnouncedDueUs = PendingDueUs;
@@ -159,11 +150,9 @@ void TReplayDevice::Play()
 
 void TReplayDevice::ReportCounts(const QString& lastLine)
 {
-    if (!Reader.ErrorText().isEmpty())
-        emit Diagnostic(Reader.ErrorText());
-    if (Reader.MalformedCount() > 0)
-        emit Diagnostic(QStringLiteral("%1 fehlerhafte Zeilen übersprungen").arg(Reader.MalformedCount()));
-    if (Reader.UnsupportedCount() > 0)
-        emit Diagnostic(QStringLiteral("%1 CAN-FD-Rahmen übersprungen").arg(Reader.UnsupportedCount()));
+    if (!Reader->ErrorText().isEmpty())
+        emit Diagnostic(Reader->ErrorText());
+    for (const QString& note : Reader->CountNotes())
+        emit Diagnostic(note);
     emit Diagnostic(lastLine.arg(FileName).arg(Played));
 }

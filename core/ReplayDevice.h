@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/CanDriver.h"
-#include "core/CanLogReader.h"
 #include "core/MonotonicClock.h"
+#include "core/TraceFormat.h"
 
 #include <QTimer>
+#include <memory>
 #include <vector>
 
 // An adapter that plays a recording: the recorded frames come in at their recorded pace
@@ -31,13 +32,13 @@ public:
 private:
     void Play();
     void ReadPending();
-    // The counts of skipped lines, then `lastLine` with the file name and the frames played.
+    // The counts of what was skipped, then `lastLine` with the file name and the frames played.
     void ReportCounts(const QString& lastLine);
     int64_t PlayingUs() const;       // since the start of playing
     int64_t RecordedNowUs() const;   // the recording's time that has been reached
 
     QString FileName;
-    TCanLogReader Reader;
+    std::unique_ptr<TTraceReader> Reader;
     const TMonotonicClock& Time;
     int64_t StartUs = 0;
     QTimer PlayTimer;

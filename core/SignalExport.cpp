@@ -1,8 +1,8 @@
 #include "core/SignalExport.h"
 
-#include "core/CanLogReader.h"
 #include "core/SignalDatabase.h"
 #include "core/SignalDecode.h"
+#include "core/TraceFormat.h"
 
 #include <algorithm>
 #include <charconv>
@@ -62,7 +62,7 @@ TSignalExport::TSignalExport(const TSignalDatabase& database)
     Out.reserve(BlockSize + 4096);
 }
 
-bool TSignalExport::Write(TCanLogReader& reader, const TSink& sink)
+bool TSignalExport::Write(TTraceReader& reader, const TSink& sink)
 {
     Lines = 0;
     Out.assign(SignalTableHeaderLine);
@@ -75,7 +75,7 @@ bool TSignalExport::Write(TCanLogReader& reader, const TSink& sink)
         const TDbcMessage* message = Database.FindMessage(frame.Id, (frame.Flags & DriverFlags::Extended) != 0);
         if (!message)
             continue;
-        AppendFrame(*Prepared.constFind(message), frame, TimeText(reader, timeUs));
+        AppendFrame(*Prepared.constFind(message), frame, reader.TimeText(timeUs, TimeBuffer));
         if (Out.size() >= BlockSize) {
             if (!sink(Out.data(), Out.size()))
                 return false;
@@ -85,25 +85,6 @@ bool TSignalExport::Write(TCanLogReader& reader, const TSink& sink)
     if (!reader.ErrorText().isEmpty())
         return false;
     return Out.empty() || sink(Out.data(), Out.size());
-}
-
-// The seconds as the recording writes them: a candump log's own digits, a CAN-Log's
-// milliseconds with three decimals.
-std::string_view TSignalExport::TimeText(const TCanLogReader& reader, int64_t timeUs)
-{
-    if (reader.Format() == TCanLogReader::TFormat::Candump) {
-        const std::string_view line = reader.FrameLine();
-        const size_t open = line.find('(');
-        return line.substr(open + 1, line.find(')', open) - open - 1);
-    }
-    const int64_t ms = timeUs / 1000;
-    char* next = std::to_chars(TimeBuffer, std::end(TimeBuffer), ms / 1000).ptr;
-    *next++ = '.';
-    const auto fraction = int(ms % 1000);
-    *next++ = char('0' + fraction / 100);
-    *next++ = char('0' + fraction / 10 % 10);
-    *next++ = char('0' + fraction % 10);
-    return {TimeBuffer, size_t(next - TimeBuffer)};
 }
 
 void TSignalExport::AppendFrame(const TPreparedMessage& prepared, const TCanMsg& frame, std::string_view time)

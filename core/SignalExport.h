@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-class TCanLogReader;
 class TSignalDatabase;
+class TTraceReader;
 struct TCanMsg;
 struct TDbcMessage;
 struct TDbcSignal;
@@ -33,7 +33,7 @@ public:
 
     // Writes the header and the lines of every frame `reader` has left. False when the
     // sink refused a block, or reading failed (the reader's ErrorText says why).
-    bool Write(TCanLogReader& reader, const TSink& sink);
+    bool Write(TTraceReader& reader, const TSink& sink);
     int64_t LineCount() const { return Lines; }
 
 private:
@@ -50,7 +50,6 @@ private:
     };
 
     void AppendFrame(const TPreparedMessage& prepared, const TCanMsg& frame, std::string_view time);
-    std::string_view TimeText(const TCanLogReader& reader, int64_t timeUs);
 
     const TSignalDatabase& Database;
     QHash<const TDbcMessage*, TPreparedMessage> Prepared;

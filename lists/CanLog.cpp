@@ -2,6 +2,7 @@
 
 #include "core/CandumpLine.h"
 #include "core/FileSave.h"
+#include "core/TraceSave.h"
 
 #include <charconv>
 
@@ -83,17 +84,23 @@ bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
         errorText);
 }
 
+bool SaveTrace(const QString& fileName, const TTraceFormatInfo& format, size_t count,
+               const std::function<TCanMessage(size_t)>& entryAt, QString* errorText)
+{
+    TTraceSave file(fileName, format);
+    bool saved = file.Open();
+    for (size_t index = 0; saved && index < count; ++index)
+        saved = file.Write(DriverFrame(entryAt(index)));
+    saved = saved && file.Commit();
+    if (!saved && errorText)
+        *errorText = file.ErrorText();
+    return saved;
+}
+
 bool SaveCandumpLog(const QString& fileName, size_t count, const std::function<TCanMessage(size_t)>& entryAt,
                     QString* errorText)
 {
-    return SaveLines(
-        fileName, "", count,
-        [&](QByteArray& block, size_t index) {
-            char line[Candump::MaxFormattedLine];
-            block.append(line,
-                         qsizetype(Candump::FormatLine(line, DriverFrame(entryAt(index)), Candump::InterfaceName)));
-        },
-        errorText);
+    return SaveTrace(fileName, TraceFormatInfo(TTraceFormat::Candump), count, entryAt, errorText);
 }
 
 bool IsCandumpFileName(const QString& fileName)

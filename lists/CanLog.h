@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CanMessage.h"
+#include "core/TraceFormat.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,8 +22,12 @@ void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view);
 bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
                 const std::function<TCanMessage(size_t)>& entryAt, QString* errorText = nullptr);
 
-// The same entries as a candump log (trace order, the millisecond times as seconds with
-// six decimals, error frames in can-utils' form), replacing the file; false leaves an existing file as it was.
+// The same entries as a trace in a format that has a writer (trace order, the millisecond
+// times as seconds, error frames as the format writes them), replacing the file; false
+// leaves an existing file as it was.
+bool SaveTrace(const QString& fileName, const TTraceFormatInfo& format, size_t count,
+               const std::function<TCanMessage(size_t)>& entryAt, QString* errorText = nullptr);
+// The same as a candump log.
 bool SaveCandumpLog(const QString& fileName, size_t count, const std::function<TCanMessage(size_t)>& entryAt,
                     QString* errorText = nullptr);
 

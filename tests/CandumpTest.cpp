@@ -1,8 +1,8 @@
 #include "core/CanDriver.h"
-#include "core/CanLogReader.h"
 #include "core/CanRecorder.h"
 #include "core/CandumpLine.h"
 #include "core/ReplayDevice.h"
+#include "core/TraceFormat.h"
 #include "tests/DriverFrames.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/ManualClock.h"
@@ -22,38 +22,34 @@ namespace {
 
 using namespace DriverFlags;
 
-TCanMsg Frame(uint32_t id, uint32_t flags, std::initializer_list<uint8_t> data, uint32_t sec, uint32_t usec = 0)
-{
-    TCanMsg frame = ::Frame(id, flags, data);
-    frame.TimeSec = sec;
-    frame.TimeUSec = usec;
-    return frame;
-}
-
 std::string Format(const TCanMsg& frame)
 {
     char line[Candump::MaxFormattedLine];
     return std::string(line, Candump::FormatLine(line, frame, Candump::InterfaceName));
 }
 
+// A trace opened as the program opens one: its reader, or why there is none.
+struct OpenedTrace {
+    std::unique_ptr<TTraceReader> Reader;
+    QString Error;
+
+    bool Open(const QString& path)
+    {
+        Reader = OpenTrace(path, Error);
+        return Reader != nullptr;
+    }
+    TTraceReader* operator->() const { return Reader.get(); }
+};
+
 // Every frame the reader gives, to the end of the file.
-std::vector<TCanMsg> ReadAll(TCanLogReader& reader)
+std::vector<TCanMsg> ReadAll(OpenedTrace& reader)
 {
     std::vector<TCanMsg> frames;
     TCanMsg frame;
     int64_t timeUs;
-    while (reader.Next(frame, timeUs))
+    while (reader->Next(frame, timeUs))
         frames.push_back(frame);
     return frames;
-}
-
-void ExpectSameFrame(const TCanMsg& a, const TCanMsg& b)
-{
-    EXPECT_EQ(a.Id, b.Id);
-    EXPECT_EQ(a.Flags, b.Flags);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.Data), 8), std::string(reinterpret_cast<const char*>(b.Data), 8));
-    EXPECT_EQ(a.TimeSec, b.TimeSec);
-    EXPECT_EQ(a.TimeUSec, b.TimeUSec);
 }
 
 QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteArray& content)
@@ -181,15 +177,15 @@ TEST(CanLogReaderTest, ReadsACandumpLogSkippingAndCountingWhatIsNotAFrame)
         "(1.000300) can0 1033#00\n"
         "(1.000350) can0 20000004#0010000000000000\n"   // an error frame is a frame of its own kind
         "(1.000400) can0 104#0405");   // no line feed at the end
-    TCanLogReader reader;
-    ASSERT_TRUE(reader.Open(path)) << reader.ErrorText().toStdString();
-    EXPECT_EQ(reader.Format(), TCanLogReader::TFormat::Candump);
+    OpenedTrace reader;
+    ASSERT_TRUE(reader.Open(path)) << reader.Error.toStdString();
+    EXPECT_EQ(reader->Format(), TTraceFormat::Candump);
     std::vector<uint32_t> ids;
     std::vector<int64_t> times;
     std::vector<bool> errors;
     TCanMsg frame;
     int64_t timeUs;
-    while (reader.Next(frame, timeUs)) {
+    while (reader->Next(frame, timeUs)) {
         ids.push_back(frame.Id);
         times.push_back(timeUs);
         errors.push_back(frame.Flags & Error);
@@ -197,11 +193,11 @@ TEST(CanLogReaderTest, ReadsACandumpLogSkippingAndCountingWhatIsNotAFrame)
     EXPECT_EQ(ids, std::vector<uint32_t>({0x100, 0x102, 0x004, 0x104}));
     EXPECT_EQ(times, std::vector<int64_t>({1'000'000, 1'000'200, 1'000'350, 1'000'400}));
     EXPECT_EQ(errors, std::vector<bool>({false, false, true, false}));
-    EXPECT_EQ(reader.MalformedCount(), 2);
-    EXPECT_EQ(reader.FirstMalformedLine(), 3);
-    EXPECT_EQ(reader.FirstMalformedText(), "garbage line");
-    EXPECT_EQ(reader.UnsupportedCount(), 1);
-    EXPECT_TRUE(reader.ErrorText().isEmpty());
+    EXPECT_EQ(reader->MalformedCount(), 2);
+    EXPECT_EQ(reader->FirstMalformedPlace(), 3);
+    EXPECT_EQ(reader->FirstMalformedText(), "garbage line");
+    EXPECT_EQ(reader->UnsupportedCount(), 1);
+    EXPECT_TRUE(reader->ErrorText().isEmpty());
 }
 
 TEST(CanLogReaderTest, OverlongLinesAndBinaryGarbageAreSkippedWithoutBeingKept)
@@ -216,15 +212,15 @@ TEST(CanLogReaderTest, OverlongLinesAndBinaryGarbageAreSkippedWithoutBeingKept)
     content += garbage + "\n(3.0) can0 300#03";
     const QString path = WriteFile(folder, "long.log", content);
 
-    TCanLogReader reader;
+    OpenedTrace reader;
     ASSERT_TRUE(reader.Open(path));
     std::vector<uint32_t> ids;
     for (const TCanMsg& frame : ReadAll(reader))
         ids.push_back(frame.Id);
     EXPECT_EQ(ids, std::vector<uint32_t>({0x100, 0x200, 0x300}));
-    EXPECT_EQ(reader.FirstMalformedLine(), 2);
-    EXPECT_EQ(reader.FirstMalformedText(), QByteArray(80, 'A'));
-    EXPECT_GE(reader.MalformedCount(), 2);
+    EXPECT_EQ(reader->FirstMalformedPlace(), 2);
+    EXPECT_EQ(reader->FirstMalformedText(), QByteArray(80, 'A'));
+    EXPECT_GE(reader->MalformedCount(), 2);
 }
 
 const qsizetype LongLineLengths[] = {4095, 4097, 10000, 3 * 1024 * 1024};
@@ -250,16 +246,16 @@ TEST(CanLogReaderTest, EveryFrameAfterAnOverlongLinePlays)
     for (const qsizetype length : LongLineLengths) {
         SCOPED_TRACE(length);
         const QString path = WriteFile(folder, "long.log", LogWithALongLine(length));
-        TCanLogReader reader;
+        OpenedTrace reader;
         ASSERT_TRUE(reader.Open(path));
         const std::vector<TCanMsg> read = ReadAll(reader);
         ASSERT_EQ(read.size(), 1005u);
         EXPECT_EQ(read[5].Id, 5u);
         EXPECT_EQ(read[1004].Id, 1004u);
         EXPECT_EQ(read[1004].TimeUSec, 1004u);
-        EXPECT_EQ(reader.MalformedCount(), 1);
-        EXPECT_EQ(reader.FirstMalformedLine(), 6);
-        EXPECT_TRUE(reader.ErrorText().isEmpty());
+        EXPECT_EQ(reader->MalformedCount(), 1);
+        EXPECT_EQ(reader->FirstMalformedPlace(), 6);
+        EXPECT_TRUE(reader->ErrorText().isEmpty());
     }
 }
 
@@ -287,9 +283,9 @@ TEST(CanLogReaderTest, AHugeFileThatIsNoRecordingIsRefusedFromItsStart)
     const qint64 before = BytesReadByThisProcess();
     if (before < 0)
         GTEST_SKIP() << "/proc/self/io cannot be read";
-    TCanLogReader reader;
+    OpenedTrace reader;
     EXPECT_FALSE(reader.Open(path));
-    EXPECT_EQ(reader.ErrorText(), QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).").arg(path));
+    EXPECT_EQ(reader.Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log oder CSV).").arg(path));
     EXPECT_LT(BytesReadByThisProcess() - before, qint64(16) << 20);
 }
 
@@ -313,13 +309,13 @@ TEST(CanLogReaderTest, AFileThatIsNoRecordingIsRefusedInGerman)
     for (const auto& file : files) {
         SCOPED_TRACE(file.Name);
         const QString path = WriteFile(folder, file.Name, file.Content);
-        TCanLogReader reader;
+        OpenedTrace reader;
         EXPECT_FALSE(reader.Open(path));
-        EXPECT_EQ(reader.ErrorText(), QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).").arg(path));
+        EXPECT_EQ(reader.Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log oder CSV).").arg(path));
     }
-    TCanLogReader reader;
+    OpenedTrace reader;
     EXPECT_FALSE(reader.Open(folder.filePath("missing.log")));
-    EXPECT_EQ(reader.ErrorText(), QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Die Datei ist nicht vorhanden.")
+    EXPECT_EQ(reader.Error, QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Die Datei ist nicht vorhanden.")
                                       .arg(folder.filePath("missing.log")));
 }
 
@@ -333,21 +329,21 @@ TEST(CanLogReaderTest, ReadsTheProtokollCanLogOfAReceiveList)
         "1008;8;0;0;0;0;0;0;0;0;1;4294967295;;;\r\n"
         "291;2;17;34;0;0;0;0;0;0;0;;100;;\r\n"      // an "ID Liste" line has no time
         "291;16;0;0;0;0;0;0;0;0;0;1;;;\r\n");
-    TCanLogReader reader;
+    OpenedTrace reader;
     ASSERT_TRUE(reader.Open(path));
-    EXPECT_EQ(reader.Format(), TCanLogReader::TFormat::CanLog);
+    EXPECT_EQ(reader->Format(), TTraceFormat::CanLog);
     TCanMsg frame;
     int64_t timeUs;
-    ASSERT_TRUE(reader.Next(frame, timeUs));
+    ASSERT_TRUE(reader->Next(frame, timeUs));
     ExpectSameFrame(frame, Frame(0x123, 2, {0x11, 0x22}, 5, 0));
-    ASSERT_TRUE(reader.Next(frame, timeUs));
+    ASSERT_TRUE(reader->Next(frame, timeUs));
     ExpectSameFrame(frame, Frame(0x18FEF100, Extended | 8, {0xF3, 1, 2, 3, 4, 5, 6, 7}, 5, 12000));
-    ASSERT_TRUE(reader.Next(frame, timeUs));
+    ASSERT_TRUE(reader->Next(frame, timeUs));
     ExpectSameFrame(frame, Frame(0x3F0, Remote | 8, {}, 4294967, 295000));
     EXPECT_EQ(timeUs, int64_t(4294967295) * 1000);
-    EXPECT_FALSE(reader.Next(frame, timeUs));
-    EXPECT_EQ(reader.MalformedCount(), 2);
-    EXPECT_EQ(reader.FirstMalformedLine(), 5);
+    EXPECT_FALSE(reader->Next(frame, timeUs));
+    EXPECT_EQ(reader->MalformedCount(), 2);
+    EXPECT_EQ(reader->FirstMalformedPlace(), 5);
 }
 
 // ---- Live recording --------------------------------------------------------
@@ -371,10 +367,10 @@ TEST(CanRecorderTest, AppendsEveryFrameAndIsReadableWhileItRuns)
     EXPECT_EQ(recorder.Stop(), 10002);
     EXPECT_FALSE(recorder.IsRecording());
     recorder.Record(batch, 2);   // after the end: nothing
-    TCanLogReader reader;
+    OpenedTrace reader;
     ASSERT_TRUE(reader.Open(path));
     EXPECT_EQ(ReadAll(reader).size(), 10002u);
-    EXPECT_EQ(reader.MalformedCount(), 0);
+    EXPECT_EQ(reader->MalformedCount(), 0);
 }
 
 TEST(CanRecorderTest, AFailedWriteStopsTheRecordingAndKeepsWhatWasWritten)
@@ -401,10 +397,10 @@ TEST(CanRecorderTest, AFailedWriteStopsTheRecordingAndKeepsWhatWasWritten)
     const qint64 whole = 4096 / qint64(Format(frame).size());
     EXPECT_EQ(recorder.FrameCount(), whole);
     EXPECT_EQ(QFile(path).size(), whole * qint64(Format(frame).size()));
-    TCanLogReader reader;
+    OpenedTrace reader;
     ASSERT_TRUE(reader.Open(path));
     EXPECT_EQ(ReadAll(reader).size(), size_t(whole));
-    EXPECT_EQ(reader.MalformedCount(), 0);
+    EXPECT_EQ(reader->MalformedCount(), 0);
 
     TCanRecorder refused;
     EXPECT_FALSE(refused.Start(folder.filePath("no/such/folder.log")));
@@ -448,10 +444,10 @@ TEST(CanRecorderTest, ARecordingCutByAFullDiskEndsWithAWholeLine)
         EXPECT_TRUE(content.endsWith('\n'));
         EXPECT_NE(content.size() % 4096, 0);   // the disk ran full inside a line, which was taken away
         EXPECT_EQ(content.count('\n'), recorder.FrameCount());
-        TCanLogReader reader;
+        OpenedTrace reader;
         ASSERT_TRUE(reader.Open(path));
         const std::vector<TCanMsg> back = ReadAll(reader);
-        EXPECT_EQ(reader.MalformedCount(), 0);
+        EXPECT_EQ(reader->MalformedCount(), 0);
         ASSERT_EQ(int64_t(back.size()), recorder.FrameCount());
         ASSERT_LT(back.size(), recorded.size());
         for (size_t i = 0; i < back.size(); ++i) {
@@ -536,7 +532,7 @@ TEST(ReplayDeviceTest, PlaysAtTheRecordedPaceWithTheRecordedTimes)
     EXPECT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x101, 0x102, 0x103, 0x18FEF100}));
     ExpectSameFrame(run.Frames[4], Frame(0x18FEF100, Extended | Remote, {}, 1000, 400000));
     ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }));
-    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("Aufzeichnung \"%1\" wird abgespielt").arg(path),
+    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("Aufzeichnung \"%1\" (candump-Log) wird abgespielt").arg(path),
                                       QStringLiteral("Zeile 3 ist fehlerhaft und wird übersprungen: bad line"),
                                       QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
                                       QStringLiteral("Ende der Aufzeichnung \"%1\": 5 Nachrichten abgespielt").arg(path)}));
@@ -605,7 +601,7 @@ TEST(ReplayDeviceTest, LoopsTransmittedFramesBackUnlessListenOnly)
 {
     QTemporaryDir folder;
     const QString path = WriteFile(folder, "two.log", "(5.0) can0 100#01\n(5.5) can0 101#02\n");
-    const TCanMsg sent = ::Frame(0x555, 1, {0x55});
+    const TCanMsg sent = Frame(0x555, 1, {0x55});
     for (const bool listenOnly : {false, true}) {
         SCOPED_TRACE(listenOnly);
         ReplayRun run;
@@ -624,6 +620,27 @@ TEST(ReplayDeviceTest, LoopsTransmittedFramesBackUnlessListenOnly)
     }
 }
 
+// Any format plays, recognised by its content; the log names it.
+TEST(ReplayDeviceTest, PlaysACsvTraceAndNamesItsFormat)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "python.log",
+        "timestamp,arbitration_id,extended,remote,error,dlc,data\n"
+        "1000.0,0x100,0,0,0,1,AQ==\n"
+        "1000.0,0x101,0,0,0,8,AAECAwT+/4A\n"
+        "1000.000001,0x18fef100,1,1,0,2,\n");
+    ReplayRun run;
+    ASSERT_TRUE(run.Start(path));
+    run.Time.SetMs(1);   // the last frame is due a microsecond after the first
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }));
+    EXPECT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x18FEF100}));
+    ExpectSameFrame(run.Frames[1], Frame(0x18FEF100, Extended | Remote | 2, {}, 1000, 1));
+    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("Aufzeichnung \"%1\" (CSV) wird abgespielt").arg(path),
+                                      QStringLiteral("Zeile 3 ist fehlerhaft und wird übersprungen: 1000.0,0x101,0,0,0,8,AAECAwT+/4A"),
+                                      QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
+                                      QStringLiteral("Ende der Aufzeichnung \"%1\": 2 Nachrichten abgespielt").arg(path)}));
+}
+
 TEST(ReplayDeviceTest, ARefusedFileOpensNothing)
 {
     QTemporaryDir folder;
@@ -634,7 +651,7 @@ TEST(ReplayDeviceTest, ARefusedFileOpensNothing)
     EXPECT_NE(run.Driver->ReplayOpen(path), 0);
     EXPECT_FALSE(run.Driver->IsOpen());
     EXPECT_EQ(statuses, std::vector<uint32_t>({DeviceStatus::Loaded, DeviceStatus::PortNotOpened}));
-    EXPECT_EQ(run.Lines, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).").arg(path)));
+    EXPECT_EQ(run.Lines, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log oder CSV).").arg(path)));
 }
 
 // ---- Programs that no one here wrote ---------------------------------------
@@ -674,10 +691,10 @@ TEST(CandumpInteropTest, Log2ascAndAsc2logOfCanUtilsAgreeWithTelvarin)
     back.start(asc2log, {QStringLiteral("-I"), ascPath, QStringLiteral("-O"), backPath});
     ASSERT_TRUE(back.waitForFinished(10000));
     EXPECT_EQ(back.exitCode(), 0);
-    TCanLogReader reader;
-    ASSERT_TRUE(reader.Open(backPath)) << reader.ErrorText().toStdString();
+    OpenedTrace reader;
+    ASSERT_TRUE(reader.Open(backPath)) << reader.Error.toStdString();
     const std::vector<TCanMsg> read = ReadAll(reader);
-    EXPECT_EQ(reader.MalformedCount(), 0);
+    EXPECT_EQ(reader->MalformedCount(), 0);
     ASSERT_EQ(read.size(), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE(i);

@@ -1,11 +1,11 @@
 // The signal table of a recording: "Telvarin --signale" run as its own process, and
 // "Datei › Signale exportieren..." in the main window.
 #include "tests/MainFormFixture.h"
+#include "tests/RunTelvarin.h"
 #include "tests/TestFiles.h"
 
 #include <QAction>
 #include <QMap>
-#include <QProcess>
 #include <algorithm>
 #include <cmath>
 
@@ -105,31 +105,6 @@ const QByteArray CandumpTable = Table(Times({"1700000000.123456", "1700000000.2"
                                              "1700000000.700000", "1700000000.800000", "1700000000.900000", "1700000001.000000"}));
 const QByteArray CanLogTable = Table(Times({"1.234", "1.240", "1.300", "61.005", "61.007", "61.008", "61.009", "61.010"}));
 
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QString Err;
-};
-
-// Runs the program as a user would from a terminal without a display.
-TRun RunTelvarin(const QStringList& arguments)
-{
-    QProcess telvarin;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    telvarin.setProcessEnvironment(environment);
-    telvarin.start(QStringLiteral(TELVARIN_BINARY), arguments);
-    TRun run;
-    if (!telvarin.waitForFinished(60000) || telvarin.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.ExitCode = telvarin.exitCode();
-    run.Out = telvarin.readAllStandardOutput();
-    run.Err = QString::fromUtf8(telvarin.readAllStandardError());
-    return run;
-}
-
 class SignalTableTest : public MainFormFixture {
 protected:
     QString Write(const QString& name, const QByteArray& content) { return WriteTestFile(Folder.filePath(name), content); }
@@ -187,7 +162,7 @@ TEST_F(SignalTableTest, CommandLineRefusesWrongArgumentsAndFilesItCannotRead)
         {{"--signale", ExampleDbc, Folder.filePath("fehlt.log")}, 1,
          QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Die Datei ist nicht vorhanden.\n").arg(Folder.filePath("fehlt.log"))},
         {{"--signale", ExampleDbc, text}, 1,
-         QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).\n").arg(text)},
+         QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log oder CSV).\n").arg(text)},
     };
     for (const auto& c : cases) {
         const TRun run = RunTelvarin(c.Arguments);
@@ -281,7 +256,7 @@ TEST_F(SignalTableTest, ExportTellsWhatStandsInItsWay)
         QString Table;
         QString Error;
     } cases[] = {
-        {text, old, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log oder CAN-Log).").arg(text)},
+        {text, old, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log oder CSV).").arg(text)},
         // A file where its folder should be.
         {recording, Folder.filePath("alt.csv/signale.csv"),
          QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.\n").arg(Folder.filePath("alt.csv/signale.csv"))},

@@ -1,0 +1,102 @@
+#!/usr/bin/python3
+"""Telvarin's trace formats against python-can, both ways, through "Telvarin --konvertieren".
+A table of frames is written by python-can in the format under test and converted by
+Telvarin, and written by python-can as a candump log and converted by Telvarin into the
+format; python-can reads every file Telvarin wrote and must find the table's frames.
+Usage: compare_with_python_can.py TELVARIN EXTENSION   (EXTENSION: csv, ...)"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+import can
+
+MIDNIGHT = 1765843200.0   # 2025-12-16 00:00:00 UTC
+
+# (timestamp, identifier, extended, remote, error, dlc, data)
+TABLE = [
+    (0.0, 0x000, False, False, False, 0, b""),
+    (0.000001, 0x123, False, False, False, 8, bytes([1, 2, 3, 4, 5, 6, 7, 8])),
+    (1.5, 0x7FF, False, False, False, 1, b"\xff"),
+    (MIDNIGHT - 0.000001, 0x18FEF100, True, False, False, 5, bytes([0xF3, 0, 0xFF, 0x10, 0x80])),
+    (MIDNIGHT, 0x1FFFFFFF, True, False, False, 8, bytes([0xFF] * 8)),
+    (MIDNIGHT, 0x3F0, False, True, False, 0, b""),
+    (MIDNIGHT + 0.000001, 0x7FF, False, True, False, 8, b""),
+    (MIDNIGHT + 0.25, 0x01ABCDEF, True, True, False, 3, b""),
+    (MIDNIGHT + 0.5, 0x88, True, False, True, 8, bytes([0, 0, 4, 0, 0, 0, 0, 0])),
+    (MIDNIGHT + 3 * 3600 + 25 * 60 + 0.123456, 0x100, False, False, False, 2, bytes([0x12, 0x34])),
+    (MIDNIGHT + 26 * 3600 + 0.999999, 0x00000000, True, False, False, 0, b""),
+]
+
+WRITERS = {"csv": can.CSVWriter, "log": can.CanutilsLogWriter}
+READERS = {"csv": can.CSVReader, "log": can.CanutilsLogReader}
+
+
+def messages():
+    return [can.Message(timestamp=t, arbitration_id=i, is_extended_id=x, is_remote_frame=r, is_error_frame=e,
+                        dlc=d, data=data) for t, i, x, r, e, d, data in TABLE]
+
+
+def write(extension, path):
+    writer = WRITERS[extension](path)
+    for message in messages():
+        writer.on_message_received(message)
+    writer.stop()
+
+
+def read(extension, path):
+    reader = READERS[extension](path)
+    result = [(round(m.timestamp, 6), m.arbitration_id, m.is_extended_id, m.is_remote_frame, m.is_error_frame,
+               m.dlc, bytes(m.data or b"")) for m in reader]
+    reader.stop()
+    return result
+
+
+def through_candump(row):
+    """What python-can's candump log keeps of a frame: an error frame only as such, a
+    remote frame without its length."""
+    t, i, x, r, e, d, data = row
+    if e:
+        return (t, None, None, False, True, None, None)
+    return (t, i, x, r, e, 0 if r else d, data)
+
+
+def convert(telvarin, source, target):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+    run = subprocess.run([telvarin, "--konvertieren", source, target], capture_output=True, env=env, check=False)
+    if run.returncode != 0 or run.stderr:
+        sys.exit(f"Telvarin ended with {run.returncode} converting {source}: {run.stderr.decode()}")
+
+
+def compare(what, got, expected, loose=False):
+    if loose:
+        got = [through_candump(row) for row in got]
+        expected = [through_candump(row) for row in expected]
+    if len(got) != len(expected):
+        sys.exit(f"{what}: {len(got)} frames, expected {len(expected)}")
+    for number, (g, e) in enumerate(zip(got, expected)):
+        if g != e:
+            sys.exit(f"{what}: frame {number}\n  got      {g}\n  expected {e}")
+
+
+def main():
+    telvarin, extension = sys.argv[1], sys.argv[2]
+    table = [(round(t, 6), i, x, r, e, d, data) for t, i, x, r, e, d, data in TABLE]
+    with tempfile.TemporaryDirectory() as folder:
+        path = lambda name: os.path.join(folder, name)
+        # python-can writes the format; Telvarin reads it and writes it again, and a candump log.
+        write(extension, path("python." + extension))
+        convert(telvarin, path("python." + extension), path("telvarin." + extension))
+        compare("python-can's file written again by Telvarin", read(extension, path("telvarin." + extension)), table)
+        convert(telvarin, path("python." + extension), path("telvarin.log"))
+        compare("python-can's file as Telvarin's candump log", read("log", path("telvarin.log")), table, loose=True)
+        # python-can writes a candump log; Telvarin writes it in the format.
+        write("log", path("python.log"))
+        convert(telvarin, path("python.log"), path("from-log." + extension))
+        compare("python-can's candump log in Telvarin's file", read(extension, path("from-log." + extension)), table,
+                loose=True)
+    print(f"{len(TABLE)} frames agree with python-can ({extension})")
+
+
+main()
