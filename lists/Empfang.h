@@ -43,7 +43,8 @@ public:
     // The timing columns from TimingCol on follow "Zeitst." while "Zeiten" is checked:
     // in "ID Liste" the last, shortest and longest interval and the jitter, in
     // "Protokoll" the interval to the identifier's previous frame and the wall-clock time.
-    enum Column { IdCol = 0, DlcCol = 1, FirstDataCol = 2, RemoteCol = 10, ZeitCol = 11, AsciiCol = 12, NameCol = 13,
+    // An int underneath, so that TimingCol + i is a value of the type.
+    enum Column : int { IdCol = 0, DlcCol = 1, FirstDataCol = 2, RemoteCol = 10, ZeitCol = 11, AsciiCol = 12, NameCol = 13,
                   TimingCol = 14 };
     enum SignalColumn { SignalIdCol = 0, SignalMessageCol = 1, SignalNameCol = 2, SignalValueCol = 3, SignalRawCol = 4 };
 
