@@ -10,6 +10,7 @@ enum class TTextLine {
     Frame,        // a classic frame or an error frame: filled in
     Unsupported,  // a well-formed CAN FD frame, which no adapter here delivers
     Blank,        // empty, only blanks, or a header line
+    Other,        // an event or a note of another kind, which is skipped and counted
     Malformed
 };
 
@@ -49,6 +50,10 @@ private:
     bool Skipping = false;         // inside an overlong line, up to its line feed
     int64_t LineNumber = 0;
 };
+
+// A number of digits in `base` (10, or 16 in either letter case) up to `limit`; false for
+// none, another character or a greater value.
+bool ParseUnsigned(std::string_view text, int base, uint64_t limit, uint64_t& value);
 
 // The first line of `text` that is not blank, without its line end and trailing blanks.
 std::string_view FirstNonBlankLine(std::string_view text);

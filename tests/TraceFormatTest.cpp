@@ -4,6 +4,7 @@
 #include "core/TraceSave.h"
 #include "tests/DriverFrames.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/TraceFiles.h"
 #include "tests/TestFiles.h"
 
 #include <QSignalSpy>
@@ -13,35 +14,6 @@
 namespace {
 
 using namespace DriverFlags;
-
-// What a writer makes of `frames`, closing part included.
-std::string Written(TTraceFormat format, const std::vector<TCanMsg>& frames)
-{
-    const std::unique_ptr<TTraceWriter> writer = TraceFormatInfo(format).MakeWriter();
-    std::string out;
-    for (const TCanMsg& frame : frames)
-        writer->Write(frame, out);
-    writer->Flush(out);
-    writer->Finish(out);
-    return out;
-}
-
-struct ReadBack {
-    std::unique_ptr<TTraceReader> Reader;
-    QString Error;
-    std::vector<TCanMsg> Frames;
-};
-
-ReadBack ReadTrace(const QString& path)
-{
-    ReadBack back;
-    back.Reader = OpenTrace(path, back.Error);
-    TCanMsg frame;
-    int64_t timeUs;
-    while (back.Reader && back.Reader->Next(frame, timeUs))
-        back.Frames.push_back(frame);
-    return back;
-}
 
 constexpr char Header[] = "timestamp,arbitration_id,extended,remote,error,dlc,data\n";
 
@@ -193,7 +165,7 @@ TEST(TraceFormatTest, TheFormatIsRecognisedByContent)
     }
     // A header alone is no recording, as with every text format.
     const QString empty = WriteTestFile(folder.filePath("leer.csv"), Header);
-    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log oder CSV).").arg(empty));
+    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV oder Vector ASC).").arg(empty));
 }
 
 TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
@@ -203,15 +175,15 @@ TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
         const char* Format;   // empty: none
     } cases[] = {
         {"a.log", "candump-Log"}, {"/tmp/b.LOG", "candump-Log"}, {"c.csv", "CSV"}, {"d.Csv", "CSV"},
-        {"e.txt", ""},            {"log", ""},                   {"f.log.gz", ""},
+        {"e.txt", ""},            {"log", ""},                   {"f.log.gz", ""},  {"g.ASC", "Vector ASC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const TTraceFormatInfo* info = WritableTraceFormat(QString::fromLatin1(c.Name));
         EXPECT_EQ(std::string(info ? info->Name : ""), c.Format);
     }
-    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv)|*.log *.csv|candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|"
-                                 "CSV (*.csv)|*.csv|Alle Dateien (*.*)|*.*");
+    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv *.asc)|*.log *.csv *.asc|candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|"
+                                 "CSV (*.csv)|*.csv|Vector ASC (*.asc)|*.asc|Alle Dateien (*.*)|*.*");
 }
 
 TEST(TraceFormatTest, ASaveReplacesAFileOnlyWhenWhole)
