@@ -209,9 +209,11 @@ TTextLine TAscReader::ParseLine(std::string_view line, TCanMsg& frame, int64_t& 
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     // Binary garbage is no line of text, whatever words it may hold.
+    bool control = false;
     for (const char c : line)
-        if (uint8_t(c) < 0x20 && c != '\t')
-            return TTextLine::Malformed;
+        control |= uint8_t(c) < 0x20 && c != '\t';
+    if (control)
+        return TTextLine::Malformed;
     std::string_view rest = line;
     const std::string_view first = NextWord(rest);
     if (first.empty())
@@ -261,13 +263,11 @@ TTextLine TAscReader::ParseEvent(std::string_view time, std::string_view rest, T
     // Every event moves the time on, those skipped as well.
     State.OffsetUs = State.Relative ? State.OffsetUs + lineUs : lineUs;
     const std::string_view channel = NextWord(rest);
-    if (SameText(channel, "CANFD"))
-        return TTextLine::Unsupported;
     uint64_t value;
     if (channel.empty())
         return TTextLine::Malformed;
-    if (!ParseUnsigned(channel, 10, UINT32_MAX, value))
-        return TTextLine::Other;   // "Start of measurement", a status, a system variable
+    if (!ParseUnsigned(channel, 10, UINT32_MAX, value))   // "Start of measurement", a status, a system variable
+        return SameText(channel, "CANFD") ? TTextLine::Unsupported : TTextLine::Other;
     const std::string_view idText = NextWord(rest);
     if (idText.empty())
         return TTextLine::Malformed;
@@ -302,7 +302,7 @@ TTextLine TAscReader::ParseEvent(std::string_view time, std::string_view rest, T
                 uint64_t byte;
                 const std::string_view digits = NextWord(rest);
                 // Two digits each in hexadecimal, so that a line cut short is not read as a byte.
-                if ((!State.Decimal && digits.size() != 2) || !ParseUnsigned(digits, base, 0xFF, byte))
+                if (State.Decimal ? !ParseUnsigned(digits, 10, 0xFF, byte) : digits.size() != 2 || !ParseUnsigned(digits, 16, 0xFF, byte))
                     return TTextLine::Malformed;
                 frame.Data[i] = uint8_t(byte);
             }

@@ -17,28 +17,6 @@ bool IsBlankLine(std::string_view line)
 
 } // namespace
 
-bool ParseUnsigned(std::string_view text, int base, uint64_t limit, uint64_t& value)
-{
-    if (text.empty())
-        return false;
-    value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        value = value * uint64_t(base) + uint64_t(digit);
-        if (value > limit)
-            return false;
-    }
-    return true;
-}
-
 std::string_view FirstNonBlankLine(std::string_view text)
 {
     for (;;) {

@@ -52,8 +52,28 @@ private:
 };
 
 // A number of digits in `base` (10, or 16 in either letter case) up to `limit`; false for
-// none, another character or a greater value.
-bool ParseUnsigned(std::string_view text, int base, uint64_t limit, uint64_t& value);
+// none, another character or a greater value. Inline: readers call it for every field.
+inline bool ParseUnsigned(std::string_view text, int base, uint64_t limit, uint64_t& value)
+{
+    if (text.empty())
+        return false;
+    value = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        value = value * uint64_t(base) + uint64_t(digit);
+        if (value > limit)
+            return false;
+    }
+    return true;
+}
 
 // The first line of `text` that is not blank, without its line end and trailing blanks.
 std::string_view FirstNonBlankLine(std::string_view text);
