@@ -211,38 +211,43 @@ TEST(TraceFormatTest, ASaveReplacesAFileOnlyWhenWhole)
 
 // The live recording keeps only whole frames after a failure, whatever the format writes
 // before them: the count is what reads back.
-TEST(TraceFormatTest, ACsvRecordingCutByAFullDiskReadsBackAsItsCount)
+TEST(TraceFormatTest, ARecordingCutByAFullDiskReadsBackAsItsCount)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("voll.csv");
-    TCanRecorder recorder;
-    QSignalSpy failed(&recorder, &TCanRecorder::Failed);
-    ASSERT_TRUE(recorder.Start(path, TTraceFormat::Csv));
-    std::vector<TCanMsg> recorded;
-    {
-        const TFileSizeLimit diskFull(4000);
-        ASSERT_TRUE(diskFull.Active());
-        for (uint32_t i = 0; i < 5000 && recorder.IsRecording(); ++i) {
-            const uint32_t length = i % 9;
-            const bool remote = i % 3 == 0;
-            TCanMsg frame = Frame(i % 0x800, (remote ? Remote : 0) | length, {}, 1000 + i, i);
-            if (!remote)
-                std::fill_n(frame.Data, length, uint8_t(i));
-            recorded.push_back(frame);
-            recorder.Record(&recorded.back(), 1);
+    for (const TTraceFormat format : {TTraceFormat::Csv, TTraceFormat::Asc}) {
+        SCOPED_TRACE(TraceFormatInfo(format).Name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("voll.") + QLatin1String(TraceFormatInfo(format).Extension));
+        TCanRecorder recorder;
+        QSignalSpy failed(&recorder, &TCanRecorder::Failed);
+        ASSERT_TRUE(recorder.Start(path, format));
+        std::vector<TCanMsg> recorded;
+        {
+            const TFileSizeLimit diskFull(4000);
+            ASSERT_TRUE(diskFull.Active());
+            for (uint32_t i = 0; i < 5000 && recorder.IsRecording(); ++i) {
+                const uint32_t length = i % 9;
+                const bool remote = i % 3 == 0;
+                TCanMsg frame = Frame(i % 0x800, (remote ? Remote : 0) | length, {}, 1000 + i, i);
+                if (!remote)
+                    std::fill_n(frame.Data, length, uint8_t(i));
+                recorded.push_back(frame);
+                recorder.Record(&recorded.back(), 1);
+            }
         }
+        ASSERT_TRUE(failed.wait(10000));
+        const ReadBack back = ReadTrace(path);
+        ASSERT_TRUE(back.Reader) << back.Error.toStdString();
+        EXPECT_EQ(back.Reader->MalformedCount(), 0);
+        EXPECT_GT(recorder.FrameCount(), 0);
+        ASSERT_EQ(int64_t(back.Frames.size()), recorder.FrameCount());
+        for (size_t i = 0; i < back.Frames.size() && !HasFailure(); ++i) {
+            SCOPED_TRACE(i);
+            ExpectSameFrame(back.Frames[i], recorded[i]);
+        }
+        // The opening part the writer writes before the first frame is whole.
+        const std::string opening = Written(format, {recorded.front()});
+        EXPECT_TRUE(ReadTestFile(path).startsWith(QByteArray::fromStdString(opening.substr(0, opening.find('\n') + 1))));
     }
-    ASSERT_TRUE(failed.wait(10000));
-    const ReadBack back = ReadTrace(path);
-    ASSERT_TRUE(back.Reader) << back.Error.toStdString();
-    EXPECT_EQ(back.Reader->MalformedCount(), 0);
-    EXPECT_GT(recorder.FrameCount(), 0);
-    ASSERT_EQ(int64_t(back.Frames.size()), recorder.FrameCount());
-    for (size_t i = 0; i < back.Frames.size() && !HasFailure(); ++i) {
-        SCOPED_TRACE(i);
-        ExpectSameFrame(back.Frames[i], recorded[i]);
-    }
-    EXPECT_TRUE(ReadTestFile(path).startsWith(Header));
 }
 
 } // namespace
