@@ -65,28 +65,6 @@ char* EncodeBase64(char* out, const uint8_t* data, size_t size)
     return out;
 }
 
-bool Unsigned(std::string_view text, int base, uint64_t limit, uint64_t& value)
-{
-    if (text.empty())
-        return false;
-    value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        value = value * uint64_t(base) + uint64_t(digit);
-        if (value > limit)
-            return false;
-    }
-    return true;
-}
-
 bool Mark(std::string_view text, bool& mark)
 {
     if (text != "0" && text != "1")
@@ -126,7 +104,7 @@ bool ParseSeconds(std::string_view text, int64_t& timeUs)
         if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
             ++pos;
         uint64_t exponent;
-        if (!Unsigned(text.substr(pos), 10, 999, exponent))
+        if (!ParseUnsigned(text.substr(pos), 10, 999, exponent))
             return false;
         pos = text.size();
         scale += negative ? -int(exponent) : int(exponent);
@@ -164,8 +142,8 @@ TTextLine ParseFields(const std::string_view (&fields)[7], TCanMsg& frame, int64
     std::string_view idText = fields[1];
     if (idText.size() > 2 && idText[0] == '0' && (idText[1] == 'x' || idText[1] == 'X'))
         idText.remove_prefix(2);
-    if (!ParseSeconds(fields[0], timeUs) || !Unsigned(idText, 16, UINT32_MAX, id) || !Mark(fields[2], extended)
-        || !Mark(fields[3], remote) || !Mark(fields[4], error) || !Unsigned(fields[5], 10, MaxFdBytes, dlc)
+    if (!ParseSeconds(fields[0], timeUs) || !ParseUnsigned(idText, 16, UINT32_MAX, id) || !Mark(fields[2], extended)
+        || !Mark(fields[3], remote) || !Mark(fields[4], error) || !ParseUnsigned(fields[5], 10, MaxFdBytes, dlc)
         || !DecodeBase64(fields[6], data, size))
         return TTextLine::Malformed;
     if (dlc > 15 || size > 8)

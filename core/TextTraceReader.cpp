@@ -95,6 +95,9 @@ bool TTextTraceReader::Next(TCanMsg& frame, int64_t& timeUs)
             break;
         case TTextLine::Blank:
             break;
+        case TTextLine::Other:
+            ++Skipped;
+            break;
         case TTextLine::Malformed:
             NoteMalformed(LineNumber, line);
             break;

@@ -10,6 +10,7 @@ enum class TTextLine {
     Frame,        // a classic frame or an error frame: filled in
     Unsupported,  // a well-formed CAN FD frame, which no adapter here delivers
     Blank,        // empty, only blanks, or a header line
+    Other,        // an event or a note of another kind, which is skipped and counted
     Malformed
 };
 
@@ -49,6 +50,30 @@ private:
     bool Skipping = false;         // inside an overlong line, up to its line feed
     int64_t LineNumber = 0;
 };
+
+// A number of digits in `base` (10, or 16 in either letter case) up to `limit`; false for
+// none, another character or a greater value. Inline: readers call it for every field.
+inline bool ParseUnsigned(std::string_view text, int base, uint64_t limit, uint64_t& value)
+{
+    if (text.empty())
+        return false;
+    value = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        value = value * uint64_t(base) + uint64_t(digit);
+        if (value > limit)
+            return false;
+    }
+    return true;
+}
 
 // The first line of `text` that is not blank, without its line end and trailing blanks.
 std::string_view FirstNonBlankLine(std::string_view text);

@@ -14,7 +14,7 @@
 // The file formats of recorded traffic ("traces"). Each has a reader and may have a writer;
 // the registry below ties them to their names, extensions and file dialog filters, so a
 // format added there is at once playable, convertible and, with a writer, savable.
-enum class TTraceFormat { Candump, CanLog, Csv };
+enum class TTraceFormat { Candump, CanLog, Csv, Asc };
 
 // Reads a trace frame by frame as it is played; memory stays the same however long the
 // file is. What is not a frame is skipped and counted: malformed places, CAN FD frames

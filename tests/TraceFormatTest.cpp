@@ -4,6 +4,7 @@
 #include "core/TraceSave.h"
 #include "tests/DriverFrames.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/TraceFiles.h"
 #include "tests/TestFiles.h"
 
 #include <QSignalSpy>
@@ -13,35 +14,6 @@
 namespace {
 
 using namespace DriverFlags;
-
-// What a writer makes of `frames`, closing part included.
-std::string Written(TTraceFormat format, const std::vector<TCanMsg>& frames)
-{
-    const std::unique_ptr<TTraceWriter> writer = TraceFormatInfo(format).MakeWriter();
-    std::string out;
-    for (const TCanMsg& frame : frames)
-        writer->Write(frame, out);
-    writer->Flush(out);
-    writer->Finish(out);
-    return out;
-}
-
-struct ReadBack {
-    std::unique_ptr<TTraceReader> Reader;
-    QString Error;
-    std::vector<TCanMsg> Frames;
-};
-
-ReadBack ReadTrace(const QString& path)
-{
-    ReadBack back;
-    back.Reader = OpenTrace(path, back.Error);
-    TCanMsg frame;
-    int64_t timeUs;
-    while (back.Reader && back.Reader->Next(frame, timeUs))
-        back.Frames.push_back(frame);
-    return back;
-}
 
 constexpr char Header[] = "timestamp,arbitration_id,extended,remote,error,dlc,data\n";
 
@@ -193,7 +165,7 @@ TEST(TraceFormatTest, TheFormatIsRecognisedByContent)
     }
     // A header alone is no recording, as with every text format.
     const QString empty = WriteTestFile(folder.filePath("leer.csv"), Header);
-    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log oder CSV).").arg(empty));
+    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV oder Vector ASC).").arg(empty));
 }
 
 TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
@@ -203,15 +175,15 @@ TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
         const char* Format;   // empty: none
     } cases[] = {
         {"a.log", "candump-Log"}, {"/tmp/b.LOG", "candump-Log"}, {"c.csv", "CSV"}, {"d.Csv", "CSV"},
-        {"e.txt", ""},            {"log", ""},                   {"f.log.gz", ""},
+        {"e.txt", ""},            {"log", ""},                   {"f.log.gz", ""},  {"g.ASC", "Vector ASC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const TTraceFormatInfo* info = WritableTraceFormat(QString::fromLatin1(c.Name));
         EXPECT_EQ(std::string(info ? info->Name : ""), c.Format);
     }
-    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv)|*.log *.csv|candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|"
-                                 "CSV (*.csv)|*.csv|Alle Dateien (*.*)|*.*");
+    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv *.asc)|*.log *.csv *.asc|candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|"
+                                 "CSV (*.csv)|*.csv|Vector ASC (*.asc)|*.asc|Alle Dateien (*.*)|*.*");
 }
 
 TEST(TraceFormatTest, ASaveReplacesAFileOnlyWhenWhole)
@@ -239,38 +211,43 @@ TEST(TraceFormatTest, ASaveReplacesAFileOnlyWhenWhole)
 
 // The live recording keeps only whole frames after a failure, whatever the format writes
 // before them: the count is what reads back.
-TEST(TraceFormatTest, ACsvRecordingCutByAFullDiskReadsBackAsItsCount)
+TEST(TraceFormatTest, ARecordingCutByAFullDiskReadsBackAsItsCount)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("voll.csv");
-    TCanRecorder recorder;
-    QSignalSpy failed(&recorder, &TCanRecorder::Failed);
-    ASSERT_TRUE(recorder.Start(path, TTraceFormat::Csv));
-    std::vector<TCanMsg> recorded;
-    {
-        const TFileSizeLimit diskFull(4000);
-        ASSERT_TRUE(diskFull.Active());
-        for (uint32_t i = 0; i < 5000 && recorder.IsRecording(); ++i) {
-            const uint32_t length = i % 9;
-            const bool remote = i % 3 == 0;
-            TCanMsg frame = Frame(i % 0x800, (remote ? Remote : 0) | length, {}, 1000 + i, i);
-            if (!remote)
-                std::fill_n(frame.Data, length, uint8_t(i));
-            recorded.push_back(frame);
-            recorder.Record(&recorded.back(), 1);
+    for (const TTraceFormat format : {TTraceFormat::Csv, TTraceFormat::Asc}) {
+        SCOPED_TRACE(TraceFormatInfo(format).Name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("voll.") + QLatin1String(TraceFormatInfo(format).Extension));
+        TCanRecorder recorder;
+        QSignalSpy failed(&recorder, &TCanRecorder::Failed);
+        ASSERT_TRUE(recorder.Start(path, format));
+        std::vector<TCanMsg> recorded;
+        {
+            const TFileSizeLimit diskFull(4000);
+            ASSERT_TRUE(diskFull.Active());
+            for (uint32_t i = 0; i < 5000 && recorder.IsRecording(); ++i) {
+                const uint32_t length = i % 9;
+                const bool remote = i % 3 == 0;
+                TCanMsg frame = Frame(i % 0x800, (remote ? Remote : 0) | length, {}, 1000 + i, i);
+                if (!remote)
+                    std::fill_n(frame.Data, length, uint8_t(i));
+                recorded.push_back(frame);
+                recorder.Record(&recorded.back(), 1);
+            }
         }
+        ASSERT_TRUE(failed.wait(10000));
+        const ReadBack back = ReadTrace(path);
+        ASSERT_TRUE(back.Reader) << back.Error.toStdString();
+        EXPECT_EQ(back.Reader->MalformedCount(), 0);
+        EXPECT_GT(recorder.FrameCount(), 0);
+        ASSERT_EQ(int64_t(back.Frames.size()), recorder.FrameCount());
+        for (size_t i = 0; i < back.Frames.size() && !HasFailure(); ++i) {
+            SCOPED_TRACE(i);
+            ExpectSameFrame(back.Frames[i], recorded[i]);
+        }
+        // The opening part the writer writes before the first frame is whole.
+        const std::string opening = Written(format, {recorded.front()});
+        EXPECT_TRUE(ReadTestFile(path).startsWith(QByteArray::fromStdString(opening.substr(0, opening.find('\n') + 1))));
     }
-    ASSERT_TRUE(failed.wait(10000));
-    const ReadBack back = ReadTrace(path);
-    ASSERT_TRUE(back.Reader) << back.Error.toStdString();
-    EXPECT_EQ(back.Reader->MalformedCount(), 0);
-    EXPECT_GT(recorder.FrameCount(), 0);
-    ASSERT_EQ(int64_t(back.Frames.size()), recorder.FrameCount());
-    for (size_t i = 0; i < back.Frames.size() && !HasFailure(); ++i) {
-        SCOPED_TRACE(i);
-        ExpectSameFrame(back.Frames[i], recorded[i]);
-    }
-    EXPECT_TRUE(ReadTestFile(path).startsWith(Header));
 }
 
 } // namespace

@@ -3,12 +3,13 @@
 A table of frames is written by python-can in the format under test and converted by
 Telvarin, and written by python-can as a candump log and converted by Telvarin into the
 format; python-can reads every file Telvarin wrote and must find the table's frames.
-Usage: compare_with_python_can.py TELVARIN EXTENSION   (EXTENSION: csv, ...)"""
+Usage: compare_with_python_can.py TELVARIN EXTENSION   (EXTENSION: csv, asc, ...)"""
 
 import os
 import subprocess
 import sys
 import tempfile
+import time
 
 import can
 
@@ -29,8 +30,11 @@ TABLE = [
     (MIDNIGHT + 26 * 3600 + 0.999999, 0x00000000, True, False, False, 0, b""),
 ]
 
-WRITERS = {"csv": can.CSVWriter, "log": can.CanutilsLogWriter}
-READERS = {"csv": can.CSVReader, "log": can.CanutilsLogReader}
+WRITERS = {"csv": can.CSVWriter, "log": can.CanutilsLogWriter, "asc": can.ASCWriter}
+READERS = {"csv": can.CSVReader, "log": can.CanutilsLogReader,
+           "asc": lambda path: can.ASCReader(path, relative_timestamp=False)}
+# What Telvarin tells on standard error reading python-can's file of the format.
+NOTES = {"asc": "1 Objekte anderer Art übersprungen\n"}   # "Start of measurement"
 
 
 def messages():
@@ -62,14 +66,25 @@ def through_candump(row):
     return (t, i, x, r, e, 0 if r else d, data)
 
 
-def convert(telvarin, source, target):
+def through_asc(row):
+    """What an ASC file keeps of a frame: an error frame only as such."""
+    t, i, x, r, e, d, data = row
+    return (t, None, None, False, True, None, None) if e else row
+
+
+KEEPS = {"asc": through_asc}
+
+
+def convert(telvarin, source, target, notes=""):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
     run = subprocess.run([telvarin, "--konvertieren", source, target], capture_output=True, env=env, check=False)
-    if run.returncode != 0 or run.stderr:
+    if run.returncode != 0 or run.stderr.decode() != notes:
         sys.exit(f"Telvarin ended with {run.returncode} converting {source}: {run.stderr.decode()}")
 
 
-def compare(what, got, expected, loose=False):
+def compare(what, got, expected, loose=False, keep=lambda row: row):
+    got = [keep(row) for row in got]
+    expected = [keep(row) for row in expected]
     if loose:
         got = [through_candump(row) for row in got]
         expected = [through_candump(row) for row in expected]
@@ -82,20 +97,27 @@ def compare(what, got, expected, loose=False):
 
 def main():
     telvarin, extension = sys.argv[1], sys.argv[2]
+    # Formats that date a file write local time: a zone with summer time shows a wrong offset.
+    os.environ["TZ"] = "Europe/Berlin"
+    time.tzset()
+    keep = KEEPS.get(extension, lambda row: row)
     table = [(round(t, 6), i, x, r, e, d, data) for t, i, x, r, e, d, data in TABLE]
     with tempfile.TemporaryDirectory() as folder:
         path = lambda name: os.path.join(folder, name)
         # python-can writes the format; Telvarin reads it and writes it again, and a candump log.
         write(extension, path("python." + extension))
-        convert(telvarin, path("python." + extension), path("telvarin." + extension))
-        compare("python-can's file written again by Telvarin", read(extension, path("telvarin." + extension)), table)
-        convert(telvarin, path("python." + extension), path("telvarin.log"))
-        compare("python-can's file as Telvarin's candump log", read("log", path("telvarin.log")), table, loose=True)
+        notes = NOTES.get(extension, "")
+        convert(telvarin, path("python." + extension), path("telvarin." + extension), notes)
+        compare("python-can's file written again by Telvarin", read(extension, path("telvarin." + extension)), table,
+                keep=keep)
+        convert(telvarin, path("python." + extension), path("telvarin.log"), notes)
+        compare("python-can's file as Telvarin's candump log", read("log", path("telvarin.log")), table, loose=True,
+                keep=keep)
         # python-can writes a candump log; Telvarin writes it in the format.
         write("log", path("python.log"))
         convert(telvarin, path("python.log"), path("from-log." + extension))
         compare("python-can's candump log in Telvarin's file", read(extension, path("from-log." + extension)), table,
-                loose=True)
+                loose=True, keep=keep)
     print(f"{len(TABLE)} frames agree with python-can ({extension})")
 
 
