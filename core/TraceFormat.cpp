@@ -1,5 +1,6 @@
 #include "core/TraceFormat.h"
 
+#include "core/BlfTrace.h"
 #include "core/CanLogTrace.h"
 #include "core/CandumpTrace.h"
 #include "core/CsvTrace.h"
@@ -32,6 +33,7 @@ const TTraceFormatInfo Formats[] = {
     {TTraceFormat::Candump, "candump-Log", "log", IsCandumpTrace, MakeReader<TCandumpReader>, MakeWriter<TCandumpWriter>, true},
     {TTraceFormat::CanLog, "CAN-Log", "csv", IsCanLogTrace, MakeReader<TCanLogTraceReader>, nullptr},
     {TTraceFormat::Csv, "CSV", "csv", IsCsvTrace, MakeReader<TCsvReader>, MakeWriter<TCsvWriter>},
+    {TTraceFormat::Blf, "BLF", "blf", IsBlfTrace, MakeReader<TBlfReader>, MakeWriter<TBlfWriter>},
 };
 
 // A line of the file as the log window can show it: control and non-ASCII bytes as "?".

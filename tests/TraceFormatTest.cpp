@@ -193,7 +193,7 @@ TEST(TraceFormatTest, TheFormatIsRecognisedByContent)
     }
     // A header alone is no recording, as with every text format.
     const QString empty = WriteTestFile(folder.filePath("leer.csv"), Header);
-    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log oder CSV).").arg(empty));
+    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV oder BLF).").arg(empty));
 }
 
 TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
@@ -204,14 +204,15 @@ TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
     } cases[] = {
         {"a.log", "candump-Log"}, {"/tmp/b.LOG", "candump-Log"}, {"c.csv", "CSV"}, {"d.Csv", "CSV"},
         {"e.txt", ""},            {"log", ""},                   {"f.log.gz", ""},
+        {"g.blf", "BLF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const TTraceFormatInfo* info = WritableTraceFormat(QString::fromLatin1(c.Name));
         EXPECT_EQ(std::string(info ? info->Name : ""), c.Format);
     }
-    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv)|*.log *.csv|candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|"
-                                 "CSV (*.csv)|*.csv|Alle Dateien (*.*)|*.*");
+    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv *.blf)|*.log *.csv *.blf|candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|"
+                                 "CSV (*.csv)|*.csv|BLF (*.blf)|*.blf|Alle Dateien (*.*)|*.*");
 }
 
 TEST(TraceFormatTest, ASaveReplacesAFileOnlyWhenWhole)
