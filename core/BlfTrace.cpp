@@ -146,7 +146,7 @@ TBlfReader::TObject TBlfReader::ParseObject(TCanMsg& frame, int64_t& timeUs)
 {
     const char* data = Objects.data();
     const char* window = data + Pos + 7 + 4;   // Next leaves at least a base header here
-    const char* at = std::search(data + Pos, window, "LOBJ", "LOBJ" + 4);
+    const char* at = IsObjectMark(data + Pos) ? data + Pos : std::search(data + Pos, window, "LOBJ", "LOBJ" + 4);
     if (at == window) {
         if (!Resyncing)
             Malformed("Objekt ohne Kennung LOBJ im Container");
@@ -348,7 +348,9 @@ int64_t TBlfReader::FindObjectFrom(int64_t offset)
 
 TBlfWriter::TBlfWriter()
 {
-    deflateInit(&Deflater, Z_DEFAULT_COMPRESSION);
+    // Level 3 writes two to three times as fast as the default and reads as fast; the
+    // file is a fifth larger.
+    deflateInit(&Deflater, 3);
     Objects.reserve(ContainerSize + 256);
 }
 
