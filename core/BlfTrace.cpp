@@ -15,6 +15,7 @@ constexpr size_t ContainerHeaderSize = 32;
 constexpr size_t CanBodySize = 16;
 constexpr size_t ErrorBodySize = 32;
 constexpr size_t LargestFrameObject = 1024;   // more is no frame object; it would not be carried over
+constexpr uint32_t LargestObject = 16 << 20;   // more is no object but a bad place, not skipped over
 
 constexpr uint32_t LogContainer = 10;
 constexpr uint32_t CanMessage = 1;
@@ -119,6 +120,7 @@ bool TBlfReader::Open(const QString& fileName, std::string_view head)
     Offset = headerSize;
     Pos = End = 0;
     SkipLeft = 0;
+    ContainerNoted = Resyncing = false;
     return true;
 }
 
@@ -164,7 +166,7 @@ TBlfReader::TObject TBlfReader::ParseObject(TCanMsg& frame, int64_t& timeUs)
     const bool frameKind = type == CanMessage || type == CanMessage2 || type == CanErrorExt;
     const size_t headerSize = BaseHeaderSize + (headerVersion == 1 ? 16 : 24);
     const size_t bodySize = type == CanErrorExt ? ErrorBodySize : CanBodySize;
-    if (size < BaseHeaderSize || (frameKind && (size > LargestFrameObject || size < headerSize + bodySize))
+    if (size < BaseHeaderSize || size > LargestObject || (frameKind && (size > LargestFrameObject || size < headerSize + bodySize))
         || (headerVersion != 1 && headerVersion != 2)) {
         if (!Resyncing)
             Malformed("Objekt mit Kopfversion " + std::to_string(headerVersion) + ", Typ " + std::to_string(type) + " und "

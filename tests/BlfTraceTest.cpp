@@ -253,6 +253,8 @@ TEST_F(BlfTraceTest, ReadsEveryGoodFrameAroundABadPlace)
     corrupt[32] = 0x11;   // the zlib header
     std::string hugeObject = CanObject(10) + CanObject(11);
     hugeObject[8] = hugeObject[9] = hugeObject[10] = hugeObject[11] = '\xFF';
+    std::string hugeMarker = Object(96, std::string(20, 'm'), 0) + CanObject(11);
+    hugeMarker[8] = hugeMarker[9] = hugeMarker[10] = hugeMarker[11] = '\xFF';
     std::string oversized = Container(CanObject(10));
     oversized[8] = oversized[9] = '\0', oversized[10] = '\x50';   // 5 MiB of packed data
     std::string longDlc = CanObject(10);
@@ -273,6 +275,8 @@ TEST_F(BlfTraceTest, ReadsEveryGoodFrameAroundABadPlace)
         {"broken zlib data", corrupt, {1, 2, 3, 4}, "Die zlib-Daten des Containers sind fehlerhaft"},
         {"an object of 4 GB in a container", Container(hugeObject + CanObject(12)), {1, 2, 11, 12, 3, 4},
          "Objekt mit Kopfversion 1, Typ 1 und 4294967295 Bytes"},
+        {"an object of another kind of 4 GB", Container(hugeMarker) + Container(CanObject(12)), {1, 2, 11, 12, 3, 4},
+         "Objekt mit Kopfversion 1, Typ 96 und 4294967295 Bytes"},
         {"a frame with a length beyond 15", Container(longDlc + CanObject(11)), {1, 2, 11, 3, 4},
          "CAN-Rahmen mit DLC 16 und Kennung 10"},
         {"a time in no known unit", Container(Object(1, CanBody(10, 0, 1, 0), 5, 4) + CanObject(11)), {1, 2, 11, 3, 4},
