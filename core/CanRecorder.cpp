@@ -116,9 +116,23 @@ int64_t TCanRecorder::Stop()
     FlushTimer.stop();
     NoteWhole(Writer->Flush(Buffer));
     Writer->Finish(Buffer);
-    if (!Flush())
+    if (!Flush() || !WriteFinalOpening())
         Fail();
     else
         File.close();
     return Written;
+}
+
+// Until now the file began with what the writer knew at the start (a header without
+// counts), which reads as well; a failure here leaves it so, and the frames stay.
+bool TCanRecorder::WriteFinalOpening()
+{
+    const std::string opening = Writer->FinalOpening();
+    if (opening.empty())
+        return true;
+    errno = 0;
+    if (File.seek(0) && File.write(opening.data(), qint64(opening.size())) == qint64(opening.size()))
+        return true;
+    Error = FileErrorText(errno, TFileAccess::Write);
+    return false;
 }

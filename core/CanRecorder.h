@@ -55,6 +55,7 @@ private:
     void Append(const TCanMsg* frames, int count);
     void NoteWhole(int frames);
     bool Flush();
+    bool WriteFinalOpening();
     void KeepWholeFrames(size_t reached);
     void Fail();
 

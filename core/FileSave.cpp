@@ -59,6 +59,15 @@ bool TFileSave::Write(const char* data, qint64 size)
     return File.write(data, size) == size || Fail();
 }
 
+bool TFileSave::Overwrite(qint64 offset, const std::string& data)
+{
+    if (Failed || !File.isOpen())
+        return false;
+    const qint64 end = File.pos();
+    errno = 0;
+    return (File.seek(offset) && File.write(data.data(), qint64(data.size())) == qint64(data.size()) && File.seek(end)) || Fail();
+}
+
 bool TFileSave::Commit()
 {
     if (Failed || !File.isOpen())

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
+#include <string>
 
 // Replaces a file only when its new content reached the disk whole; on any failure the
 // old file stays as it was. QSaveFile alone is not enough: Qt 6.4's commit() reports
@@ -15,6 +16,8 @@ public:
     bool Open();
     bool Write(const char* data, qint64 size);
     bool Write(const QByteArray& data) { return Write(data.constData(), data.size()); }
+    // Writes over bytes already written from `offset` on; later writes still append.
+    bool Overwrite(qint64 offset, const std::string& data);
     bool Commit();
 
     // Why the save failed, one German sentence; empty while nothing failed.

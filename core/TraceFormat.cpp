@@ -1,6 +1,7 @@
 #include "core/TraceFormat.h"
 
 #include "core/AscTrace.h"
+#include "core/BlfTrace.h"
 #include "core/CanLogTrace.h"
 #include "core/CandumpTrace.h"
 #include "core/CsvTrace.h"
@@ -34,6 +35,7 @@ const TTraceFormatInfo Formats[] = {
     {TTraceFormat::CanLog, "CAN-Log", "csv", IsCanLogTrace, MakeReader<TCanLogTraceReader>, nullptr},
     {TTraceFormat::Csv, "CSV", "csv", IsCsvTrace, MakeReader<TCsvReader>, MakeWriter<TCsvWriter>},
     {TTraceFormat::Asc, "Vector ASC", "asc", IsAscTrace, MakeReader<TAscReader>, MakeWriter<TAscWriter>},
+    {TTraceFormat::Blf, "BLF", "blf", IsBlfTrace, MakeReader<TBlfReader>, MakeWriter<TBlfWriter>},
 };
 
 // A line of the file as the log window can show it: control and non-ASCII bytes as "?".

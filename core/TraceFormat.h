@@ -14,7 +14,7 @@
 // The file formats of recorded traffic ("traces"). Each has a reader and may have a writer;
 // the registry below ties them to their names, extensions and file dialog filters, so a
 // format added there is at once playable, convertible and, with a writer, savable.
-enum class TTraceFormat { Candump, CanLog, Csv, Asc };
+enum class TTraceFormat { Candump, CanLog, Csv, Asc, Blf };
 
 // Reads a trace frame by frame as it is played; memory stays the same however long the
 // file is. What is not a frame is skipped and counted: malformed places, CAN FD frames
@@ -86,6 +86,10 @@ public:
     virtual int Flush(std::string& /*out*/) { return 0; }
     // Appends the closing part after Flush (and the opening part when there was no frame).
     virtual void Finish(std::string& out) = 0;
+    // The opening part again with what only the end knows (counts, sizes, times), to be
+    // written over the file's first bytes after Finish; empty where the opening part never
+    // changes. A file without it still reads whole.
+    virtual std::string FinalOpening() const { return {}; }
 };
 
 // A format of the registry.
@@ -113,7 +117,7 @@ QString TraceFilterName(const TTraceFormatInfo& info);
 // The filter of a file dialog that opens a recording: all formats together first, then each,
 // then every file; "|"-separated as TPrompts takes it.
 QString TraceOpenFilter();
-// The names of the formats that can be read: "candump-Log, CAN-Log oder CSV".
+// The names of the formats that can be read: "candump-Log, CAN-Log, CSV oder BLF".
 QString ReadableTraceNames();
 
 // As many bytes as recognition and the reader's first check look at.

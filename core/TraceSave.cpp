@@ -26,7 +26,8 @@ bool TTraceSave::Commit()
 {
     Writer->Flush(Block);
     Writer->Finish(Block);
-    return WriteBlock() && File.Commit();
+    const std::string opening = Writer->FinalOpening();
+    return WriteBlock() && (opening.empty() || File.Overwrite(0, opening)) && File.Commit();
 }
 
 bool TTraceSave::WriteBlock()

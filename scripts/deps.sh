@@ -10,6 +10,7 @@ packages=(
   xvfb xauth
   can-utils
   python3-canmatrix python3-can
+  zlib1g-dev
 )
 
 missing=()

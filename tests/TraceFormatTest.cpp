@@ -165,7 +165,7 @@ TEST(TraceFormatTest, TheFormatIsRecognisedByContent)
     }
     // A header alone is no recording, as with every text format.
     const QString empty = WriteTestFile(folder.filePath("leer.csv"), Header);
-    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV oder Vector ASC).").arg(empty));
+    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC oder BLF).").arg(empty));
 }
 
 TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
@@ -176,14 +176,16 @@ TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
     } cases[] = {
         {"a.log", "candump-Log"}, {"/tmp/b.LOG", "candump-Log"}, {"c.csv", "CSV"}, {"d.Csv", "CSV"},
         {"e.txt", ""},            {"log", ""},                   {"f.log.gz", ""},  {"g.ASC", "Vector ASC"},
+        {"h.blf", "BLF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const TTraceFormatInfo* info = WritableTraceFormat(QString::fromLatin1(c.Name));
         EXPECT_EQ(std::string(info ? info->Name : ""), c.Format);
     }
-    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv *.asc)|*.log *.csv *.asc|candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|"
-                                 "CSV (*.csv)|*.csv|Vector ASC (*.asc)|*.asc|Alle Dateien (*.*)|*.*");
+    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv *.asc *.blf)|*.log *.csv *.asc *.blf|candump-Log (*.log)|*.log|"
+                                 "CAN-Log (*.csv)|*.csv|CSV (*.csv)|*.csv|Vector ASC (*.asc)|*.asc|BLF (*.blf)|*.blf|"
+                                 "Alle Dateien (*.*)|*.*");
 }
 
 TEST(TraceFormatTest, ASaveReplacesAFileOnlyWhenWhole)

@@ -3,7 +3,7 @@
 A table of frames is written by python-can in the format under test and converted by
 Telvarin, and written by python-can as a candump log and converted by Telvarin into the
 format; python-can reads every file Telvarin wrote and must find the table's frames.
-Usage: compare_with_python_can.py TELVARIN EXTENSION   (EXTENSION: csv, asc, ...)"""
+Usage: compare_with_python_can.py TELVARIN EXTENSION   (EXTENSION: csv, asc, blf, ...)"""
 
 import os
 import subprocess
@@ -30,9 +30,9 @@ TABLE = [
     (MIDNIGHT + 26 * 3600 + 0.999999, 0x00000000, True, False, False, 0, b""),
 ]
 
-WRITERS = {"csv": can.CSVWriter, "log": can.CanutilsLogWriter, "asc": can.ASCWriter}
+WRITERS = {"csv": can.CSVWriter, "log": can.CanutilsLogWriter, "asc": can.ASCWriter, "blf": can.BLFWriter}
 READERS = {"csv": can.CSVReader, "log": can.CanutilsLogReader,
-           "asc": lambda path: can.ASCReader(path, relative_timestamp=False)}
+           "asc": lambda path: can.ASCReader(path, relative_timestamp=False), "blf": can.BLFReader}
 # What Telvarin tells on standard error reading python-can's file of the format.
 NOTES = {"asc": "1 Objekte anderer Art übersprungen\n"}   # "Start of measurement"
 
@@ -52,9 +52,16 @@ def write(extension, path):
 def read(extension, path):
     reader = READERS[extension](path)
     result = [(round(m.timestamp, 6), m.arbitration_id, m.is_extended_id, m.is_remote_frame, m.is_error_frame,
-               m.dlc, bytes(m.data or b"")) for m in reader]
+               m.dlc, no_remote_data(extension, m)) for m in reader]
     reader.stop()
     return result
+
+
+def no_remote_data(extension, message):
+    """BLF keeps eight data bytes in every frame object, a remote frame's too."""
+    if extension == "blf" and message.is_remote_frame:
+        return b""
+    return bytes(message.data or b"")
 
 
 def through_candump(row):
