@@ -117,7 +117,7 @@ QString TraceFilterName(const TTraceFormatInfo& info);
 // The filter of a file dialog that opens a recording: all formats together first, then each,
 // then every file; "|"-separated as TPrompts takes it.
 QString TraceOpenFilter();
-// The names of the formats that can be read: "candump-Log, CAN-Log, CSV oder BLF".
+// The names of the formats that can be read: "candump-Log, CAN-Log, CSV, Vector ASC oder BLF".
 QString ReadableTraceNames();
 
 // As many bytes as recognition and the reader's first check look at.
