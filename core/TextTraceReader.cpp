@@ -93,6 +93,9 @@ bool TTextTraceReader::Next(TCanMsg& frame, int64_t& timeUs)
         case TTextLine::Unsupported:
             ++Unsupported;
             break;
+        case TTextLine::Skipped:
+            ++Skipped;
+            break;
         case TTextLine::Blank:
             break;
         case TTextLine::Malformed:

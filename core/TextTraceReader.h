@@ -10,6 +10,7 @@ enum class TTextLine {
     Frame,        // a classic frame or an error frame: filled in
     Unsupported,  // a well-formed CAN FD frame, which no adapter here delivers
     Blank,        // empty, only blanks, or a header line
+    Skipped,      // an object of another kind, such as a status line
     Malformed
 };
 

@@ -4,6 +4,7 @@
 #include "core/CandumpTrace.h"
 #include "core/CsvTrace.h"
 #include "core/FileSave.h"
+#include "core/TrcTrace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,7 @@ const TTraceFormatInfo Formats[] = {
     {TTraceFormat::Candump, "candump-Log", "log", IsCandumpTrace, MakeReader<TCandumpReader>, MakeWriter<TCandumpWriter>, true},
     {TTraceFormat::CanLog, "CAN-Log", "csv", IsCanLogTrace, MakeReader<TCanLogTraceReader>, nullptr},
     {TTraceFormat::Csv, "CSV", "csv", IsCsvTrace, MakeReader<TCsvReader>, MakeWriter<TCsvWriter>},
+    {TTraceFormat::Trc, "TRC", "trc", IsTrcTrace, MakeReader<TTrcReader>, MakeWriter<TTrcWriter>},
 };
 
 // A line of the file as the log window can show it: control and non-ASCII bytes as "?".
@@ -140,6 +142,11 @@ QString ReadableTraceNames()
         names << QLatin1String(info.Name);
     const QString last = names.takeLast();
     return names.isEmpty() ? last : names.join(QLatin1String(", ")) + QStringLiteral(" oder ") + last;
+}
+
+QString PrintableTraceText(const QByteArray& bytes)
+{
+    return Printable(bytes);
 }
 
 QString NotATraceText(const QString& fileName)

@@ -14,7 +14,7 @@
 // The file formats of recorded traffic ("traces"). Each has a reader and may have a writer;
 // the registry below ties them to their names, extensions and file dialog filters, so a
 // format added there is at once playable, convertible and, with a writer, savable.
-enum class TTraceFormat { Candump, CanLog, Csv };
+enum class TTraceFormat { Candump, CanLog, Csv, Trc };
 
 // Reads a trace frame by frame as it is played; memory stays the same however long the
 // file is. What is not a frame is skipped and counted: malformed places, CAN FD frames
@@ -115,6 +115,8 @@ QString TraceFilterName(const TTraceFormatInfo& info);
 QString TraceOpenFilter();
 // The names of the formats that can be read: "candump-Log, CAN-Log oder CSV".
 QString ReadableTraceNames();
+// Bytes of a file as a message can show them: control and non-ASCII bytes as "?".
+QString PrintableTraceText(const QByteArray& bytes);
 
 // As many bytes as recognition and the reader's first check look at.
 constexpr qint64 TraceHeadSize = 1 << 20;

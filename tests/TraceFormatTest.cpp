@@ -193,7 +193,7 @@ TEST(TraceFormatTest, TheFormatIsRecognisedByContent)
     }
     // A header alone is no recording, as with every text format.
     const QString empty = WriteTestFile(folder.filePath("leer.csv"), Header);
-    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log oder CSV).").arg(empty));
+    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV oder TRC).").arg(empty));
 }
 
 TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
@@ -210,8 +210,8 @@ TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
         const TTraceFormatInfo* info = WritableTraceFormat(QString::fromLatin1(c.Name));
         EXPECT_EQ(std::string(info ? info->Name : ""), c.Format);
     }
-    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv)|*.log *.csv|candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|"
-                                 "CSV (*.csv)|*.csv|Alle Dateien (*.*)|*.*");
+    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv *.trc)|*.log *.csv *.trc|candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|"
+                                 "CSV (*.csv)|*.csv|TRC (*.trc)|*.trc|Alle Dateien (*.*)|*.*");
 }
 
 TEST(TraceFormatTest, ASaveReplacesAFileOnlyWhenWhole)

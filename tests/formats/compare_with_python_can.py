@@ -31,6 +31,7 @@ TABLE = [
 
 WRITERS = {"csv": can.CSVWriter, "log": can.CanutilsLogWriter}
 READERS = {"csv": can.CSVReader, "log": can.CanutilsLogReader}
+WRITERS["trc"], READERS["trc"] = can.TRCWriter, can.TRCReader
 
 
 def messages():
@@ -62,6 +63,17 @@ def through_candump(row):
     return (t, i, x, r, e, 0 if r else d, data)
 
 
+def through_trc(rows):
+    """What python-can's TRC keeps: neither remote nor error frames, and times only as
+    offsets from the first frame (it writes no usable start time and reads none)."""
+    rows = [row for row in rows if not row[3] and not row[4]]
+    return [(round(row[0] - rows[0][0], 6),) + row[1:] for row in rows]
+
+
+# The frames each format keeps as python-can writes and reads it.
+KEPT = {"trc": through_trc}
+
+
 def convert(telvarin, source, target):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
     run = subprocess.run([telvarin, "--konvertieren", source, target], capture_output=True, env=env, check=False)
@@ -73,6 +85,8 @@ def compare(what, got, expected, loose=False):
     if loose:
         got = [through_candump(row) for row in got]
         expected = [through_candump(row) for row in expected]
+    if sys.argv[2] in KEPT:
+        got, expected = KEPT[sys.argv[2]](got), KEPT[sys.argv[2]](expected)
     if len(got) != len(expected):
         sys.exit(f"{what}: {len(got)} frames, expected {len(expected)}")
     for number, (g, e) in enumerate(zip(got, expected)):
