@@ -113,7 +113,7 @@ QString TraceFilterName(const TTraceFormatInfo& info);
 // The filter of a file dialog that opens a recording: all formats together first, then each,
 // then every file; "|"-separated as TPrompts takes it.
 QString TraceOpenFilter();
-// The names of the formats that can be read: "candump-Log, CAN-Log oder CSV".
+// The names of the formats that can be read: "candump-Log, CAN-Log, CSV oder TRC".
 QString ReadableTraceNames();
 // Bytes of a file as a message can show them: control and non-ASCII bytes as "?".
 QString PrintableTraceText(const QByteArray& bytes);

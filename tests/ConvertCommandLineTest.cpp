@@ -24,7 +24,7 @@ const QByteArray CandumpLog = "(1436509052.249713) can0 044#2A366C2BBA\n"
                               "(0000097200.000001) can0 100#03\n";    // three hours on
 
 const QString Usage = QStringLiteral("Aufruf: Telvarin --konvertieren EINGABE AUSGABE\n"
-                                     "Wandelt eine Aufzeichnung (candump-Log, CAN-Log oder CSV) in das Format, das die "
+                                     "Wandelt eine Aufzeichnung (candump-Log, CAN-Log, CSV oder TRC) in das Format, das die "
                                      "Endung der Ausgabe nennt: .log (candump-Log), .csv (CSV).\n");
 
 class ConvertCommandLineTest : public ::testing::Test {
@@ -85,7 +85,7 @@ TEST_F(ConvertCommandLineTest, WrongArgumentsAndFilesThatCannotBeUsedLeaveTheOut
         {{"--konvertieren", missing, old}, 1,
          QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Die Datei ist nicht vorhanden.\n").arg(missing)},
         {{"--konvertieren", text, old}, 1,
-         QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log oder CSV).\n").arg(text)},
+         QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV oder TRC).\n").arg(text)},
         {{"--konvertieren", log, noFolder}, 1,
          QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.\nDer Ordner ist nicht vorhanden.\n").arg(noFolder)},
     };

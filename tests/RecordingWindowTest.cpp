@@ -99,7 +99,7 @@ TEST_F(RecordingWindowTest, AFileThatIsNoRecordingGivesAnErrorBoxAndNoConnection
     Prompts->FileNames = {path};
     Main->actAufzeichnungAbspielen->trigger();
     EXPECT_FALSE(Main->Connection().Connected());
-    EXPECT_EQ(Prompts->Errors, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log oder CSV).").arg(path)));
+    EXPECT_EQ(Prompts->Errors, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV oder TRC).").arg(path)));
 
     Main->actAufzeichnungAbspielen->trigger();   // cancelled: nothing
     EXPECT_FALSE(Main->Connection().Connected());
