@@ -25,7 +25,7 @@ const QByteArray CandumpLog = "(1436509052.249713) can0 044#2A366C2BBA\n"
 
 const QString Usage = QStringLiteral("Aufruf: Telvarin --konvertieren EINGABE AUSGABE\n"
                                      "Wandelt eine Aufzeichnung (candump-Log, CAN-Log, CSV oder TRC) in das Format, das die "
-                                     "Endung der Ausgabe nennt: .log (candump-Log), .csv (CSV).\n");
+                                     "Endung der Ausgabe nennt: .log (candump-Log), .csv (CSV), .trc (TRC).\n");
 
 class ConvertCommandLineTest : public ::testing::Test {
 protected:
