@@ -212,6 +212,8 @@ bool TTrcReader::Open(const QString& fileName, std::string_view head)
         return false;
     }
     LengthIsDlc = IndexOf(Columns, 'L') < int(Columns.size());
+    TypeAt = IndexOf(Columns, 'T');
+    TimeAt = IndexOf(Columns, 'O');
     // Without a start the times count from 1970, as the offsets alone give them.
     if (!StartTimeUs(start, StartUs) || StartUs < 0 || StartUs > MaxTimeUs)
         StartUs = 0;
@@ -226,20 +228,23 @@ TTextLine TTrcReader::ParseLine(std::string_view line, TCanMsg& frame, int64_t& 
     std::string_view tokens[MaxTokens];
     int count = 0;
     bool overflow = false;
-    for (size_t pos = 0;;) {
-        pos = line.find_first_not_of(" \t", pos);
-        if (pos == std::string_view::npos)
-            break;
-        const size_t end = std::min(line.find_first_of(" \t", pos), line.size());
+    const char* const end = line.data() + line.size();
+    for (const char* p = line.data(); p != end;) {
+        if (*p == ' ' || *p == '\t') {
+            ++p;
+            continue;
+        }
         if (count == MaxTokens) {
             overflow = true;
             break;
         }
-        tokens[count++] = line.substr(pos, end - pos);
-        pos = end;
+        const char* start = p;
+        while (p != end && *p != ' ' && *p != '\t')
+            ++p;
+        tokens[count++] = std::string_view(start, size_t(p - start));
     }
-    const int typeAt = IndexOf(Columns, 'T');
-    const int timeAt = IndexOf(Columns, 'O');
+    const int typeAt = TypeAt;
+    const int timeAt = TimeAt;
     if (count <= std::max(typeAt, timeAt))
         return TTextLine::Malformed;
     const std::string_view type = tokens[typeAt];

@@ -28,6 +28,8 @@ private:
     std::vector<char> Columns;   // the column letters in line order, the data last
     bool NumberedWithParenthesis = false;   // versions 1.x: "1)"
     bool LengthIsDlc = true;     // "L": the data length code; "l" (2.0): the bytes
+    int TypeAt = 0;              // the places of the type and time columns
+    int TimeAt = 0;
     int64_t StartUs = 0;         // the start in microseconds since 1970
 };
 
