@@ -48,12 +48,15 @@ void TRecordingCommands::ToggleRecording()
         Stop();
         return;
     }
-    const QString fileName = Prompts.SaveFileName(
+    QString chosenFilter;
+    QString fileName = Prompts.SaveFileName(
         Window, {QStringLiteral("Aufzeichnen"), QStringLiteral("log"), LastFile,
-                 QStringLiteral("candump-Log (*.log)|*.log|Alle Dateien (*.*)|*.*")});
+                 TraceSaveFilter(true) + QStringLiteral("Alle Dateien (*.*)|*.*"), &chosenFilter});
     if (!fileName.isEmpty()) {
+        // Neither a recordable extension nor filter: a candump log, as the name is.
+        const TTraceFormatInfo* format = ChosenTraceFormat(fileName, chosenFilter, true);
         LastFile = fileName;
-        if (Recorder.Start(fileName))
+        if (Recorder.Start(fileName, format ? format->Format : TTraceFormat::Candump))
             emit LogLine(QStringLiteral("Aufzeichnung in \"%1\" gestartet").arg(fileName));
         else
             Prompts.ErrorBox(Window, QStringLiteral("Die Aufzeichnung \"%1\" kann nicht angelegt werden: %2")

@@ -6,6 +6,7 @@
 #include "core/CandumpTrace.h"
 #include "core/CsvTrace.h"
 #include "core/FileSave.h"
+#include "core/TrcTrace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,11 +32,12 @@ std::unique_ptr<TTraceWriter> MakeWriter()
 }
 
 const TTraceFormatInfo Formats[] = {
-    {TTraceFormat::Candump, "candump-Log", "log", IsCandumpTrace, MakeReader<TCandumpReader>, MakeWriter<TCandumpWriter>, true},
+    {TTraceFormat::Candump, "candump-Log", "log", IsCandumpTrace, MakeReader<TCandumpReader>, MakeWriter<TCandumpWriter>, true, true},
     {TTraceFormat::CanLog, "CAN-Log", "csv", IsCanLogTrace, MakeReader<TCanLogTraceReader>, nullptr},
-    {TTraceFormat::Csv, "CSV", "csv", IsCsvTrace, MakeReader<TCsvReader>, MakeWriter<TCsvWriter>},
-    {TTraceFormat::Asc, "Vector ASC", "asc", IsAscTrace, MakeReader<TAscReader>, MakeWriter<TAscWriter>},
-    {TTraceFormat::Blf, "BLF", "blf", IsBlfTrace, MakeReader<TBlfReader>, MakeWriter<TBlfWriter>},
+    {TTraceFormat::Csv, "CSV", "csv", IsCsvTrace, MakeReader<TCsvReader>, MakeWriter<TCsvWriter>, false, true},
+    {TTraceFormat::Asc, "Vector ASC", "asc", IsAscTrace, MakeReader<TAscReader>, MakeWriter<TAscWriter>, false, true},
+    {TTraceFormat::Blf, "BLF", "blf", IsBlfTrace, MakeReader<TBlfReader>, MakeWriter<TBlfWriter>, false, true},
+    {TTraceFormat::Trc, "TRC", "trc", IsTrcTrace, MakeReader<TTrcReader>, MakeWriter<TTrcWriter>, false, true},
 };
 
 // A line of the file as the log window can show it: control and non-ASCII bytes as "?".
@@ -137,6 +139,47 @@ QString TraceOpenFilter()
     return QStringLiteral("Aufzeichnungen (%1)|%1|").arg(all) + each + QStringLiteral("Alle Dateien (*.*)|*.*");
 }
 
+namespace {
+
+bool Saves(const TTraceFormatInfo& info, bool recordable)
+{
+    return info.MakeWriter && (info.Recordable || !recordable);
+}
+
+} // namespace
+
+QString TraceSaveFilter(bool recordable)
+{
+    QString filter;
+    for (const TTraceFormatInfo& info : Formats)
+        if (Saves(info, recordable))
+            filter += TraceFilterName(info) + QStringLiteral("|*.") + QLatin1String(info.Extension) + u'|';
+    return filter;
+}
+
+const TTraceFormatInfo* ChosenTraceFormat(QString& fileName, const QString& chosenFilter, bool recordable)
+{
+    const auto has = [](const QString& suffix, const TTraceFormatInfo& info) {
+        return suffix.compare(QLatin1String(info.Extension), Qt::CaseInsensitive) == 0;
+    };
+    const TTraceFormatInfo* chosen = nullptr;
+    for (const TTraceFormatInfo& info : Formats)
+        if (!chosen && Saves(info, recordable) && TraceFilterName(info) == chosenFilter)
+            chosen = &info;
+    const QString suffix = QFileInfo(fileName).suffix();
+    if (suffix.isEmpty()) {
+        if (chosen)
+            fileName += u'.' + QLatin1String(chosen->Extension);
+        return chosen;
+    }
+    if (chosen && has(suffix, *chosen))
+        return chosen;
+    for (const TTraceFormatInfo& info : Formats)
+        if (Saves(info, recordable) && has(suffix, info))
+            return &info;
+    return chosen;
+}
+
 QString ReadableTraceNames()
 {
     QStringList names;
@@ -144,6 +187,11 @@ QString ReadableTraceNames()
         names << QLatin1String(info.Name);
     const QString last = names.takeLast();
     return names.isEmpty() ? last : names.join(QLatin1String(", ")) + QStringLiteral(" oder ") + last;
+}
+
+QString PrintableTraceText(const QByteArray& bytes)
+{
+    return Printable(bytes);
 }
 
 QString NotATraceText(const QString& fileName)

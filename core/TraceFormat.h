@@ -14,7 +14,7 @@
 // The file formats of recorded traffic ("traces"). Each has a reader and may have a writer;
 // the registry below ties them to their names, extensions and file dialog filters, so a
 // format added there is at once playable, convertible and, with a writer, savable.
-enum class TTraceFormat { Candump, CanLog, Csv, Asc, Blf };
+enum class TTraceFormat { Candump, CanLog, Csv, Asc, Blf, Trc };
 
 // Reads a trace frame by frame as it is played; memory stays the same however long the
 // file is. What is not a frame is skipped and counted: malformed places, CAN FD frames
@@ -103,6 +103,8 @@ struct TTraceFormatInfo {
     std::unique_ptr<TTraceWriter> (*MakeWriter)();   // null: read only
     // Without a mark of its own (its frame lines are the mark): tried after every other format.
     bool Fallback = false;
+    // Its writer suits the live recording: frames written as they come, whole after each.
+    bool Recordable = false;
 };
 
 // Every format, in the order dialogs list them.
@@ -117,8 +119,17 @@ QString TraceFilterName(const TTraceFormatInfo& info);
 // The filter of a file dialog that opens a recording: all formats together first, then each,
 // then every file; "|"-separated as TPrompts takes it.
 QString TraceOpenFilter();
-// The names of the formats that can be read: "candump-Log, CAN-Log, CSV, Vector ASC oder BLF".
+// The filters of a save dialog, one for each format with a writer (with `recordable`: each
+// the live recording may write), "|"-separated as TPrompts takes them, "|" at the end.
+QString TraceSaveFilter(bool recordable);
+// The format a save dialog's answer asks for among those: a typed extension of one of them
+// wins, else the chosen filter ("CSV (*.csv)"); a name without extension is given the
+// format's. Null for neither.
+const TTraceFormatInfo* ChosenTraceFormat(QString& fileName, const QString& chosenFilter, bool recordable);
+// The names of the formats that can be read: "candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC".
 QString ReadableTraceNames();
+// Bytes of a file as a message can show them: control and non-ASCII bytes as "?".
+QString PrintableTraceText(const QByteArray& bytes);
 
 // As many bytes as recognition and the reader's first check look at.
 constexpr qint64 TraceHeadSize = 1 << 20;

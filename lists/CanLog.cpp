@@ -96,14 +96,3 @@ bool SaveTrace(const QString& fileName, const TTraceFormatInfo& format, size_t c
         *errorText = file.ErrorText();
     return saved;
 }
-
-bool SaveCandumpLog(const QString& fileName, size_t count, const std::function<TCanMessage(size_t)>& entryAt,
-                    QString* errorText)
-{
-    return SaveTrace(fileName, TraceFormatInfo(TTraceFormat::Candump), count, entryAt, errorText);
-}
-
-bool IsCandumpFileName(const QString& fileName)
-{
-    return fileName.endsWith(QLatin1String(".log"), Qt::CaseInsensitive);
-}

@@ -27,9 +27,3 @@ bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
 // leaves an existing file as it was.
 bool SaveTrace(const QString& fileName, const TTraceFormatInfo& format, size_t count,
                const std::function<TCanMessage(size_t)>& entryAt, QString* errorText = nullptr);
-// The same as a candump log.
-bool SaveCandumpLog(const QString& fileName, size_t count, const std::function<TCanMessage(size_t)>& entryAt,
-                    QString* errorText = nullptr);
-
-// A name ending in ".log" (any letter case) is saved as a candump log.
-bool IsCandumpFileName(const QString& fileName);

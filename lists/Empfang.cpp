@@ -10,6 +10,7 @@
 #include "ui/Prompts.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -897,20 +898,27 @@ void TEmpfangForm::SpeichernBtnClick()
         owner.Prompts().ErrorBox(this, QStringLiteral("Keine Daten zum Speichern!"));
         return;
     }
-    // A trace can also go out as a candump log; the chosen filter gives the extension.
-    const QString candumpFilter = View == TAnsicht::Protokoll ? QStringLiteral("candump-Log (*.log)|*.log|") : QString();
-    const QString fileName = owner.Prompts().SaveFileName(
+    // A trace can also go out in every trace format with a writer; the chosen filter or a
+    // typed extension decides, ".csv" staying the CAN-Log unless the CSV filter was chosen.
+    const bool trace = View == TAnsicht::Protokoll;
+    const QString canLogFilter = QStringLiteral("CAN-Log (*.csv)");
+    QString chosenFilter;
+    QString fileName = owner.Prompts().SaveFileName(
         this, {QStringLiteral("CAN-Log speichern"), QStringLiteral("csv"), owner.LastReceiveLogFile,
-               QStringLiteral("CAN-Log (*.csv)|*.csv|") + candumpFilter + QStringLiteral("Alle Dateien (*.*)|*.*")});
+               canLogFilter + QStringLiteral("|*.csv|") + (trace ? TraceSaveFilter(false) : QString()) + QStringLiteral("Alle Dateien (*.*)|*.*"),
+               &chosenFilter});
     if (fileName.isEmpty())
         return;
+    const TTraceFormatInfo* format = trace ? ChosenTraceFormat(fileName, chosenFilter, false) : nullptr;
+    if (format && format->Format == TTraceFormat::Csv && chosenFilter != TraceFilterName(*format))
+        format = nullptr;
+    if (!format && chosenFilter == canLogFilter && QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".csv");
     owner.LastReceiveLogFile = fileName;
     QString errorText;
     const auto entryAt = [this](size_t index) { return Entry(index); };
-    const bool saved = View == TAnsicht::Protokoll && IsCandumpFileName(fileName)
-                           ? SaveCandumpLog(fileName, EntryCount(), entryAt, &errorText)
-                           : SaveCanLog(fileName, View == TAnsicht::Protokoll ? View : TAnsicht::IdListe,
-                                        EntryCount(), entryAt, &errorText);
+    const bool saved = format ? SaveTrace(fileName, *format, EntryCount(), entryAt, &errorText)
+                              : SaveCanLog(fileName, trace ? View : TAnsicht::IdListe, EntryCount(), entryAt, &errorText);
     if (!saved)
         owner.Prompts().ErrorBox(this, SaveErrorMessage(fileName, errorText));
 }

@@ -343,7 +343,7 @@ TEST_F(BlfTraceTest, AFileOfFourGigabytesIsReadWithoutHoldingIt)
     ASSERT_TRUE(zeros.open(QIODevice::WriteOnly) && zeros.resize(Size));
     zeros.close();
     EXPECT_EQ(ReadTrace(zeros.fileName()).Error,
-              QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC oder BLF).").arg(zeros.fileName()));
+              QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).").arg(zeros.fileName()));
 
     const std::string start = FileHeader() + Container(CanObject(1) + CanObject(2));
     QFile sparse(Write(QStringLiteral("gross.blf"), start));

@@ -285,7 +285,7 @@ TEST(CanLogReaderTest, AHugeFileThatIsNoRecordingIsRefusedFromItsStart)
         GTEST_SKIP() << "/proc/self/io cannot be read";
     OpenedTrace reader;
     EXPECT_FALSE(reader.Open(path));
-    EXPECT_EQ(reader.Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC oder BLF).").arg(path));
+    EXPECT_EQ(reader.Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).").arg(path));
     EXPECT_LT(BytesReadByThisProcess() - before, qint64(16) << 20);
 }
 
@@ -311,7 +311,7 @@ TEST(CanLogReaderTest, AFileThatIsNoRecordingIsRefusedInGerman)
         const QString path = WriteFile(folder, file.Name, file.Content);
         OpenedTrace reader;
         EXPECT_FALSE(reader.Open(path));
-        EXPECT_EQ(reader.Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC oder BLF).").arg(path));
+        EXPECT_EQ(reader.Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).").arg(path));
     }
     OpenedTrace reader;
     EXPECT_FALSE(reader.Open(folder.filePath("missing.log")));
@@ -651,7 +651,7 @@ TEST(ReplayDeviceTest, ARefusedFileOpensNothing)
     EXPECT_NE(run.Driver->ReplayOpen(path), 0);
     EXPECT_FALSE(run.Driver->IsOpen());
     EXPECT_EQ(statuses, std::vector<uint32_t>({DeviceStatus::Loaded, DeviceStatus::PortNotOpened}));
-    EXPECT_EQ(run.Lines, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC oder BLF).").arg(path)));
+    EXPECT_EQ(run.Lines, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).").arg(path)));
 }
 
 // ---- Programs that no one here wrote ---------------------------------------

@@ -24,8 +24,8 @@ const QByteArray CandumpLog = "(1436509052.249713) can0 044#2A366C2BBA\n"
                               "(0000097200.000001) can0 100#03\n";    // three hours on
 
 const QString Usage = QStringLiteral("Aufruf: Telvarin --konvertieren EINGABE AUSGABE\n"
-                                     "Wandelt eine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC oder BLF) in das Format, das die "
-                                     "Endung der Ausgabe nennt: .log (candump-Log), .csv (CSV), .asc (Vector ASC), .blf (BLF).\n");
+                                     "Wandelt eine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC) in das Format, das die "
+                                     "Endung der Ausgabe nennt: .log (candump-Log), .csv (CSV), .asc (Vector ASC), .blf (BLF), .trc (TRC).\n");
 
 class ConvertCommandLineTest : public ::testing::Test {
 protected:
@@ -85,7 +85,7 @@ TEST_F(ConvertCommandLineTest, WrongArgumentsAndFilesThatCannotBeUsedLeaveTheOut
         {{"--konvertieren", missing, old}, 1,
          QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Die Datei ist nicht vorhanden.\n").arg(missing)},
         {{"--konvertieren", text, old}, 1,
-         QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC oder BLF).\n").arg(text)},
+         QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).\n").arg(text)},
         {{"--konvertieren", log, noFolder}, 1,
          QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.\nDer Ordner ist nicht vorhanden.\n").arg(noFolder)},
     };

@@ -1,4 +1,5 @@
 #include "core/SimulatorBackend.h"
+#include "core/TraceFormat.h"
 #include "dialogs/Protokoll.h"
 #include "lists/Empfang.h"
 #include "tests/MainFormFixture.h"
@@ -43,7 +44,8 @@ TEST_F(RecordingWindowTest, FramesRecordedFromTheSimulatorReplayIntoAReceiveList
     ASSERT_TRUE(Main->Recording());
     EXPECT_TRUE(Main->actAufzeichnen->isChecked());
     EXPECT_EQ(Prompts->FileDialogs.back().DefaultExt, "log");
-    EXPECT_EQ(Prompts->FileDialogs.back().Filter, "candump-Log (*.log)|*.log|Alle Dateien (*.*)|*.*");
+    EXPECT_EQ(Prompts->FileDialogs.back().Filter,
+              "candump-Log (*.log)|*.log|CSV (*.csv)|*.csv|TRC (*.trc)|*.trc|Alle Dateien (*.*)|*.*");
 
     Press(QKeySequence(Qt::Key_F2));
     ASSERT_TRUE(Main->Connection().Connected());
@@ -99,7 +101,7 @@ TEST_F(RecordingWindowTest, AFileThatIsNoRecordingGivesAnErrorBoxAndNoConnection
     Prompts->FileNames = {path};
     Main->actAufzeichnungAbspielen->trigger();
     EXPECT_FALSE(Main->Connection().Connected());
-    EXPECT_EQ(Prompts->Errors, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC oder BLF).").arg(path)));
+    EXPECT_EQ(Prompts->Errors, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).").arg(path)));
 
     Main->actAufzeichnungAbspielen->trigger();   // cancelled: nothing
     EXPECT_FALSE(Main->Connection().Connected());
@@ -129,6 +131,96 @@ TEST_F(RecordingWindowTest, AFailedWriteStopsTheRecordingWithAnErrorBoxNamingThe
                                           .arg(Folder.filePath("no/such/folder.log")));
 }
 
+// The filter chosen or a typed extension decides the format of a recording.
+TEST_F(RecordingWindowTest, TheRecordingIsWrittenInTheFormatChosen)
+{
+    const struct {
+        const char* Typed;
+        const char* Filter;
+        const char* Saved;
+        TTraceFormat Format;
+    } cases[] = {
+        {"rec", "TRC (*.trc)", "rec.trc", TTraceFormat::Trc},
+        {"rec.csv", "", "rec.csv", TTraceFormat::Csv},
+        {"rec.log", "TRC (*.trc)", "rec.log", TTraceFormat::Candump},
+        {"rec", "", "rec", TTraceFormat::Candump},
+    };
+    TEmpfangForm* list = NewTraceList();
+    int64_t ms = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Prompts->FileNames = {Folder.filePath(QString::fromLatin1(c.Typed))};
+        Prompts->ChosenFilters = {QString::fromLatin1(c.Filter)};
+        Main->actAufzeichnen->trigger();
+        ASSERT_TRUE(Main->Recording());
+        const size_t before = list->EntryCount();
+        Press(QKeySequence(Qt::Key_F2));
+        BusTime.SetMs(ms += 900);
+        ASSERT_TRUE(WaitFor([&] { return list->EntryCount() > before + 100; }));
+        Press(QKeySequence(Qt::Key_F2));
+        ASSERT_FALSE(Main->Recording());
+        const QString path = Folder.filePath(QString::fromLatin1(c.Saved));
+        const qint64 count = qint64(list->EntryCount() - before);
+        EXPECT_TRUE(LogLines().contains(QStringLiteral("Aufzeichnung in \"%1\" beendet: %2 Nachrichten geschrieben").arg(path).arg(count)));
+        QString error;
+        const std::unique_ptr<TTraceReader> reader = OpenTrace(path, error);
+        ASSERT_TRUE(reader) << error.toStdString();
+        EXPECT_EQ(reader->Format(), c.Format);
+        TCanMsg frame;
+        int64_t timeUs, frames = 0;
+        while (reader->Next(frame, timeUs))
+            ++frames;
+        EXPECT_EQ(frames, count);
+        EXPECT_EQ(reader->MalformedCount(), 0);
+    }
+    EXPECT_TRUE(Prompts->Errors.isEmpty());
+}
+
+// A trace is saved in any format with a writer: the filter chosen or a typed extension
+// decides, ".csv" is the CAN-Log unless the CSV filter was chosen.
+TEST_F(RecordingWindowTest, TheProtokollSaveFollowsTheFilterOrTheExtension)
+{
+    TEmpfangForm* list = NewTraceList();
+    TCanMsg frame = {};
+    frame.Id = 0x123;
+    frame.Flags = 1;
+    frame.TimeSec = 5;
+    Main->CanDriverCanRxDEvent(0, &frame, 1);
+    const struct {
+        const char* Typed;
+        const char* Filter;
+        const char* Saved;
+        TTraceFormat Format;
+    } cases[] = {
+        {"a", "TRC (*.trc)", "a.trc", TTraceFormat::Trc},
+        {"b", "CSV (*.csv)", "b.csv", TTraceFormat::Csv},
+        {"c", "CAN-Log (*.csv)", "c.csv", TTraceFormat::CanLog},
+        {"d.csv", "", "d.csv", TTraceFormat::CanLog},
+        {"e.csv", "CSV (*.csv)", "e.csv", TTraceFormat::Csv},
+        {"f.csv", "TRC (*.trc)", "f.csv", TTraceFormat::CanLog},
+        {"g.log", "TRC (*.trc)", "g.log", TTraceFormat::Candump},
+        {"h.TRC", "", "h.TRC", TTraceFormat::Trc},
+        {"i.txt", "TRC (*.trc)", "i.txt", TTraceFormat::Trc},
+        {"j.txt", "", "j.txt", TTraceFormat::CanLog},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Prompts->FileNames = {Folder.filePath(QString::fromLatin1(c.Typed))};
+        Prompts->ChosenFilters = {QString::fromLatin1(c.Filter)};
+        list->SpeichernBtn->click();
+        QString error;
+        const std::unique_ptr<TTraceReader> reader = OpenTrace(Folder.filePath(QString::fromLatin1(c.Saved)), error);
+        ASSERT_TRUE(reader) << error.toStdString();
+        EXPECT_EQ(reader->Format(), c.Format);
+        TCanMsg read;
+        int64_t timeUs;
+        ASSERT_TRUE(reader->Next(read, timeUs));
+        EXPECT_EQ(read.Id, 0x123u);
+        EXPECT_FALSE(reader->Next(read, timeUs));
+    }
+    EXPECT_TRUE(Prompts->Errors.isEmpty());
+}
+
 TEST_F(RecordingWindowTest, TheProtokollViewSavesAsCandumpLogByExtension)
 {
     TEmpfangForm* list = NewTraceList();
@@ -149,7 +241,8 @@ TEST_F(RecordingWindowTest, TheProtokollViewSavesAsCandumpLogByExtension)
     const QString path = Folder.filePath("trace.LOG");
     Prompts->FileNames = {path};
     list->SpeichernBtn->click();
-    EXPECT_EQ(Prompts->FileDialogs.back().Filter, "CAN-Log (*.csv)|*.csv|candump-Log (*.log)|*.log|Alle Dateien (*.*)|*.*");
+    EXPECT_EQ(Prompts->FileDialogs.back().Filter,
+              "CAN-Log (*.csv)|*.csv|candump-Log (*.log)|*.log|CSV (*.csv)|*.csv|TRC (*.trc)|*.trc|Alle Dateien (*.*)|*.*");
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "(0000000005.250000) can0 123#1122\n(0004294967.295000) can0 18FEF100#R8\n");

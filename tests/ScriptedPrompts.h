@@ -14,6 +14,7 @@ public:
     QStringList Errors;
     QStringList Infos;
     std::deque<QString> FileNames;            // answers of the file dialogs; empty = cancel
+    std::deque<QString> ChosenFilters;        // the filter each file dialog that asks answers with; empty = none
     std::deque<QStringList> FileNameLists;    // answers of the dialogs for several files; empty = cancel
     QList<TFileDialogSetup> FileDialogs;      // how each file dialog was prepared
     std::function<int(QDialog&)> OnModal;     // default: the dialog is cancelled
@@ -48,6 +49,8 @@ private:
     QString NextFileName(const TFileDialogSetup& setup)
     {
         FileDialogs << setup;
+        if (setup.ChosenFilter)
+            *setup.ChosenFilter = NextAnswer(ChosenFilters);
         return NextAnswer(FileNames);
     }
 

@@ -162,7 +162,7 @@ TEST_F(SignalTableTest, CommandLineRefusesWrongArgumentsAndFilesItCannotRead)
         {{"--signale", ExampleDbc, Folder.filePath("fehlt.log")}, 1,
          QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: Die Datei ist nicht vorhanden.\n").arg(Folder.filePath("fehlt.log"))},
         {{"--signale", ExampleDbc, text}, 1,
-         QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC oder BLF).\n").arg(text)},
+         QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).\n").arg(text)},
     };
     for (const auto& c : cases) {
         const TRun run = RunTelvarin(c.Arguments);
@@ -256,7 +256,7 @@ TEST_F(SignalTableTest, ExportTellsWhatStandsInItsWay)
         QString Table;
         QString Error;
     } cases[] = {
-        {text, old, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC oder BLF).").arg(text)},
+        {text, old, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).").arg(text)},
         // A file where its folder should be.
         {recording, Folder.filePath("alt.csv/signale.csv"),
          QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.\n").arg(Folder.filePath("alt.csv/signale.csv"))},

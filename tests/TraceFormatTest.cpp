@@ -165,7 +165,7 @@ TEST(TraceFormatTest, TheFormatIsRecognisedByContent)
     }
     // A header alone is no recording, as with every text format.
     const QString empty = WriteTestFile(folder.filePath("leer.csv"), Header);
-    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC oder BLF).").arg(empty));
+    EXPECT_EQ(ReadTrace(empty).Error, QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).").arg(empty));
 }
 
 TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
@@ -183,9 +183,9 @@ TEST(TraceFormatTest, TheWrittenFormatFollowsTheExtension)
         const TTraceFormatInfo* info = WritableTraceFormat(QString::fromLatin1(c.Name));
         EXPECT_EQ(std::string(info ? info->Name : ""), c.Format);
     }
-    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv *.asc *.blf)|*.log *.csv *.asc *.blf|candump-Log (*.log)|*.log|"
-                                 "CAN-Log (*.csv)|*.csv|CSV (*.csv)|*.csv|Vector ASC (*.asc)|*.asc|BLF (*.blf)|*.blf|"
-                                 "Alle Dateien (*.*)|*.*");
+    EXPECT_EQ(TraceOpenFilter(), "Aufzeichnungen (*.log *.csv *.asc *.blf *.trc)|*.log *.csv *.asc *.blf *.trc|"
+                                 "candump-Log (*.log)|*.log|CAN-Log (*.csv)|*.csv|CSV (*.csv)|*.csv|"
+                                 "Vector ASC (*.asc)|*.asc|BLF (*.blf)|*.blf|TRC (*.trc)|*.trc|Alle Dateien (*.*)|*.*");
 }
 
 TEST(TraceFormatTest, ASaveReplacesAFileOnlyWhenWhole)

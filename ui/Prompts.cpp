@@ -35,6 +35,8 @@ QStringList AskFileNames(QWidget* parent, const TFileDialogSetup& setup, QFileDi
         dialog.selectFile(setup.FileName);
     if (dialog.exec() != QDialog::Accepted)
         return QStringList();
+    if (setup.ChosenFilter)
+        *setup.ChosenFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles();
 }
 

@@ -13,6 +13,7 @@ struct TFileDialogSetup {
     QString DefaultExt;   // without the dot
     QString FileName;     // proposed name
     QString Filter;       // "Beschreibung (*.csv)|*.csv|Alle Dateien (*.*)|*.*"
+    QString* ChosenFilter = nullptr;   // when given, receives the chosen filter: "Beschreibung (*.csv)"
 };
 
 // Every message box, file dialog and modal dialog goes through here, so tests can

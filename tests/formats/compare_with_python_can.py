@@ -3,7 +3,7 @@
 A table of frames is written by python-can in the format under test and converted by
 Telvarin, and written by python-can as a candump log and converted by Telvarin into the
 format; python-can reads every file Telvarin wrote and must find the table's frames.
-Usage: compare_with_python_can.py TELVARIN EXTENSION   (EXTENSION: csv, asc, blf, ...)"""
+Usage: compare_with_python_can.py TELVARIN EXTENSION   (EXTENSION: csv, asc, blf, trc, ...)"""
 
 import os
 import subprocess
@@ -35,6 +35,7 @@ READERS = {"csv": can.CSVReader, "log": can.CanutilsLogReader,
            "asc": lambda path: can.ASCReader(path, relative_timestamp=False), "blf": can.BLFReader}
 # What Telvarin tells on standard error reading python-can's file of the format.
 NOTES = {"asc": "1 Objekte anderer Art übersprungen\n"}   # "Start of measurement"
+WRITERS["trc"], READERS["trc"] = can.TRCWriter, can.TRCReader
 
 
 def messages():
@@ -82,6 +83,17 @@ def through_asc(row):
 KEEPS = {"asc": through_asc}
 
 
+def through_trc(rows):
+    """What python-can's TRC keeps: neither remote nor error frames, and times only as
+    offsets from the first frame (it writes no usable start time and reads none)."""
+    rows = [row for row in rows if not row[3] and not row[4]]
+    return [(round(row[0] - rows[0][0], 6),) + row[1:] for row in rows]
+
+
+# The frames each format keeps as python-can writes and reads it.
+KEPT = {"trc": through_trc}
+
+
 def convert(telvarin, source, target, notes=""):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
     run = subprocess.run([telvarin, "--konvertieren", source, target], capture_output=True, env=env, check=False)
@@ -95,6 +107,8 @@ def compare(what, got, expected, loose=False, keep=lambda row: row):
     if loose:
         got = [through_candump(row) for row in got]
         expected = [through_candump(row) for row in expected]
+    if sys.argv[2] in KEPT:
+        got, expected = KEPT[sys.argv[2]](got), KEPT[sys.argv[2]](expected)
     if len(got) != len(expected):
         sys.exit(f"{what}: {len(got)} frames, expected {len(expected)}")
     for number, (g, e) in enumerate(zip(got, expected)):
