@@ -45,7 +45,8 @@ TEST_F(RecordingWindowTest, FramesRecordedFromTheSimulatorReplayIntoAReceiveList
     EXPECT_TRUE(Main->actAufzeichnen->isChecked());
     EXPECT_EQ(Prompts->FileDialogs.back().DefaultExt, "log");
     EXPECT_EQ(Prompts->FileDialogs.back().Filter,
-              "candump-Log (*.log)|*.log|CSV (*.csv)|*.csv|TRC (*.trc)|*.trc|Alle Dateien (*.*)|*.*");
+              "candump-Log (*.log)|*.log|CSV (*.csv)|*.csv|Vector ASC (*.asc)|*.asc|BLF (*.blf)|*.blf|"
+              "TRC (*.trc)|*.trc|Alle Dateien (*.*)|*.*");
 
     Press(QKeySequence(Qt::Key_F2));
     ASSERT_TRUE(Main->Connection().Connected());
@@ -242,7 +243,8 @@ TEST_F(RecordingWindowTest, TheProtokollViewSavesAsCandumpLogByExtension)
     Prompts->FileNames = {path};
     list->SpeichernBtn->click();
     EXPECT_EQ(Prompts->FileDialogs.back().Filter,
-              "CAN-Log (*.csv)|*.csv|candump-Log (*.log)|*.log|CSV (*.csv)|*.csv|TRC (*.trc)|*.trc|Alle Dateien (*.*)|*.*");
+              "CAN-Log (*.csv)|*.csv|candump-Log (*.log)|*.log|CSV (*.csv)|*.csv|Vector ASC (*.asc)|*.asc|"
+              "BLF (*.blf)|*.blf|TRC (*.trc)|*.trc|Alle Dateien (*.*)|*.*");
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "(0000000005.250000) can0 123#1122\n(0004294967.295000) can0 18FEF100#R8\n");
