@@ -32,35 +32,13 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-bool Digits(std::string_view text, uint64_t limit, uint64_t& value, int base = 10)
-{
-    if (text.empty())
-        return false;
-    value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
-            return false;
-        value = value * uint64_t(base) + uint64_t(digit);
-        if (value > limit)
-            return false;
-    }
-    return true;
-}
-
 // A decimal number "123.4567": its whole part and its first `decimals` decimals as one
 // integer, rounded at the next decimal.
 bool Decimal(std::string_view text, int decimals, uint64_t wholeLimit, uint64_t& scaled)
 {
     const size_t point = text.find('.');
     uint64_t whole;
-    if (!Digits(text.substr(0, point), wholeLimit, whole))
+    if (!ParseUnsigned(text.substr(0, point), 10, wholeLimit, whole))
         return false;
     uint64_t fraction = 0;
     std::string_view rest = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
@@ -112,7 +90,7 @@ bool StartTimeUs(std::string_view text, int64_t& us)
 bool HexByte(std::string_view text, uint8_t& value)
 {
     uint64_t byte;
-    if (text.size() != 2 || !Digits(text, 0xFF, byte, 16))
+    if (text.size() != 2 || !ParseUnsigned(text, 16, 0xFF, byte))
         return false;
     value = uint8_t(byte);
     return true;
@@ -285,23 +263,23 @@ TTextLine TTrcReader::ParseLine(std::string_view line, TCanMsg& frame, int64_t& 
         bool valid = true;
         switch (Columns[size_t(i)]) {
         case 'N':
-            valid = Digits(NumberedWithParenthesis && token.ends_with(')') ? token.substr(0, token.size() - 1) : token,
-                           UINT64_MAX / 10, ignored)
+            valid = ParseUnsigned(NumberedWithParenthesis && token.ends_with(')') ? token.substr(0, token.size() - 1) : token,
+                                  10, UINT64_MAX / 10, ignored)
                     && (!NumberedWithParenthesis || token.ends_with(')'));
             break;
         case 'B':
-            valid = Digits(token, 255, ignored);
+            valid = ParseUnsigned(token, 10, 255, ignored);
             break;
         case 'I':
             extended = token.size() > 4;
-            valid = token.size() <= 8 && Digits(token, extended ? MaxExtendedId : MaxStandardId, id, 16);
+            valid = token.size() <= 8 && ParseUnsigned(token, 16, extended ? MaxExtendedId : MaxStandardId, id);
             break;
         case 'd':
             valid = token == "Rx" || token == "Tx";
             break;
         case 'L':
         case 'l':
-            valid = Digits(token, LengthIsDlc ? 15 : 8, length);
+            valid = ParseUnsigned(token, 10, LengthIsDlc ? 15 : 8, length);
             break;
         default:   // the time and type, read above; the reserved column
             break;

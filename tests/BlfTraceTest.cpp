@@ -4,6 +4,7 @@
 #include "tests/DriverFrames.h"
 #include "tests/FileSizeLimit.h"
 #include "tests/TestFiles.h"
+#include "tests/TraceFiles.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -100,32 +101,6 @@ std::string Container(const std::string& objects, uint32_t claimedSize)
 std::string Container(const std::string& objects)
 {
     return Container(objects, uint32_t(objects.size()));
-}
-
-struct ReadBack {
-    std::unique_ptr<TTraceReader> Reader;
-    QString Error;
-    std::vector<TCanMsg> Frames;
-    std::vector<uint32_t> Ids() const
-    {
-        std::vector<uint32_t> ids;
-        for (const TCanMsg& frame : Frames)
-            ids.push_back(frame.Id);
-        return ids;
-    }
-};
-
-ReadBack ReadTrace(const QString& path)
-{
-    ReadBack back;
-    back.Reader = OpenTrace(path, back.Error);
-    TCanMsg frame;
-    int64_t timeUs;
-    while (back.Reader && back.Reader->Next(frame, timeUs)) {
-        EXPECT_EQ(timeUs, int64_t(frame.TimeSec) * 1'000'000 + frame.TimeUSec);
-        back.Frames.push_back(frame);
-    }
-    return back;
 }
 
 long PeakRssKiB()

@@ -3,6 +3,7 @@
 #include "core/TraceFormat.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,16 +24,26 @@ struct ReadBack {
     std::unique_ptr<TTraceReader> Reader;
     QString Error;
     std::vector<TCanMsg> Frames;
+    std::vector<uint32_t> Ids() const
+    {
+        std::vector<uint32_t> ids;
+        for (const TCanMsg& frame : Frames)
+            ids.push_back(frame.Id);
+        return ids;
+    }
 };
 
-// Every frame of the trace at `path`, opened as the replay opens it.
+// Every frame of the trace at `path`, opened as the replay opens it; the time a reader
+// gives beside a frame is the frame's own.
 inline ReadBack ReadTrace(const QString& path)
 {
     ReadBack back;
     back.Reader = OpenTrace(path, back.Error);
     TCanMsg frame;
     int64_t timeUs;
-    while (back.Reader && back.Reader->Next(frame, timeUs))
+    while (back.Reader && back.Reader->Next(frame, timeUs)) {
+        EXPECT_EQ(timeUs, int64_t(frame.TimeSec) * 1'000'000 + frame.TimeUSec);
         back.Frames.push_back(frame);
+    }
     return back;
 }

@@ -1,6 +1,7 @@
 #include "core/TraceFormat.h"
 #include "tests/DriverFrames.h"
 #include "tests/TestFiles.h"
+#include "tests/TraceFiles.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,25 +18,6 @@ std::string Written(const std::vector<TCanMsg>& frames)
         EXPECT_EQ(writer->Write(frame, out), 1);
     writer->Finish(out);
     return out;
-}
-
-struct ReadBack {
-    std::unique_ptr<TTraceReader> Reader;
-    QString Error;
-    std::vector<TCanMsg> Frames;
-};
-
-ReadBack ReadTrace(const QString& path)
-{
-    ReadBack back;
-    back.Reader = OpenTrace(path, back.Error);
-    TCanMsg frame;
-    int64_t timeUs;
-    while (back.Reader && back.Reader->Next(frame, timeUs)) {
-        EXPECT_EQ(timeUs, int64_t(frame.TimeSec) * 1'000'000 + frame.TimeUSec);
-        back.Frames.push_back(frame);
-    }
-    return back;
 }
 
 constexpr char WrittenHeader[] = ";$FILEVERSION=2.1\r\n"
