@@ -10,6 +10,7 @@ namespace {
 
 constexpr size_t FileHeaderSize = 144;
 constexpr size_t FileHeaderFields = 72;   // what is read of it; the rest is zeros
+constexpr std::string_view ObjectMark = "LOBJ";
 constexpr size_t BaseHeaderSize = 16;     // "LOBJ", header size, header version, object size, object type
 constexpr size_t ContainerHeaderSize = 32;
 constexpr size_t CanBodySize = 16;
@@ -135,7 +136,7 @@ bool TBlfReader::Next(TCanMsg& frame, int64_t& timeUs)
                 break;
         }
         if (!LoadContainer()) {
-            if (Error.isEmpty() && !ContainerNoted && std::search(Objects.data() + Pos, Objects.data() + End, "LOBJ", "LOBJ" + 4) != Objects.data() + End)
+            if (Error.isEmpty() && !ContainerNoted && std::search(Objects.data() + Pos, Objects.data() + End, ObjectMark.begin(), ObjectMark.end()) != Objects.data() + End)
                 Malformed("Die Datei endet in einem Objekt");
             Pos = End = 0;
             return false;
@@ -148,12 +149,12 @@ TBlfReader::TObject TBlfReader::ParseObject(TCanMsg& frame, int64_t& timeUs)
 {
     const char* data = Objects.data();
     const char* window = data + Pos + 7 + 4;   // Next leaves at least a base header here
-    const char* at = IsObjectMark(data + Pos) ? data + Pos : std::search(data + Pos, window, "LOBJ", "LOBJ" + 4);
+    const char* at = IsObjectMark(data + Pos) ? data + Pos : std::search(data + Pos, window, ObjectMark.begin(), ObjectMark.end());
     if (at == window) {
         if (!Resyncing)
             Malformed("Objekt ohne Kennung LOBJ im Container");
         Resyncing = true;
-        at = std::search(data + Pos + 1, data + End, "LOBJ", "LOBJ" + 4);
+        at = std::search(data + Pos + 1, data + End, ObjectMark.begin(), ObjectMark.end());
         Pos = at == data + End ? End - 3 : size_t(at - data);   // the mark may begin in the last bytes
         return TObject::Other;
     }
@@ -287,7 +288,8 @@ bool TBlfReader::LoadContainer()
 void TBlfReader::Unpack(uint16_t method, uint32_t unpackedSize, size_t packedSize)
 {
     const size_t carried = End - Pos;
-    std::memmove(Objects.data(), Objects.data() + Pos, carried);
+    if (carried)   // an empty buffer has no data pointer to move from
+        std::memmove(Objects.data(), Objects.data() + Pos, carried);
     Objects.resize(std::max(Objects.size(), carried + (method == Zlib ? unpackedSize : packedSize)));
     Pos = 0;
     size_t produced;
@@ -340,7 +342,7 @@ int64_t TBlfReader::FindObjectFrom(int64_t offset)
         const int64_t size = std::min(Block, FileSize - offset);
         if (!ReadAt(offset, Packed.data(), size))
             return FileSize;
-        const char* found = std::search(Packed.data(), Packed.data() + size, "LOBJ", "LOBJ" + 4);
+        const char* found = std::search(Packed.data(), Packed.data() + size, ObjectMark.begin(), ObjectMark.end());
         if (found != Packed.data() + size)
             return offset + (found - Packed.data());
         offset += size - 3;

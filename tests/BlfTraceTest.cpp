@@ -287,7 +287,8 @@ TEST_F(BlfTraceTest, ATruncatedFileReadsUpToWhereItEnds)
     for (const TCanMsg& frame : frames)
         if (const int added = writer.Write(frame, file))
             wholeEnds.emplace_back(file.size(), whole += added);
-    wholeEnds.emplace_back(file.size(), whole += writer.Flush(file));
+    whole += writer.Flush(file);   // before file.size() is read: argument order is unspecified
+    wholeEnds.emplace_back(file.size(), whole);
     ASSERT_GE(wholeEnds.size(), 2u);
     ASSERT_EQ(whole, 6000);
     for (size_t cut = 150; cut <= file.size(); cut += cut < 400 ? 1 : 4999) {

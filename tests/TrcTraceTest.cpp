@@ -188,7 +188,8 @@ TEST(TrcTraceTest, SkipsAndCountsMalformedLinesAndGarbage)
     };
     for (const char* line : bad)
         content += QByteArray(line) + "\r\n";
-    content += QByteArray("\x00\xff\xfe garbage \x01\x02", 16) + "\r\n";
+    const char garbage[] = "\x00\xff\xfe garbage \x01\x02";
+    content += QByteArray(garbage, sizeof garbage - 1) + "\r\n";
     content += QByteArray(5000, 'x') + "\r\n";
     content += "      3         2.500 DT  1     0101 Rx -  1    02\r\n";
     QTemporaryDir folder;
