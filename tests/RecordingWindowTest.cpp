@@ -142,6 +142,8 @@ TEST_F(RecordingWindowTest, TheRecordingIsWrittenInTheFormatChosen)
         TTraceFormat Format;
     } cases[] = {
         {"rec", "TRC (*.trc)", "rec.trc", TTraceFormat::Trc},
+        {"rec", "Vector ASC (*.asc)", "rec.asc", TTraceFormat::Asc},
+        {"rec", "BLF (*.blf)", "rec.blf", TTraceFormat::Blf},
         {"rec.csv", "", "rec.csv", TTraceFormat::Csv},
         {"rec.log", "TRC (*.trc)", "rec.log", TTraceFormat::Candump},
         {"rec", "", "rec", TTraceFormat::Candump},
