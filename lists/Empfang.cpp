@@ -64,7 +64,7 @@ const QString GridHint = QStringList({
 const QString NameHint = QStringLiteral("Nachricht - Name der Nachricht in der Datenbank");
 const QString SignalHint = QStringList({
     QStringLiteral("ID - Identifier"),
-    QStringLiteral("Nachricht - Name der Nachricht in der Datenbank"),
+    NameHint,
     QStringLiteral("Signal - Name des Signals"),
     QStringLiteral("Wert - physikalischer Wert mit Einheit oder Werttext"),
     QStringLiteral("Rohwert - die Bits des Signals als Zahl")}).join(QLatin1Char('\n'));

@@ -9,6 +9,14 @@
 
 namespace {
 
+// A file dialog's answer: the name typed and the filter chosen, and what should come of it.
+struct TChosenFile {
+    const char* Typed;
+    const char* Filter;
+    const char* Saved;
+    TTraceFormat Format;
+};
+
 // The main window on the simulator alone, on time the test moves, with the log window open.
 class RecordingWindowTest : public MainFormFixture {
 protected:
@@ -28,6 +36,12 @@ protected:
         auto* list = qobject_cast<TEmpfangForm*>(Main->ChildWindows().front());
         list->ProtokollRadio->click();
         return list;
+    }
+
+    void AnswerFileDialog(const TChosenFile& answer)
+    {
+        Prompts->FileNames = {Folder.filePath(QString::fromLatin1(answer.Typed))};
+        Prompts->ChosenFilters = {QString::fromLatin1(answer.Filter)};
     }
 
     QStringList LogLines() const { return qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines(); }
@@ -135,12 +149,7 @@ TEST_F(RecordingWindowTest, AFailedWriteStopsTheRecordingWithAnErrorBoxNamingThe
 // The filter chosen or a typed extension decides the format of a recording.
 TEST_F(RecordingWindowTest, TheRecordingIsWrittenInTheFormatChosen)
 {
-    const struct {
-        const char* Typed;
-        const char* Filter;
-        const char* Saved;
-        TTraceFormat Format;
-    } cases[] = {
+    const TChosenFile cases[] = {
         {"rec", "TRC (*.trc)", "rec.trc", TTraceFormat::Trc},
         {"rec", "Vector ASC (*.asc)", "rec.asc", TTraceFormat::Asc},
         {"rec", "BLF (*.blf)", "rec.blf", TTraceFormat::Blf},
@@ -152,8 +161,7 @@ TEST_F(RecordingWindowTest, TheRecordingIsWrittenInTheFormatChosen)
     int64_t ms = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed);
-        Prompts->FileNames = {Folder.filePath(QString::fromLatin1(c.Typed))};
-        Prompts->ChosenFilters = {QString::fromLatin1(c.Filter)};
+        AnswerFileDialog(c);
         Main->actAufzeichnen->trigger();
         ASSERT_TRUE(Main->Recording());
         const size_t before = list->EntryCount();
@@ -189,12 +197,7 @@ TEST_F(RecordingWindowTest, TheProtokollSaveFollowsTheFilterOrTheExtension)
     frame.Flags = 1;
     frame.TimeSec = 5;
     Main->CanDriverCanRxDEvent(0, &frame, 1);
-    const struct {
-        const char* Typed;
-        const char* Filter;
-        const char* Saved;
-        TTraceFormat Format;
-    } cases[] = {
+    const TChosenFile cases[] = {
         {"a", "TRC (*.trc)", "a.trc", TTraceFormat::Trc},
         {"b", "CSV (*.csv)", "b.csv", TTraceFormat::Csv},
         {"c", "CAN-Log (*.csv)", "c.csv", TTraceFormat::CanLog},
@@ -208,8 +211,7 @@ TEST_F(RecordingWindowTest, TheProtokollSaveFollowsTheFilterOrTheExtension)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed);
-        Prompts->FileNames = {Folder.filePath(QString::fromLatin1(c.Typed))};
-        Prompts->ChosenFilters = {QString::fromLatin1(c.Filter)};
+        AnswerFileDialog(c);
         list->SpeichernBtn->click();
         QString error;
         const std::unique_ptr<TTraceReader> reader = OpenTrace(Folder.filePath(QString::fromLatin1(c.Saved)), error);
