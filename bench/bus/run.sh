@@ -2,14 +2,15 @@
 # The whole program on a real virtualcan bus, next to a bare counting receiver (the floor).
 #
 #   bench/bus/run.sh [--rate N] [--dlc N] [--seconds S]
-#                    [--layout two-lists|two-lists-dbc|two-lists-insight|one-list-filter|none]
+#                    [--layout two-lists|two-lists-dbc|two-lists-insight|standard-mix|one-list-filter|none]
 #                    [--simulator] [--no-stall] [--runs N] [--build DIR] [--out DIR]
 #
 # Starts a virtualcan server, Telvarin on a virtual display with the layout's settings
 # file (connected with F2; in "two-lists" the right list is switched to "Protokoll";
 # "two-lists-dbc" is that with busbench.dbc loaded, which names every identifier sent;
 # "two-lists-insight" is "two-lists" with a filter, the timing columns and the highlight of
-# changed bytes in each list;
+# changed bytes in each list; "standard-mix" is "two-lists" with one instrument of each kind
+# below them (gauge, plot, value display, bit lamps) on three of the identifiers sent;
 # "one-list-filter" is one "ID Liste" whose filter keeps one of the 64 identifiers sent), the
 # floor receiver and a sender of N frames/s with N data bytes for S seconds (--rate 0:
 # nobody sends, the idle case). --simulator connects Telvarin to its built-in simulator
@@ -78,9 +79,13 @@ run_once() {
   local wid; wid=$(xdotool search --sync --onlyvisible --name '^Telvarin$' | head -1)
   sleep 1.5
   xdotool windowfocus --sync "$wid" key F2
-  if [ "${layout#two-lists}" != "$layout" ]; then
+  if [ "${layout#two-lists}" != "$layout" ] || [ "$layout" = standard-mix ]; then
     # The "Protokoll" button of the right list (window at 670,0 in the MDI area).
     xdotool mousemove --window "$wid" $PROTOKOLL_X $PROTOKOLL_Y click 1
+  fi
+  if [ "$layout" = standard-mix ]; then
+    # The plot's "Aktiv" box, so that it draws.
+    xdotool mousemove --window "$wid" $AKTIV_X $AKTIV_Y click 1
   fi
   local floor=0
   if [ $simulator = 0 ]; then
@@ -128,6 +133,8 @@ run_once() {
 
 # Where the right list's "Protokoll" button lies in the main window.
 PROTOKOLL_X=${PROTOKOLL_X:-779} PROTOKOLL_Y=${PROTOKOLL_Y:-140}
+# Where the plot's "Aktiv" box lies in "standard-mix".
+AKTIV_X=${AKTIV_X:-270} AKTIV_Y=${AKTIV_Y:-596}
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; reports in $out"
 printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s\n' \
   run case "Telv%" "floor%" "Xvfb%" ratio sent "Telv rx" "floor rx" "lagT" "lagF" "stall" "gridp/s"
