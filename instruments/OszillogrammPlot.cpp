@@ -4,6 +4,19 @@
 
 #include <QPainter>
 
+namespace {
+
+void FillRuns(QPainter& painter, const Plot::TSegment& segment)
+{
+    const Plot::TColumnRuns runs = Plot::ColumnRuns(segment);
+    for (int i = 0; i < runs.Count; ++i) {
+        const Plot::TColumnRun& run = runs.Runs[i];
+        painter.fillRect(run.X, run.Top, 1, run.Bottom - run.Top + 1, TOszillogrammPlot::TraceColor);
+    }
+}
+
+} // namespace
+
 TOszillogrammPlot::TOszillogrammPlot(const TSampleStore& samples, QWidget* parent)
     : QWidget(parent), Samples(samples)
 {
@@ -47,13 +60,22 @@ void TOszillogrammPlot::PaintTrace(QPainter& painter)
     const int firstColumn = Plot::Width - int(shown);
     const int32_t scale = Samples.Scale();
     int64_t previous = *Plot::Row(Samples[count - shown - 1].Value, Min, Max, scale);
+    // At one device pixel per pixel, runs down the columns fill the line's very pixels; a
+    // scaled painter widens lines its own way, so it draws them.
+    const bool fillRuns = painter.deviceTransform().type() <= QTransform::TxTranslate;
     Trace.clear();
     for (int x = firstColumn; x < Plot::Width; ++x) {
         const int64_t row = *Plot::Row(Samples[count - Plot::Width + x].Value, Min, Max, scale);
-        if (const auto segment = Plot::Segment(x, previous, row))
-            Trace.emplace_back(segment->X0, segment->Y0, segment->X1, segment->Y1);
+        if (const auto segment = Plot::Segment(x, previous, row)) {
+            if (fillRuns)
+                FillRuns(painter, *segment);
+            else
+                Trace.emplace_back(segment->X0, segment->Y0, segment->X1, segment->Y1);
+        }
         previous = row;
     }
-    painter.setPen(QPen(TraceColor, 1));
-    painter.drawLines(Trace.data(), int(Trace.size()));
+    if (!Trace.empty()) {
+        painter.setPen(QPen(TraceColor, 1));
+        painter.drawLines(Trace.data(), int(Trace.size()));
+    }
 }

@@ -334,6 +334,33 @@ TEST_F(OszillogrammPlotTest, AValueFarOffTheScaleStillDrawsItsVisiblePart)
     EXPECT_EQ(TraceColumns(image, 0), std::set<int>{399});
 }
 
+TEST(OszillogrammPlotRuns, FillTheVeryPixelsOfAOnePixelLine)
+{
+    // Every segment the plot can draw: within a column or over two, rows cut to -1..Height.
+    const QColor background(0, 0, 0);
+    for (int columns = 0; columns <= 1; ++columns)
+        for (int y0 = -1; y0 <= Plot::Height; ++y0)
+            for (int y1 = -1; y1 <= Plot::Height; ++y1) {
+                const Plot::TSegment segment{2 - columns, y0, 2, y1};
+                QImage line(4, Plot::Height, QImage::Format_RGB32);
+                QImage runs = line;
+                line.fill(background);
+                runs.fill(background);
+                QPainter linePainter(&line);
+                linePainter.setPen(QPen(TOszillogrammPlot::TraceColor, 1));
+                linePainter.drawLine(segment.X0, segment.Y0, segment.X1, segment.Y1);
+                linePainter.end();
+                QPainter runPainter(&runs);
+                const Plot::TColumnRuns columnRuns = Plot::ColumnRuns(segment);
+                for (int i = 0; i < columnRuns.Count; ++i) {
+                    const Plot::TColumnRun& run = columnRuns.Runs[i];
+                    runPainter.fillRect(run.X, run.Top, 1, run.Bottom - run.Top + 1, TOszillogrammPlot::TraceColor);
+                }
+                runPainter.end();
+                ASSERT_TRUE(line == runs) << columns << " columns, " << y0 << " to " << y1;
+            }
+}
+
 // --- the bit indicator's lamps
 
 class LampColumnTest : public ::testing::Test {
