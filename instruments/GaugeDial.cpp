@@ -120,7 +120,13 @@ void TGaugeDial::paintEvent(QPaintEvent* event)
     const QRegion& painted = event->region();
     const QRect area = NeedleArea();
     QPainter painter(this);
-    painter.drawPixmap(0, 0, DialPicture);
+    // Rectangle by rectangle the picture is a plain copy; under a clip of several it would be
+    // blended span by span, split over Qt's worker threads.
+    for (const QRect& part : painted) {
+        painter.setClipRect(part);
+        painter.drawPixmap(0, 0, DialPicture);
+    }
+    painter.setClipping(false);
     if (painted.intersects(area)) {
         painter.setRenderHint(QPainter::Antialiasing);
         PaintNeedle(painter);
