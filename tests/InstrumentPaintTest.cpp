@@ -334,6 +334,44 @@ TEST_F(OszillogrammPlotTest, AValueFarOffTheScaleStillDrawsItsVisiblePart)
     EXPECT_EQ(TraceColumns(image, 0), std::set<int>{399});
 }
 
+TEST_F(OszillogrammPlotTest, PicturePixelsAreThoseOfTheGridFillsAndOnePixelLines)
+{
+    // Jumps of every size, and values far off the scale at both ends.
+    uint32_t state = 12345;
+    for (int i = 0; i < 437; ++i) {
+        state = state * 1103515245u + 12345u;
+        const int32_t value = i % 50 == 7 ? INT32_MAX : i % 50 == 31 ? -2000000 : int32_t(state >> 8) % 12000 - 1000;
+        Add(value);
+    }
+    // The same screen drawn through a painter: grid fills, then a one-pixel line per segment.
+    QImage drawn(Plot.size(), QImage::Format_RGB32);
+    QPainter painter(&drawn);
+    painter.fillRect(drawn.rect(), TOszillogrammPlot::Background);
+    for (int x = 0; x < Plot::Width; ++x)
+        if (Plot::IsGridColumn(x + Plot::GridOffset(Samples.Count())))
+            painter.fillRect(x, 0, 1, Plot::Height, TOszillogrammPlot::GridColor);
+    for (int y = 0; y < Plot::Height; y += Plot::GridStep)
+        painter.fillRect(0, y, Plot::Width, 1, TOszillogrammPlot::GridColor);
+    painter.setPen(QPen(TOszillogrammPlot::TraceColor, 1));
+    const size_t count = Samples.Count();
+    for (int x = 0; x < Plot::Width; ++x) {
+        const int64_t from = *Plot::Row(Samples[count - Plot::Width + x - 1].Value, 0, 10000);
+        const int64_t to = *Plot::Row(Samples[count - Plot::Width + x].Value, 0, 10000);
+        if (const auto segment = Plot::Segment(x, from, to))
+            painter.drawLine(segment->X0, segment->Y0, segment->X1, segment->Y1);
+    }
+    painter.end();
+    EXPECT_TRUE(Rendered(Plot) == drawn);
+
+    // At pixel ratio 2 the painter draws: the trace is there too.
+    const QImage twice = Rendered(Plot, 2);
+    int traced = 0;
+    for (int y = 0; y < twice.height(); ++y)
+        for (int x = 0; x < twice.width(); ++x)
+            traced += twice.pixelColor(x, y) == TOszillogrammPlot::TraceColor;
+    EXPECT_GT(traced, 2 * 400);
+}
+
 TEST(OszillogrammPlotRuns, FillTheVeryPixelsOfAOnePixelLine)
 {
     // Every segment the plot can draw: within a column or over two, rows cut to -1..Height.
