@@ -31,14 +31,8 @@ void TOszillogrammPlot::paintEvent(QPaintEvent*)
         painter.drawImage(0, 0, Picture);
         return;
     }
-    // A scaled painter widens lines its own way: it draws them.
     PaintGrid(painter);
-    std::vector<QLine> lines;
-    lines.reserve(Trace.size());
-    for (const Plot::TSegment& segment : Trace)
-        lines.emplace_back(segment.X0, segment.Y0, segment.X1, segment.Y1);
-    painter.setPen(QPen(TraceColor, 1));
-    painter.drawLines(lines.data(), int(lines.size()));
+    PaintTrace(painter);
 }
 
 void TOszillogrammPlot::PaintGrid(QPainter& painter) const
@@ -50,6 +44,17 @@ void TOszillogrammPlot::PaintGrid(QPainter& painter) const
             painter.fillRect(x, 0, 1, Plot::Height, GridColor);
     for (int y = 0; y < Plot::Height; y += Plot::GridStep)
         painter.fillRect(0, y, Plot::Width, 1, GridColor);
+}
+
+void TOszillogrammPlot::PaintTrace(QPainter& painter) const
+{
+    // A scaled painter widens lines its own way: it draws them.
+    std::vector<QLine> lines;
+    lines.reserve(Trace.size());
+    for (const Plot::TSegment& segment : Trace)
+        lines.emplace_back(segment.X0, segment.Y0, segment.X1, segment.Y1);
+    painter.setPen(QPen(TraceColor, 1));
+    painter.drawLines(lines.data(), int(lines.size()));
 }
 
 void TOszillogrammPlot::WritePicture()

@@ -34,6 +34,7 @@ protected:
 private:
     void CollectTrace();
     void PaintGrid(QPainter& painter) const;
+    void PaintTrace(QPainter& painter) const;
     void WritePicture();
 
     const TSampleStore& Samples;

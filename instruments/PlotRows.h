@@ -41,7 +41,7 @@ std::optional<TSegment> Segment(int x, int64_t fromRow, int64_t toRow);
 // The pixels a one-pixel line along a segment lights, as runs down single columns (rows
 // Top to Bottom, both lit): within one column one run from end to end; over two columns
 // the first column from the start up to the row before the end's (the start alone when
-// level), and the end alone in the second. Filling them costs far less than the line.
+// level), and the end alone in the second.
 struct TColumnRun {
     int X, Top, Bottom;
 };

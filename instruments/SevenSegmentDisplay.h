@@ -48,6 +48,6 @@ private:
     int DigitLineWidth = 4;
     int DigitHeight = 50;
     int DigitWidth = 28;
-    // What the screen shows per position; a position painted in part matches no reading.
+    // What the screen shows per position; empty where a paint left parts of two characters.
     std::array<std::optional<SevenSegment::TPosition>, SevenSegment::NumDigits> Shown{};
 };
