@@ -18,7 +18,7 @@ TAnalogInstrumentForm::TAnalogInstrumentForm(TChildOwner& owner)
     setPalette(white);
     SetNoCloseNoMaximise();
     CreatePopupMenu(QStringLiteral("Konfigurieren"));
-    SetDirtyWidget(Gauge);
+    SetRepaint([this] { Gauge->UpdateNeedle(); });
     Gauge->move(0, 0);
     ApplyState(TAnalogInstrumentState());
     AddToWindowMenu();

@@ -14,7 +14,7 @@ TBitIndikatorForm::TBitIndikatorForm(TChildOwner& owner)
     setWindowTitle(initial.Name);
     SetNoCloseNoMaximise();
     CreatePopupMenu(QStringLiteral("Konfiguration"));
-    SetDirtyWidget(Lamps);
+    SetRepaint([this] { Lamps->UpdateChangedLamps(); });
     Lamps->move(0, 0);
     Core.SignalRawBits = true;   // the lamps show the signal's bits as they stand in the frame
     Core.MessageId = initial.NachrichtenID;

@@ -1,6 +1,7 @@
 #include "instruments/GaugeDial.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -11,6 +12,8 @@ namespace {
 
 constexpr double StartAngle = 225;   // degrees counter-clockwise from three o'clock
 constexpr double SweepAngle = 270;   // clockwise
+const QPointF ShadowOffset(1.5, 2.5);   // the needle's shadow falls down and to the right
+constexpr int AntialiasMargin = 2;
 
 double AngleOf(double fraction)
 {
@@ -95,7 +98,15 @@ QFont TGaugeDial::LabelFont() const
     return labels;
 }
 
-void TGaugeDial::paintEvent(QPaintEvent*)
+void TGaugeDial::UpdateNeedle()
+{
+    const QRect area = NeedleArea();
+    if (WholeNeedle == NeedleValue && NeedleOnScreen == QRegion(area))
+        return;
+    update(NeedleOnScreen.united(area));
+}
+
+void TGaugeDial::paintEvent(QPaintEvent* event)
 {
     const qreal ratio = devicePixelRatioF();
     if (DialPicture.isNull() || DialPicture.devicePixelRatio() != ratio) {
@@ -106,12 +117,25 @@ void TGaugeDial::paintEvent(QPaintEvent*)
         dial.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         PaintDial(dial);
     }
+    const QRegion& painted = event->region();
+    const QRect area = NeedleArea();
     QPainter painter(this);
-    painter.drawPixmap(0, 0, DialPicture);
-    if (GaugeScale.HasNeedle()) {
+    // Rectangle by rectangle the picture is a plain copy; under a clip of several it would be
+    // blended span by span, split over Qt's worker threads.
+    for (const QRect& part : painted) {
+        painter.setClipRect(part);
+        painter.drawPixmap(0, 0, DialPicture);
+    }
+    painter.setClipping(false);
+    if (painted.intersects(area)) {
         painter.setRenderHint(QPainter::Antialiasing);
         PaintNeedle(painter);
     }
+    // Outside the painted region the screen keeps what earlier paints left.
+    NeedleOnScreen = NeedleOnScreen.subtracted(painted).united(painted.intersected(area));
+    WholeNeedle.reset();
+    if (QRegion(area).subtracted(painted).isEmpty())
+        WholeNeedle = NeedleValue;
 }
 
 void TGaugeDial::PaintDial(QPainter& painter) const
@@ -223,17 +247,14 @@ void TGaugeDial::PaintTicks(QPainter& painter) const
     }
 }
 
-void TGaugeDial::PaintNeedle(QPainter& painter) const
+QPainterPath TGaugeDial::NeedlePath() const
 {
-    const double half = Size.Pixels / 2.0;
-    const QPointF centre(half, half);
-    const double fraction = GaugeScale.ArcFraction(NeedleValue);
     const double length = TickRadius() - 3;
     const double tail = length * 0.18;
     const double base = Size.LineWidth + 1.5;
     const double tip = std::max(0.6, Size.LineWidth / 2.5);
 
-    // Drawn pointing right from the pivot, then turned onto the scale.
+    // Pointing right from the pivot; the painter turns it onto the scale.
     QPainterPath needle;
     needle.moveTo(-tail, -base * 0.8);
     needle.lineTo(0, -base);
@@ -242,6 +263,30 @@ void TGaugeDial::PaintNeedle(QPainter& painter) const
     needle.lineTo(0, base);
     needle.lineTo(-tail, base * 0.8);
     needle.closeSubpath();
+    return needle;
+}
+
+QRect TGaugeDial::NeedleArea() const
+{
+    if (!GaugeScale.HasNeedle())
+        return {};
+    const double half = Size.Pixels / 2.0;
+    QTransform turn;
+    turn.translate(half, half);
+    turn.rotate(-AngleOf(GaugeScale.ArcFraction(NeedleValue)));
+    const QRectF needle = turn.map(NeedlePath()).boundingRect();
+    const double hub = CenterRadius + 1;
+    const QRectF all = needle.united(needle.translated(ShadowOffset))
+                           .united(QRectF(half - hub, half - hub, 2 * hub, 2 * hub));
+    return all.toAlignedRect().adjusted(-AntialiasMargin, -AntialiasMargin, AntialiasMargin, AntialiasMargin);
+}
+
+void TGaugeDial::PaintNeedle(QPainter& painter) const
+{
+    const double half = Size.Pixels / 2.0;
+    const QPointF centre(half, half);
+    const double fraction = GaugeScale.ArcFraction(NeedleValue);
+    const QPainterPath needle = NeedlePath();
 
     painter.save();
     painter.translate(centre);
@@ -250,7 +295,7 @@ void TGaugeDial::PaintNeedle(QPainter& painter) const
     painter.setBrush(QColor(0, 0, 0, 55));
     painter.save();
     painter.rotate(AngleOf(fraction));
-    painter.translate(1.5, 2.5);
+    painter.translate(ShadowOffset);
     painter.rotate(-AngleOf(fraction));
     painter.drawPath(needle);   // shadow, cast down and to the right
     painter.restore();

@@ -4,15 +4,17 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 // A round needle gauge: a 270-degree scale running clockwise from the lower left over
 // the top to the lower right, main ticks with integer labels, sub ticks, three coloured
 // range bands, the unit caption and a needle held at the ends of the scale. It knows
 // nothing of frames or terms; whoever owns it sets the scale and the needle's value.
 // Everything but the needle is drawn once into a picture at the screen's pixel ratio,
-// so moving the needle repaints little.
+// so moving the needle repaints little: UpdateNeedle repaints only where it was and is.
 class TGaugeDial : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +42,8 @@ public:
     float Position() const { return NeedleValue; }
     // Readings may come thousands of times a second: the owner repaints when it sees fit.
     void SetPosition(float value) { NeedleValue = value; }
+    // Asks for a repaint of the needle's old and new place, nothing if it stands where painted.
+    void UpdateNeedle();
 
     // Radius of the tick ring's outer edge, and the screen point of a place on the arc.
     double TickRadius() const;
@@ -54,6 +58,9 @@ private:
     void PaintBands(QPainter& painter) const;
     void PaintTicks(QPainter& painter) const;
     void PaintNeedle(QPainter& painter) const;
+    // What the needle, its shadow and the hub may touch, antialiasing included.
+    QRect NeedleArea() const;
+    QPainterPath NeedlePath() const;
     QFont LabelFont() const;
 
     TGaugeScale GaugeScale;
@@ -63,4 +70,6 @@ private:
     QString Unit = QStringLiteral("x");
     float NeedleValue = 0;
     QPixmap DialPicture;   // all but the needle; null when it needs drawing again
+    QRegion NeedleOnScreen;              // where the paints so far left needle pixels
+    std::optional<float> WholeNeedle;    // the value the last paint drew the whole needle of
 };

@@ -19,8 +19,8 @@ TInstrumentForm::TInstrumentForm(TChildOwner& owner)
     RefreshTimer.setSingleShot(true);
     RefreshTimer.setInterval(RefreshMs);
     connect(&RefreshTimer, &QTimer::timeout, this, [this] {
-        if (DirtyWidget)
-            DirtyWidget->update();
+        if (Repaint)
+            Repaint();
     });
 }
 

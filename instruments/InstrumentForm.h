@@ -5,6 +5,7 @@
 #include "ui/EmpfangPrototyp.h"
 
 #include <QTimer>
+#include <functional>
 
 class QLabel;
 class QMenu;
@@ -52,8 +53,8 @@ protected:
     // Opens the kind's configuration dialog.
     virtual void Configure() = 0;
 
-    // The widget to repaint; MarkDirty paints it at the next screen refresh, once.
-    void SetDirtyWidget(QWidget* widget) { DirtyWidget = widget; }
+    // What repaints the reading; MarkDirty runs it at the next screen refresh, once.
+    void SetRepaint(std::function<void()> repaint) { Repaint = std::move(repaint); }
     void MarkDirty();
 
     // Where the note of a missing signal goes: the whole window unless the kind says.
@@ -77,7 +78,7 @@ private:
     void ShowSignalMissing();
 
     bool NoCloseNoMaximise = false;
-    QWidget* DirtyWidget = nullptr;
+    std::function<void()> Repaint;
     QTimer RefreshTimer;
     QString PendingError;
     QLabel* MissingSignalLabel = nullptr;   // made when first needed

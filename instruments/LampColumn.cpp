@@ -38,6 +38,20 @@ void TLampColumn::SetReading(int32_t reading)
     Value = reading;
 }
 
+QRect TLampColumn::LampArea(qsizetype bit) const
+{
+    // A pixel more around the picture, for pixel ratios that are no whole number.
+    return QRect(Lamps::LampLeft(), int(Lamps::LampTop(bit)), Lamps::Size, Lamps::Size).adjusted(-1, -1, 1, 1);
+}
+
+void TLampColumn::UpdateChangedLamps()
+{
+    const qsizetype lamps = std::min<qsizetype>(BitNames.size(), 32);
+    for (qsizetype bit = 0; bit < lamps; ++bit)
+        if (Lamps::Lit(Value, bit) != ((ShownLit >> bit & 1u) != 0) || (MixedLamps >> bit & 1u) != 0)
+            update(LampArea(bit));
+}
+
 void TLampColumn::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -53,15 +67,31 @@ void TLampColumn::paintEvent(QPaintEvent* event)
 
     // Only the rows the paint asks for: a column may hold thousands of names.
     constexpr int Pitch = Lamps::Size + Lamps::Spacing;
-    const QRect area = event->rect();
+    const QRegion& painted = event->region();
+    const QRect area = painted.boundingRect();
     const qsizetype first = std::max<qsizetype>(0, (area.top() - Lamps::LampTop(0)) / Pitch - 1);
     const qsizetype last = std::min<qsizetype>(BitNames.size() - 1, (area.bottom() - Lamps::LampTop(0)) / Pitch + 1);
+    const bool namesPainted = area.right() >= Lamps::NameLeft() - 2;
     painter.setPen(palette().color(QPalette::WindowText));
     for (qsizetype bit = first; bit <= last; ++bit) {
         const int top = int(Lamps::LampTop(bit));
-        Pictures.Draw(painter, Lamps::LampLeft(), top, Lamps::Lit(Value, bit) ? LitLamp : DarkLamp);
-        // The name centred on its lamp, cut at the window's right edge.
-        painter.drawText(QRect(Lamps::NameLeft(), top - 2, width() - Lamps::NameLeft(), Pitch),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, BitNames[bit]);
+        const bool lit = Lamps::Lit(Value, bit);
+        const QRect lamp = LampArea(bit);
+        if (painted.intersects(lamp)) {
+            Pictures.Draw(painter, Lamps::LampLeft(), top, lit ? LitLamp : DarkLamp);
+            if (bit < 32) {
+                const uint32_t mask = 1u << bit;
+                if (QRegion(lamp).subtracted(painted).isEmpty()) {
+                    ShownLit = lit ? ShownLit | mask : ShownLit & ~mask;
+                    MixedLamps &= ~mask;
+                } else if (lit != ((ShownLit & mask) != 0)) {
+                    MixedLamps |= mask;   // painted in part over the other state
+                }
+            }
+        }
+        // The name centred on its lamp, cut at the window's right edge; a lamp's change leaves it be.
+        if (namesPainted)
+            painter.drawText(QRect(Lamps::NameLeft(), top - 2, width() - Lamps::NameLeft(), Pitch),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, BitNames[bit]);
     }
 }

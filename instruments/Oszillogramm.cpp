@@ -56,7 +56,7 @@ TOszillogrammForm::TOszillogrammForm(TChildOwner& owner)
     RahmenBevel->setGeometry(Margin, top, Plot::Width + 2, Plot::Height + 2);
     Plot = new TOszillogrammPlot(Recording, this);
     Plot->move(Margin + 1, top + 1);
-    SetDirtyWidget(Plot);
+    SetRepaint([this] { Plot->update(); });
 
     Core.Active = false;   // recording starts when the user ticks "Aktiv"
     Core.MessageId = initial.NachrichtenID;

@@ -2,7 +2,7 @@
 
 #include "instruments/PlotRows.h"
 
-#include <QLine>
+#include <QImage>
 #include <QWidget>
 #include <vector>
 
@@ -32,11 +32,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void CollectTrace();
     void PaintGrid(QPainter& painter) const;
-    void PaintTrace(QPainter& painter);
+    void PaintTrace(QPainter& painter) const;
+    void WritePicture();
 
     const TSampleStore& Samples;
     int32_t Min = 0;
     int32_t Max = 10000;
-    std::vector<QLine> Trace;   // room for one screen, kept between paints
+    std::vector<Plot::TSegment> Trace;   // room for one screen, kept between paints
+    QImage Picture;                      // grid and trace, written pixel by pixel
+    std::vector<QRgb> GridRow;           // background with the vertical lines at every offset
 };

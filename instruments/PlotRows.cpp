@@ -50,4 +50,13 @@ std::optional<TSegment> Segment(int x, int64_t fromRow, int64_t toRow)
     return TSegment{pixel(x - 1 + first), pixel(y0 + first * rise), pixel(x - 1 + last), pixel(y0 + last * rise)};
 }
 
+TColumnRuns ColumnRuns(const TSegment& segment)
+{
+    const auto run = [](int x, int from, int to) { return TColumnRun{x, std::min(from, to), std::max(from, to)}; };
+    if (segment.X0 == segment.X1)
+        return {{run(segment.X0, segment.Y0, segment.Y1)}, 1};
+    const int beforeEnd = segment.Y1 > segment.Y0 ? segment.Y1 - 1 : segment.Y1 < segment.Y0 ? segment.Y1 + 1 : segment.Y0;
+    return {{run(segment.X0, segment.Y0, beforeEnd), run(segment.X1, segment.Y1, segment.Y1)}, 2};
+}
+
 } // namespace Plot

@@ -38,4 +38,17 @@ struct TSegment {
 };
 std::optional<TSegment> Segment(int x, int64_t fromRow, int64_t toRow);
 
+// The pixels a one-pixel line along a segment lights, as runs down single columns (rows
+// Top to Bottom, both lit): within one column one run from end to end; over two columns
+// the first column from the start up to the row before the end's (the start alone when
+// level), and the end alone in the second.
+struct TColumnRun {
+    int X, Top, Bottom;
+};
+struct TColumnRuns {
+    TColumnRun Runs[2];
+    int Count;
+};
+TColumnRuns ColumnRuns(const TSegment& segment);
+
 } // namespace Plot

@@ -1,7 +1,6 @@
 #include "instruments/SevenSegmentDisplay.h"
 
-#include "instruments/SevenSegment.h"
-
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -31,6 +30,11 @@ QPolygonF Bar(QPointF from, QPointF to, double width)
                       {x - half, y1 + half}});
 }
 
+bool SamePosition(const SevenSegment::TPosition& a, const SevenSegment::TPosition& b)
+{
+    return a.Segments == b.Segments && a.Point == b.Point;
+}
+
 } // namespace
 
 TSevenSegmentDisplay::TSevenSegmentDisplay(QWidget* parent)
@@ -46,7 +50,35 @@ void TSevenSegmentDisplay::SetDigitShape(int lineWidth, int height, int width)
     DigitWidth = width;
 }
 
-void TSevenSegmentDisplay::paintEvent(QPaintEvent*)
+SevenSegment::TPositions TSevenSegmentDisplay::Positions() const
+{
+    return Scaled ? SevenSegment::LayoutScaled(ScaledReading, Fraction) : SevenSegment::Layout(Reading, Fraction);
+}
+
+double TSevenSegmentDisplay::Gap() const
+{
+    return std::max(2.0, double(width() - SevenSegment::NumDigits * DigitWidth) / (SevenSegment::NumDigits + 1));
+}
+
+QRect TSevenSegmentDisplay::DigitArea(int i) const
+{
+    const double gap = Gap();
+    const double left = gap + i * (DigitWidth + gap);
+    const double top = (height() - DigitHeight) / 2.0;
+    const double dot = std::max(2.0, double(DigitLineWidth));   // the point stands in the gap
+    const double reach = std::max(DigitWidth + gap, DigitWidth + (gap + dot) / 2);
+    return QRectF(left, top, reach, DigitHeight).toAlignedRect().adjusted(-1, -1, 1, 1).intersected(rect());
+}
+
+void TSevenSegmentDisplay::UpdateChangedDigits()
+{
+    const SevenSegment::TPositions positions = Positions();
+    for (int i = 0; i < SevenSegment::NumDigits; ++i)
+        if (!Shown[i] || !SamePosition(*Shown[i], positions[i]))
+            update(DigitArea(i));
+}
+
+void TSevenSegmentDisplay::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
@@ -55,14 +87,21 @@ void TSevenSegmentDisplay::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
-    const SevenSegment::TPositions positions =
-        Scaled ? SevenSegment::LayoutScaled(ScaledReading, Fraction) : SevenSegment::Layout(Reading, Fraction);
+    const SevenSegment::TPositions positions = Positions();
     const int n = SevenSegment::NumDigits;
-    const double gap = std::max(2.0, double(width() - n * DigitWidth) / (n + 1));
+    const double gap = Gap();
     const double t = DigitLineWidth;
     const double top = (height() - DigitHeight) / 2.0;
     const QColor dim = Unlit(Lit);
+    const QRegion& painted = event->region();
     for (int i = 0; i < n; ++i) {
+        const QRect area = DigitArea(i);
+        if (!painted.intersects(area))
+            continue;
+        if (QRegion(area).subtracted(painted).isEmpty())
+            Shown[i] = positions[i];
+        else if (Shown[i] && !SamePosition(*Shown[i], positions[i]))
+            Shown[i].reset();   // painted in part over another character
         const double left = gap + i * (DigitWidth + gap);
         const double right = left + DigitWidth;
         const double yTop = top + t / 2, yMid = top + DigitHeight / 2.0, yBottom = top + DigitHeight - t / 2;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "instruments/SevenSegment.h"
+
 #include <QColor>
 #include <QWidget>
+#include <array>
+#include <optional>
 
 // A six-digit seven-segment LED display: bevelled segments in the lit colour, unlit
 // segments dimly in the same colour, a decimal point per position, on black. It knows
@@ -24,11 +28,18 @@ public:
     QColor ColorLED() const { return Lit; }
     // Size of one digit and the width of its segments, in pixels.
     void SetDigitShape(int lineWidth, int height, int width);
+    // Asks for a repaint of the positions whose character differs from the screen's.
+    void UpdateChangedDigits();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    SevenSegment::TPositions Positions() const;
+    double Gap() const;
+    // Position i with its decimal point, antialiasing included.
+    QRect DigitArea(int i) const;
+
     int32_t Reading = 0;
     int64_t ScaledReading = 0;
     bool Scaled = false;
@@ -37,4 +48,6 @@ private:
     int DigitLineWidth = 4;
     int DigitHeight = 50;
     int DigitWidth = 28;
+    // What the screen shows per position; empty where a paint left parts of two characters.
+    std::array<std::optional<SevenSegment::TPosition>, SevenSegment::NumDigits> Shown{};
 };

@@ -38,7 +38,7 @@ TWertAnzeigeForm::TWertAnzeigeForm(TChildOwner& owner)
     setPalette(black);
     SetNoCloseNoMaximise();
     CreatePopupMenu(QStringLiteral("Konfigurieren"));
-    SetDirtyWidget(LEDDisplay);
+    SetRepaint([this] { LEDDisplay->UpdateChangedDigits(); });
 
     QFont unitFont(QStringLiteral("Palatino Linotype"));
     unitFont.setStyleHint(QFont::Serif);

@@ -1,20 +1,98 @@
 #include "instruments/GaugeDial.h"
+#include "instruments/LampBits.h"
 #include "instruments/LampColumn.h"
 #include "instruments/OszillogrammPlot.h"
 #include "instruments/SampleStore.h"
+#include "instruments/SevenSegmentDisplay.h"
 #include "ui/ImageList.h"
 
 #include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <set>
 
 namespace {
 
-QImage Rendered(QWidget& widget)
+QImage Rendered(QWidget& widget, qreal ratio = 1)
 {
-    QImage image(widget.size(), QImage::Format_RGB32);
+    QImage image(widget.size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     widget.render(&image);
     return image;
+}
+
+// Shows a widget and follows its repaints: each region the widget paints on screen is
+// rendered again into pictures at pixel ratio 1 and 2 that began as whole paints, so they
+// hold what the partial repaints leave, to be compared with a whole paint.
+class TRepaintFollower : public QObject {
+public:
+    static constexpr qreal Ratios[] = {1, 2};
+
+    explicit TRepaintFollower(QWidget& widget)
+        : Widget(widget)
+    {
+        Widget.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Widget));
+        Settle();
+        for (qreal ratio : Ratios)
+            Pictures.push_back(Rendered(Widget, ratio));
+        Widget.installEventFilter(this);
+    }
+
+    // Lets the repaints asked for happen, then follows them; gives the region they painted.
+    QRegion Settle()
+    {
+        Painted = QRegion();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        // render() puts the region's corner at the offset, and takes an empty one for all.
+        Following = false;
+        if (!Painted.isEmpty())
+            for (QImage& picture : Pictures)
+                Widget.render(&picture, Painted.boundingRect().topLeft(), Painted);
+        Following = true;
+        return Painted;
+    }
+
+    const QImage& Picture(int ratioIndex) const { return Pictures[ratioIndex]; }
+    QImage OnScreen() const
+    {
+        return Widget.screen()->grabWindow(Widget.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (Following && event->type() == QEvent::Paint)
+            Painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget& Widget;
+    std::vector<QImage> Pictures;
+    QRegion Painted;
+    bool Following = true;
+};
+
+// What the partial repaints left equals a whole paint of `fresh`, on screen and at both ratios.
+void ExpectSamePixels(const TRepaintFollower& follower, QWidget& fresh)
+{
+    EXPECT_TRUE(follower.OnScreen() == Rendered(fresh));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(follower.Picture(i) == Rendered(fresh, TRepaintFollower::Ratios[i]))
+            << "ratio " << TRepaintFollower::Ratios[i];
+}
+
+int64_t Area(const QRegion& region)
+{
+    int64_t pixels = 0;
+    for (const QRect& rect : region)
+        pixels += int64_t(rect.width()) * rect.height();
+    return pixels;
 }
 
 bool IsDark(QColor color)
@@ -123,6 +201,41 @@ TEST_F(GaugeDialTest, ARejectedBoundLeavesTheBandAsItWas)
     EXPECT_TRUE(IsNear(BandAt(0.05), QColor(0, 128, 0)));
 }
 
+TEST_F(GaugeDialTest, RepaintsOnlyWhereTheNeedleWasAndIs)
+{
+    Dial.SetGaugeSize(GaugeSizeFor(2));
+    TRepaintFollower follower(Dial);
+    for (float value : {50.0f, 51.0f, 99.0f, -20.0f, 0.5f, 120.0f, 62.0f}) {
+        Dial.SetPosition(value);
+        Dial.UpdateNeedle();
+        const QRegion painted = follower.Settle();
+        EXPECT_FALSE(painted.isEmpty()) << value;
+        EXPECT_LT(Area(painted), Area(Dial.rect()) / 2) << value;
+    }
+    Dial.UpdateNeedle();
+    EXPECT_TRUE(follower.Settle().isEmpty());   // a needle that stands still costs nothing
+    TGaugeDial fresh;
+    fresh.SetGaugeSize(GaugeSizeFor(2));
+    fresh.SetPosition(62);
+    ExpectSamePixels(follower, fresh);
+}
+
+TEST_F(GaugeDialTest, AScaleWithoutNeedleClearsTheOldOne)
+{
+    TRepaintFollower follower(Dial);
+    Dial.SetPosition(75);
+    Dial.UpdateNeedle();
+    follower.Settle();
+    TGaugeScale flat;
+    flat.ScaleMax = 0;
+    Dial.SetScale(flat);
+    Dial.UpdateNeedle();
+    follower.Settle();
+    TGaugeDial fresh;
+    fresh.SetScale(flat);
+    ExpectSamePixels(follower, fresh);
+}
+
 // --- the oscillogram's plot
 
 class OszillogrammPlotTest : public ::testing::Test {
@@ -221,6 +334,71 @@ TEST_F(OszillogrammPlotTest, AValueFarOffTheScaleStillDrawsItsVisiblePart)
     EXPECT_EQ(TraceColumns(image, 0), std::set<int>{399});
 }
 
+TEST_F(OszillogrammPlotTest, PicturePixelsAreThoseOfTheGridFillsAndOnePixelLines)
+{
+    // Jumps of every size, and values far off the scale at both ends.
+    uint32_t state = 12345;
+    for (int i = 0; i < 437; ++i) {
+        state = state * 1103515245u + 12345u;
+        const int32_t value = i % 50 == 7 ? INT32_MAX : i % 50 == 31 ? -2000000 : int32_t(state >> 8) % 12000 - 1000;
+        Add(value);
+    }
+    // The same screen drawn through a painter: grid fills, then a one-pixel line per segment.
+    QImage drawn(Plot.size(), QImage::Format_RGB32);
+    QPainter painter(&drawn);
+    painter.fillRect(drawn.rect(), TOszillogrammPlot::Background);
+    for (int x = 0; x < Plot::Width; ++x)
+        if (Plot::IsGridColumn(x + Plot::GridOffset(Samples.Count())))
+            painter.fillRect(x, 0, 1, Plot::Height, TOszillogrammPlot::GridColor);
+    for (int y = 0; y < Plot::Height; y += Plot::GridStep)
+        painter.fillRect(0, y, Plot::Width, 1, TOszillogrammPlot::GridColor);
+    painter.setPen(QPen(TOszillogrammPlot::TraceColor, 1));
+    const size_t count = Samples.Count();
+    for (int x = 0; x < Plot::Width; ++x) {
+        const int64_t from = *Plot::Row(Samples[count - Plot::Width + x - 1].Value, 0, 10000);
+        const int64_t to = *Plot::Row(Samples[count - Plot::Width + x].Value, 0, 10000);
+        if (const auto segment = Plot::Segment(x, from, to))
+            painter.drawLine(segment->X0, segment->Y0, segment->X1, segment->Y1);
+    }
+    painter.end();
+    EXPECT_TRUE(Rendered(Plot) == drawn);
+
+    // At pixel ratio 2 the painter draws: the trace is there too.
+    const QImage twice = Rendered(Plot, 2);
+    int traced = 0;
+    for (int y = 0; y < twice.height(); ++y)
+        for (int x = 0; x < twice.width(); ++x)
+            traced += twice.pixelColor(x, y) == TOszillogrammPlot::TraceColor;
+    EXPECT_GT(traced, 2 * 400);
+}
+
+TEST(OszillogrammPlotRuns, FillTheVeryPixelsOfAOnePixelLine)
+{
+    // Every segment the plot can draw: within a column or over two, rows cut to -1..Height.
+    const QColor background(0, 0, 0);
+    for (int columns = 0; columns <= 1; ++columns)
+        for (int y0 = -1; y0 <= Plot::Height; ++y0)
+            for (int y1 = -1; y1 <= Plot::Height; ++y1) {
+                const Plot::TSegment segment{2 - columns, y0, 2, y1};
+                QImage line(4, Plot::Height, QImage::Format_RGB32);
+                QImage runs = line;
+                line.fill(background);
+                runs.fill(background);
+                QPainter linePainter(&line);
+                linePainter.setPen(QPen(TOszillogrammPlot::TraceColor, 1));
+                linePainter.drawLine(segment.X0, segment.Y0, segment.X1, segment.Y1);
+                linePainter.end();
+                QPainter runPainter(&runs);
+                const Plot::TColumnRuns columnRuns = Plot::ColumnRuns(segment);
+                for (int i = 0; i < columnRuns.Count; ++i) {
+                    const Plot::TColumnRun& run = columnRuns.Runs[i];
+                    runPainter.fillRect(run.X, run.Top, 1, run.Bottom - run.Top + 1, TOszillogrammPlot::TraceColor);
+                }
+                runPainter.end();
+                ASSERT_TRUE(line == runs) << columns << " columns, " << y0 << " to " << y1;
+            }
+}
+
 // --- the bit indicator's lamps
 
 class LampColumnTest : public ::testing::Test {
@@ -279,6 +457,79 @@ TEST_F(LampColumnTest, HeightFollowsTheNames)
     EXPECT_EQ(Column.height(), 17 * 9999 + 16);
     QImage top(162, 200, QImage::Format_RGB32);
     Column.render(&top, QPoint(), QRegion(0, 0, 162, 200));
+}
+
+TEST_F(LampColumnTest, RepaintsOnlyTheLampsThatChange)
+{
+    Column.SetNames({"Pumpe", "Ventil", "Lüfter", "Heizung", "Alarm"});
+    Column.SetReading(0b00101);
+    TRepaintFollower follower(Column);
+    const QRect lampColumn(0, 0, Lamps::NameLeft() - 1, Column.height());
+    for (int32_t reading : {0b00110, 0b10110, 0b10111, 0b00001}) {
+        const int32_t changed = Column.Reading() ^ reading;
+        Column.SetReading(reading);
+        Column.UpdateChangedLamps();
+        const QRegion painted = follower.Settle();
+        for (int bit = 0; bit < 5; ++bit) {
+            const QPoint lampMiddle(Lamps::LampLeft() + Lamps::Size / 2, int(Lamps::LampTop(bit)) + Lamps::Size / 2);
+            EXPECT_EQ(painted.contains(lampMiddle), (changed >> bit & 1) != 0) << reading << " bit " << bit;
+        }
+        EXPECT_TRUE(lampColumn.contains(painted.boundingRect())) << reading;   // no name repainted
+    }
+    Column.UpdateChangedLamps();
+    EXPECT_TRUE(follower.Settle().isEmpty());
+
+    TLampColumn fresh(Checker);
+    fresh.SetNames(Column.Names());
+    fresh.SetReading(0b00001);
+    ExpectSamePixels(follower, fresh);
+}
+
+// --- the seven-segment display
+
+class SevenSegmentDisplayTest : public ::testing::Test {
+protected:
+    TSevenSegmentDisplay Display;
+    void SetUp() override { Display.resize(209, 57); }
+};
+
+TEST_F(SevenSegmentDisplayTest, RepaintsOnlyTheDigitsThatChange)
+{
+    Display.SetValue(1234);
+    TRepaintFollower follower(Display);
+    // The middle of each position on the default shape: digits 28 wide, even gaps.
+    const double gap = (Display.width() - SevenSegment::NumDigits * 28) / double(SevenSegment::NumDigits + 1);
+    const auto middle = [&](int i) { return QPoint(int(gap + i * (28 + gap) + 14), Display.height() / 2); };
+    struct TStep {
+        int32_t Value;
+        int Fraction;
+        std::set<int> Changed;   // positions from the left
+    };
+    const TStep steps[] = {{1235, 0, {5}}, {1245, 0, {4}}, {1245, 0, {}}, {-1245, 0, {1}},
+                           {-1245, 1, {0, 1, 2, 3, 4, 5}}, {999990, 0, {0, 1, 2, 3, 4}}};
+    for (const TStep& step : steps) {
+        Display.SetValue(step.Value);
+        Display.SetFractionDigits(step.Fraction);
+        Display.UpdateChangedDigits();
+        const QRegion painted = follower.Settle();
+        for (int i = 0; i < SevenSegment::NumDigits; ++i)
+            EXPECT_EQ(painted.contains(middle(i)), step.Changed.count(i) == 1) << step.Value << " position " << i;
+    }
+    Display.SetScaledValue(-5);   // "-0.05" over the same shape
+    Display.SetFractionDigits(2);
+    Display.SetColorLED(QColor(255, 40, 0));
+    Display.update();
+    follower.Settle();
+    Display.SetScaledValue(-7);
+    Display.UpdateChangedDigits();
+    follower.Settle();
+
+    TSevenSegmentDisplay fresh;
+    fresh.resize(Display.size());
+    fresh.SetScaledValue(-7);
+    fresh.SetFractionDigits(2);
+    fresh.SetColorLED(QColor(255, 40, 0));
+    ExpectSamePixels(follower, fresh);
 }
 
 } // namespace
