@@ -365,9 +365,18 @@ void TMessageGrid::RepaintRows(int firstGridRow, int lastGridRow)
     const QModelIndex last = Model->index(lastGridRow - 1, 0);
     const int top = first.isValid() ? RowTop(first.row()) : 0;
     const int bottom = last.isValid() ? RowTop(last.row()) + DefaultRowHeight : viewport()->height();
-    const QRect rows = QRect(0, top, viewport()->width(), bottom - top).intersected(viewport()->rect());
+    // Right of the last column nothing changes with the rows.
+    const QRect rows = QRect(0, top, CellsArea().right() + 1, bottom - top).intersected(viewport()->rect());
     if (!rows.isEmpty())
         viewport()->update(rows);
+}
+
+QRect TMessageGrid::CellsArea() const
+{
+    if (!DrawCell || Model->Rows == 0 || Model->Cols == 0)
+        return QRect();
+    const QHeaderView& cols = *horizontalHeader();
+    return QRect(QPoint(-cols.offset(), RowTop(0)), QPoint(cols.length() - cols.offset() - 1, RowTop(Model->Rows) - 1));
 }
 
 // Every row has the same fixed height; asking the header would have it work out the
@@ -448,15 +457,14 @@ QRect TMessageGrid::CharacterBox(const TCell& cell, const QString& text, int ind
 void TMessageGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    const QHeaderView& rows = *verticalHeader();
     const QHeaderView& cols = *horizontalHeader();
-    const bool hasCells = DrawCell && Model->Rows > 0 && Model->Cols > 0;
-    const int usedRight = hasCells ? cols.length() - cols.offset() - 1 : -1;
-    const int usedBottom = hasCells ? rows.length() - rows.offset() - 1 : -1;
+    const QRect cells = CellsArea();
+    const int usedRight = cells.right();
+    const int usedBottom = cells.bottom();
     const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
-    for (const QRect& free : event->region().subtracted(QRect(QPoint(0, 0), QPoint(usedRight, usedBottom))))
+    for (const QRect& free : event->region().subtracted(cells))
         painter.fillRect(free, background);
-    if (!hasCells)
+    if (cells.isEmpty())
         return;
     const QModelIndex current = hasFocus() ? currentIndex() : QModelIndex();
     QStyleOptionViewItem option;

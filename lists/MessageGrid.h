@@ -111,6 +111,7 @@ private:
     void RowCountChanged(int oldRows, int newRows);
     int RowTop(int row) const;    // model row, in viewport coordinates
     int RowAt(int y) const;       // model row at a viewport height (may lie beyond the last)
+    QRect CellsArea() const;      // the cells' rectangle in viewport coordinates; empty without cells
 
     TModel* Model;
     TScrollBar* VerticalBar;
