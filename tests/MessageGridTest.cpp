@@ -128,8 +128,9 @@ protected:
 
 } // namespace
 
-// Columns wider than the view (the horizontal bar moves by column), columns that fit
-// only while no vertical bar shows, and all of it in a view high enough for every row.
+// Columns wider than the view (the horizontal bar moves by column, or by pixel as some
+// styles have it), columns that fit only while no vertical bar shows, and all of it in a
+// view high enough for every row.
 TEST_F(MessageGridTest, KeysAndScrollBarsWorkAsInATableView)
 {
     struct TCase {
@@ -137,6 +138,7 @@ TEST_F(MessageGridTest, KeysAndScrollBarsWorkAsInATableView)
         int Cols;
         int Width;
         QSize Size;
+        QAbstractItemView::ScrollMode Horizontal = QAbstractItemView::ScrollPerItem;
     };
     const int fitsWithoutBar = [&] {
         Show(1, 53, QSize(300, 200));
@@ -144,11 +146,16 @@ TEST_F(MessageGridTest, KeysAndScrollBarsWorkAsInATableView)
     }();
     const TCase cases[] = {
         {"wide columns", 8, 60, QSize(300, 200)},
+        {"wide columns by pixel", 8, 60, QSize(300, 200), QAbstractItemView::ScrollPerPixel},
         {"columns that fit beside no vertical bar", 4, fitsWithoutBar / 4, QSize(300, 200)},
+        {"columns that fit beside no vertical bar, by pixel", 4, fitsWithoutBar / 4, QSize(300, 200),
+         QAbstractItemView::ScrollPerPixel},
         {"every row in sight", 3, 50, QSize(300, 1700)},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        Table.setHorizontalScrollMode(c.Horizontal);
+        Grid.setHorizontalScrollMode(c.Horizontal);
         Show(c.Cols, c.Width, c.Size);
         Table.setCurrentIndex(Model.index(0, 0));
         Grid.SetCurrentCell(0, 1);
