@@ -249,25 +249,29 @@ TMessageGrid::TMessageGrid(int columns, int defaultColumnWidth, QWidget* parent)
     header->setHighlightSections(false);
     setHorizontalHeader(header);
     verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setMinimumSectionSize(DefaultRowHeight);
-    verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
     setItemDelegate(new TDelegate(*this));
     setModel(Model);
+    // Every row is DefaultRowHeight high, so the grid places the rows itself. The hidden
+    // vertical header would keep a section for every row of a long trace and update it
+    // with every batch; on a model without rows it only keeps the scroll offset.
+    auto* noRows = new TModel;
+    noRows->setParent(this);
+    noRows->Rows = 0;
+    verticalHeader()->setModel(noRows);
+    connect(Model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int) {
+        RowCountChanged(first, Model->Rows);
+    });
+    connect(Model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        RowCountChanged(Model->Rows + last - first + 1, Model->Rows);
+    });
     setFrameShape(QFrame::StyledPanel);
     setShowGrid(true);
     setWordWrap(false);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // By pixel: by item, Qt looks up the top row's position after every change of the
-    // row count, which walks all rows of a long trace.
+    // By pixel: the scroll offset is the header's offset, which the grid's row positions use.
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Qt lays out and repaints the whole view on every change of the row count; appended
-    // rows need far less (AppendRows). Qt makes this connection by name, which only a
-    // disconnection by name undoes.
-    disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int,int)), this, SLOT(rowCountChanged(int,int)));
-    connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TMessageGrid::RowCountChanged);
     SetColCount(columns);
     // The scroll bars change with every refresh of a growing list; their containers paint
     // the background themselves, so the windows beneath are not painted again with them.
@@ -317,7 +321,7 @@ void TMessageGrid::RowCountChanged(int oldRows, int newRows)
     // A grid that follows its end moves along with the range; Qt scrolls the pixels by the new rows.
     VerticalBar->Hold();
     if (VerticalBar->maximum() > 0)   // the rows overflowed already: all but the range stays as it was laid out
-        VerticalBar->Lengthen(verticalHeader()->length() - viewport()->height());
+        VerticalBar->Lengthen(RowsHeight() - viewport()->height());
     else
         updateGeometries();   // the scroll bar may come, and its steps change
     VerticalBar->Release();
@@ -365,9 +369,18 @@ void TMessageGrid::RepaintRows(int firstGridRow, int lastGridRow)
     const QModelIndex last = Model->index(lastGridRow - 1, 0);
     const int top = first.isValid() ? RowTop(first.row()) : 0;
     const int bottom = last.isValid() ? RowTop(last.row()) + DefaultRowHeight : viewport()->height();
-    const QRect rows = QRect(0, top, viewport()->width(), bottom - top).intersected(viewport()->rect());
+    // Right of the last column nothing changes with the rows.
+    const QRect rows = QRect(0, top, CellsArea().right() + 1, bottom - top).intersected(viewport()->rect());
     if (!rows.isEmpty())
         viewport()->update(rows);
+}
+
+QRect TMessageGrid::CellsArea() const
+{
+    if (!DrawCell || Model->Rows == 0 || Model->Cols == 0)
+        return QRect();
+    const QHeaderView& cols = *horizontalHeader();
+    return QRect(QPoint(-cols.offset(), RowTop(0)), QPoint(cols.length() - cols.offset() - 1, RowTop(Model->Rows) - 1));
 }
 
 // Every row has the same fixed height; asking the header would have it work out the
@@ -380,6 +393,219 @@ int TMessageGrid::RowTop(int row) const
 int TMessageGrid::RowAt(int y) const
 {
     return (y + verticalHeader()->offset()) / DefaultRowHeight;
+}
+
+int TMessageGrid::RowsHeight() const { return Model->Rows * DefaultRowHeight; }
+
+QRect TMessageGrid::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != Model)
+        return QRect();
+    const int gridLine = showGrid() ? 1 : 0;
+    return QRect(columnViewportPosition(index.column()), RowTop(index.row()), columnWidth(index.column()) - gridLine,
+                 DefaultRowHeight - gridLine);
+}
+
+int TMessageGrid::RowAtOrNone(int y) const
+{
+    const int row = RowAt(y);
+    return y + verticalHeader()->offset() >= 0 && row < Model->Rows ? row : -1;
+}
+
+QModelIndex TMessageGrid::indexAt(const QPoint& pos) const
+{
+    return Model->index(RowAtOrNone(pos.y()), columnAt(pos.x()));
+}
+
+void TMessageGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid() || index.model() != Model)
+        return;
+    ScrollToColumn(index.column(), hint);
+    const int height = viewport()->height();
+    const int top = index.row() * DefaultRowHeight;
+    const int shownTop = top - verticalHeader()->offset();
+    if (hint == EnsureVisible && (shownTop < 0 || DefaultRowHeight > height))
+        hint = PositionAtTop;
+    else if (hint == EnsureVisible && shownTop + DefaultRowHeight > height)
+        hint = PositionAtBottom;
+    if (hint == PositionAtTop)
+        VerticalBar->setValue(top);
+    else if (hint == PositionAtBottom)
+        VerticalBar->setValue(top - height + DefaultRowHeight);
+    else if (hint == PositionAtCenter)
+        VerticalBar->setValue(top - (height - DefaultRowHeight) / 2);
+    update(index);
+}
+
+void TMessageGrid::ScrollToColumn(int col, ScrollHint hint)
+{
+    const QHeaderView& cols = *horizontalHeader();
+    const int width = viewport()->width();
+    const int shownLeft = cols.sectionPosition(col) - cols.offset();
+    const int cellWidth = columnWidth(col);
+    const bool leftOfView = shownLeft < 0;
+    const bool rightOfView = shownLeft + cellWidth > width;
+    QScrollBar& bar = *horizontalScrollBar();
+    if (horizontalScrollMode() == ScrollPerPixel) {
+        if (hint == PositionAtCenter)
+            bar.setValue(cols.sectionPosition(col) - (width - cellWidth) / 2);
+        else if (leftOfView || cellWidth > width)
+            bar.setValue(cols.sectionPosition(col));
+        else if (rightOfView)
+            bar.setValue(cols.sectionPosition(col) - width + cellWidth);
+        return;
+    }
+    // By column: the bar's value is the first column shown; as many columns to the left
+    // as fit beside the cell (in half the width to centre it).
+    if (!leftOfView && !rightOfView && hint != PositionAtCenter)
+        return;
+    int first = col;
+    if (rightOfView || hint == PositionAtCenter) {
+        const int room = hint == PositionAtCenter ? width / 2 : width;
+        for (int used = cellWidth; first > 0 && used + columnWidth(first - 1) <= room; --first)
+            used += columnWidth(first - 1);
+    }
+    bar.setValue(first);
+}
+
+// As the table view moves through cells that are all shown and enabled: arrows stop at
+// the edges, Tab and Backtab run on through the rows and wrap at the ends, Home and End
+// go to the row's ends (with Ctrl to the grid's), a page moves by the viewport's height.
+QModelIndex TMessageGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const int lastRow = Model->Rows - 1;
+    const int lastCol = Model->Cols - 1;
+    if (lastRow < 0 || lastCol < 0)
+        return QModelIndex();
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return Model->index(0, 0);
+    int row = current.row();
+    int col = current.column();
+    const bool toGridEnd = modifiers & Qt::ControlModifier;
+    switch (action) {
+    case MoveUp:
+        row = std::max(row - 1, 0);
+        break;
+    case MoveDown:
+        row = std::min(row + 1, lastRow);
+        break;
+    case MoveLeft:
+        col = std::max(col - 1, 0);
+        break;
+    case MoveRight:
+        col = std::min(col + 1, lastCol);
+        break;
+    case MovePrevious:
+        if (--col < 0) {
+            col = lastCol;
+            row = row > 0 ? row - 1 : lastRow;
+        }
+        break;
+    case MoveNext:
+        if (++col > lastCol) {
+            col = 0;
+            row = row < lastRow ? row + 1 : 0;
+        }
+        break;
+    case MoveHome:
+        col = 0;
+        row = toGridEnd ? 0 : row;
+        break;
+    case MoveEnd:
+        col = lastCol;
+        row = toGridEnd ? lastRow : row;
+        break;
+    case MovePageUp: {
+        const int above = RowAtOrNone(visualRect(current).bottom() - viewport()->height());
+        row = above >= 0 ? above : 0;
+        break;
+    }
+    case MovePageDown: {
+        const int below = RowAtOrNone(visualRect(current).top() + viewport()->height());
+        row = below >= 0 ? below : lastRow;
+        break;
+    }
+    }
+    return Model->index(row, col);
+}
+
+void TMessageGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    const QRect cells = rect.normalized();
+    const QModelIndex topLeft = indexAt(cells.topLeft());
+    const QModelIndex bottomRight = indexAt(cells.bottomRight());
+    if (selectionModel() && topLeft.isValid() && bottomRight.isValid())
+        selectionModel()->select(QItemSelection(topLeft, bottomRight), command);
+}
+
+QRegion TMessageGrid::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.model() != Model)
+            continue;
+        const QRect topLeft = visualRect(range.topLeft());
+        const QRect bottomRight = visualRect(range.bottomRight());
+        const QRect rect(topLeft.topLeft(), bottomRight.bottomRight());
+        if (rect.intersects(viewport()->rect()))
+            region += rect;
+    }
+    return region;
+}
+
+// The table view lays out the header and the horizontal bar as for a grid without rows;
+// the vertical bar and, where the rows decide whether it shows, the horizontal bar get
+// their ranges here. The vertical bar hears of no change before its final range, so a
+// trace that the user scrolled stays where it is.
+void TMessageGrid::updateGeometries()
+{
+    if (LayingOut)
+        return;
+    LayingOut = true;
+    QScrollBar& bar = *verticalScrollBar();
+    {
+        const int min = bar.minimum();
+        const int max = bar.maximum();
+        const int value = bar.value();
+        const QSignalBlocker quiet(bar);
+        QTableView::updateGeometries();
+        bar.setRange(min, max);
+        bar.setValue(value);
+    }
+    const QSize most = maximumViewportSize();
+    const int colsWidth = horizontalHeader()->length();
+    const bool fitsWhole = most.width() >= colsWidth && most.height() >= RowsHeight();
+    const QSize shown = fitsWhole ? most : viewport()->size();
+    if (most.width() >= colsWidth && !fitsWhole)
+        SetHorizontalRange(shown.width());   // the table view counted on no vertical bar
+    const int rowsShown = std::clamp(shown.height() / DefaultRowHeight, 1, std::max(Model->Rows, 1));
+    bar.setPageStep(shown.height());
+    bar.setRange(0, std::max(RowsHeight() - shown.height(), 0));
+    bar.setSingleStep(std::max(shown.height() / (rowsShown + 1), 2));
+    verticalHeader()->setOffset(bar.value());
+    updateEditorGeometries();
+    LayingOut = false;
+}
+
+void TMessageGrid::SetHorizontalRange(int width)
+{
+    const QHeaderView& cols = *horizontalHeader();
+    int colsShown = 0;
+    for (int used = 0, col = cols.count() - 1; col >= 0 && (used += cols.sectionSize(col)) <= width; --col)
+        ++colsShown;
+    colsShown = std::max(colsShown, 1);
+    QScrollBar& bar = *horizontalScrollBar();
+    if (horizontalScrollMode() == ScrollPerPixel) {
+        bar.setPageStep(width);
+        bar.setRange(0, std::max(cols.length() - width, 0));
+        bar.setSingleStep(std::max(width / (colsShown + 1), 2));
+        return;
+    }
+    bar.setRange(0, std::max(cols.count() - colsShown, 0));
+    bar.setPageStep(colsShown);
+    bar.setSingleStep(1);
 }
 
 void TMessageGrid::RepaintCell(int col, int gridRow)
@@ -448,15 +674,14 @@ QRect TMessageGrid::CharacterBox(const TCell& cell, const QString& text, int ind
 void TMessageGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    const QHeaderView& rows = *verticalHeader();
     const QHeaderView& cols = *horizontalHeader();
-    const bool hasCells = DrawCell && Model->Rows > 0 && Model->Cols > 0;
-    const int usedRight = hasCells ? cols.length() - cols.offset() - 1 : -1;
-    const int usedBottom = hasCells ? rows.length() - rows.offset() - 1 : -1;
+    const QRect cells = CellsArea();
+    const int usedRight = cells.right();
+    const int usedBottom = cells.bottom();
     const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
-    for (const QRect& free : event->region().subtracted(QRect(QPoint(0, 0), QPoint(usedRight, usedBottom))))
+    for (const QRect& free : event->region().subtracted(cells))
         painter.fillRect(free, background);
-    if (!hasCells)
+    if (cells.isEmpty())
         return;
     const QModelIndex current = hasFocus() ? currentIndex() : QModelIndex();
     QStyleOptionViewItem option;

@@ -93,9 +93,19 @@ public:
     // Width of a column that shows `sample` whole.
     int ColumnWidthFor(const QString& sample) const;
 
+    // Rows placed by the grid itself (see the constructor).
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& pos) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Rows placed by the grid itself (see the constructor).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
 
 private:
     class TModel;
@@ -111,10 +121,16 @@ private:
     void RowCountChanged(int oldRows, int newRows);
     int RowTop(int row) const;    // model row, in viewport coordinates
     int RowAt(int y) const;       // model row at a viewport height (may lie beyond the last)
+    int RowAtOrNone(int y) const; // -1 where no row is
+    QRect CellsArea() const;      // the cells' rectangle in viewport coordinates; empty without cells
+    int RowsHeight() const;
+    void ScrollToColumn(int col, ScrollHint hint);
+    void SetHorizontalRange(int width);   // of the horizontal bar, for a viewport this wide
 
     TModel* Model;
     TScrollBar* VerticalBar;
     bool Appending = false;
+    bool LayingOut = false;
     QStringList Headers;
     TDrawCell DrawCell;
     TGetEditText GetEditText;

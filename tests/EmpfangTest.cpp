@@ -558,6 +558,38 @@ TEST_F(EmpfangTest, IdListeRepaintsOnlyTheCellsAFrameChanged)
                                                               << painted.Region.boundingRect().width() << " px wide";
 }
 
+// Rows that come in or move down repaint their cells, not the empty area right of the
+// last column, and look as a full repaint does.
+TEST_F(EmpfangTest, RepaintedRowsStopAtTheLastColumn)
+{
+    TEmpfangForm* list = NewList();
+    list->SubWindow()->resize(651, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get(), 10000));
+    ASSERT_TRUE(ShownAndPainted(*list, 2));
+    const TMessageGrid& grid = *list->NachrichtenGrid;
+    const int columnsEnd = grid.CellRect(grid.ColCount() - 1, 1).right() + 2;   // with the last grid line
+    ASSERT_LT(columnsEnd, grid.viewport()->width() - 50);
+    uint32_t time = 0;
+    const auto repaintsWithinColumns = [&](const std::vector<uint32_t>& ids, int gridRows, const char* step) {
+        TPaintedRegion painted(grid.viewport());
+        std::vector<TCanMsg> batch;
+        for (uint32_t id : ids)
+            batch.push_back(Frame(id, ++time, {uint8_t(time)}));
+        Deliver(batch);
+        ASSERT_TRUE(ShownAndPainted(*list, gridRows)) << step;
+        EXPECT_FALSE(painted.Region.isEmpty()) << step;
+        EXPECT_LE(painted.Region.boundingRect().right() + 1, columnsEnd) << step;
+        EXPECT_TRUE(OnScreen(grid) == FullRepaint(grid)) << step;
+    };
+    // New identifiers above the others move the rows below them down.
+    repaintsWithinColumns({0x300, 0x400}, 3, "ID Liste, first rows");
+    repaintsWithinColumns({0x100, 0x350}, 5, "ID Liste, rows inserted");
+    Click(list->ProtokollRadio);
+    ASSERT_TRUE(ShownAndPainted(*list, 2));
+    repaintsWithinColumns({0x100}, 2, "Protokoll, the blank row filled");
+    repaintsWithinColumns({0x101, 0x102, 0x103}, 5, "Protokoll, rows appended");
+}
+
 // A trace that follows its end paints the rows that came in, not the whole grid, and
 // the same with the horizontal scroll bar shown too (a narrow window).
 TEST_F(EmpfangTest, NewTraceRowsRepaintOnlyThemselvesAndTheScrollBarOnlyWhenItMoves)
