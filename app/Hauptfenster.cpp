@@ -271,8 +271,8 @@ void TMainForm::ProtokollAddLine(const QString& text)
 void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
 {
     // Nothing offered a frame may open an event loop (an instrument's error box waits for
-    // the end of the batch); the guarded pointers still keep a window that goes away from
-    // being offered the rest.
+    // the end of the batch); a window that closes or goes away during the batch is null in
+    // the list from then on and offered nothing more.
     const std::vector<QPointer<TEmpfangPrototypForm>>& receivers = Receivers.ForBatch();
 
     Recordings->Record(frames, count);
