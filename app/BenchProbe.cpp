@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QWidget>
 #include <algorithm>
+#include <map>
 
 namespace {
 constexpr int TickMs = 10;
@@ -60,10 +61,7 @@ bool TBenchProbe::eventFilter(QObject* watched, QEvent* event)
         const auto* grid = qobject_cast<const QAbstractScrollArea*>(owner);
         if (grid && grid->viewport() == watched && owner->inherits("TMessageGrid"))
             ++GridPaints;
-        QByteArray kind = watched->metaObject()->className();
-        if (owner)
-            kind += QByteArray("<") + owner->metaObject()->className() + '>';
-        TPaintCount& count = PaintsByKind[kind];
+        TPaintCount& count = PaintsByKind[{watched->metaObject(), owner ? owner->metaObject() : nullptr}];
         ++count.Paints;
         for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
             count.Pixels += int64_t(rect.width()) * rect.height();
@@ -105,7 +103,16 @@ void TBenchProbe::WriteReport()
     if (TickEnabled)
         file.write("max_late_ms=" + QByteArray::number(MaxLateMs) + "\nmax_late_at_ms=" + QByteArray::number(MaxLateAtMs)
                    + '\n');
-    for (auto kind = PaintsByKind.cbegin(); kind != PaintsByKind.cend(); ++kind)
-        file.write("paints." + kind.key() + '=' + QByteArray::number(kind->Paints) + " pixels="
-                   + QByteArray::number(kind->Pixels) + '\n');
+    std::map<QByteArray, TPaintCount> byName;   // two classes may share a name
+    for (auto kind = PaintsByKind.cbegin(); kind != PaintsByKind.cend(); ++kind) {
+        QByteArray name = kind.key().first->className();
+        if (kind.key().second)
+            name += QByteArray("<") + kind.key().second->className() + '>';
+        TPaintCount& count = byName[name];
+        count.Paints += kind->Paints;
+        count.Pixels += kind->Pixels;
+    }
+    for (const auto& [name, count] : byName)
+        file.write("paints." + name + '=' + QByteArray::number(count.Paints) + " pixels="
+                   + QByteArray::number(count.Pixels) + '\n');
 }

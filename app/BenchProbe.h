@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <utility>
 
 class TCanDriver;
 
@@ -46,7 +47,9 @@ private:
         int64_t Paints = 0;
         int64_t Pixels = 0;
     };
-    QHash<QByteArray, TPaintCount> PaintsByKind;
+    // By the classes of the widget and its parent (null: none); named only for the report.
+    using TPaintKind = std::pair<const QMetaObject*, const QMetaObject*>;
+    QHash<TPaintKind, TPaintCount> PaintsByKind;
     int64_t MaxLateMs = 0;
     int64_t MaxLateAtMs = 0;   // when, after the first batch
     bool TickEnabled = true;

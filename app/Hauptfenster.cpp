@@ -29,7 +29,6 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QToolButton>
-#include <QVarLengthArray>
 #include <utility>
 
 namespace {
@@ -51,6 +50,7 @@ TMainForm::TMainForm(TMainFormContext context)
     , CheckerPictures(MakeCheckerImages())
     , UsbPictures(MakeUsbImages())
     , Mdi(new QMdiArea(this))
+    , Receivers(*Mdi, [this] { return ChildWindows(); })
 {
     setWindowTitle(QStringLiteral("Telvarin"));
     resize(DesignedWidth, DesignedHeight);
@@ -153,6 +153,7 @@ void TMainForm::ChildWindowClosing(TChildForm* window)
 {
     if (LogWindow == window)
         LogWindow = nullptr;
+    Receivers.Closing(window);
     if (QAction* item = std::exchange(window->WindowMenuItem, nullptr)) {
         FensterMnu->removeAction(item);
         item->deleteLater();
@@ -223,11 +224,11 @@ void TMainForm::UpdateIdModeActions()
 
 void TMainForm::UpdateStatusTexts()
 {
-    StatusPanels[PanelRxCount]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
-    StatusPanels[PanelTxCount]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
+    StatusPanels[PanelRxCount]->SetCount(RxCountText, RxCount);
+    StatusPanels[PanelTxCount]->SetCount(TxCountText, TxCount);
     StatusPanels[PanelController]->setText(ControllerStatusText(CanConnection.ControllerStatus()));
     StatusPanels[PanelDriver]->setText(DriverStatusText(CanConnection.DriverStatus()));
-    ErrorPanel->setText(QStringLiteral("Fehler: %1").arg(ErrorCount));
+    ErrorPanel->SetCount(ErrorCountText, ErrorCount);
 }
 
 void TMainForm::ResetCounters()
@@ -246,7 +247,7 @@ void TMainForm::RepaintStatusBar()
 void TMainForm::CountTransmitted()
 {
     ++TxCount;
-    StatusPanels[PanelTxCount]->setText(QStringLiteral("TxMsg: %1").arg(TxCount));
+    StatusPanels[PanelTxCount]->SetCount(TxCountText, TxCount);
 }
 
 TTransmitResult TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
@@ -269,13 +270,10 @@ void TMainForm::ProtokollAddLine(const QString& text)
 
 void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
 {
-    // Child order is taken once per batch. Nothing offered a frame may open an event loop
-    // (an instrument's error box waits for the end of the batch); the guarded pointers
-    // still keep a window that goes away from being offered the rest.
-    QVarLengthArray<QPointer<TEmpfangPrototypForm>, 16> receivers;
-    for (TChildForm* window : ChildWindows())
-        if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
-            receivers.append(receiver);
+    // Nothing offered a frame may open an event loop (an instrument's error box waits for
+    // the end of the batch); a window that closes or goes away during the batch is null in
+    // the list from then on and offered nothing more.
+    const std::vector<QPointer<TEmpfangPrototypForm>>& receivers = Receivers.ForBatch();
 
     Recordings->Record(frames, count);
     BusLoadPanel->Count(frames, count);
@@ -298,9 +296,9 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
             if (receiver)
                 receiver->ReceiveMessage(message, FreeIt);
     }
-    StatusPanels[PanelRxCount]->setText(QStringLiteral("RxMsg: %1").arg(RxCount));
+    StatusPanels[PanelRxCount]->SetCount(RxCountText, RxCount);
     if (ErrorCount != errorsBefore)
-        ErrorPanel->setText(QStringLiteral("Fehler: %1").arg(ErrorCount));
+        ErrorPanel->SetCount(ErrorCountText, ErrorCount);
     ScreenClock.BatchDone();
 }
 

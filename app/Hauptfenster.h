@@ -2,6 +2,7 @@
 
 #include "app/AdapterMenu.h"
 #include "app/Connection.h"
+#include "app/ReceivingWindows.h"
 #include "app/WindowRegistry.h"
 #include "core/CanDriver.h"
 #include "core/RefreshClock.h"
@@ -139,6 +140,9 @@ private:
     enum TToolPicture { ToolConnect, ToolDisconnect, ToolSettings, ToolOpen, ToolReceive, ToolGauge,
                         ToolOscillogram, ToolBits, ToolValue, ToolSend, ToolRecord };
     static constexpr int MinimumWidth = 740;
+    static constexpr QLatin1StringView RxCountText{"RxMsg: "};
+    static constexpr QLatin1StringView TxCountText{"TxMsg: "};
+    static constexpr QLatin1StringView ErrorCountText{"Fehler: "};
 
     // Actions, menus, tool bar and status bar (HauptfensterMenus.cpp).
     void CreateActions();
@@ -188,6 +192,7 @@ private:
     TImageList CheckerPictures;
     TImageList UsbPictures;
     QMdiArea* Mdi;
+    TReceivingWindows Receivers;
     TStatusConnectionPanel* ConnectionPanel = nullptr;
     TBusLoadPanel* BusLoadPanel = nullptr;
     std::unique_ptr<TRecordingCommands> Recordings;

@@ -257,7 +257,7 @@ void TMainForm::CreateStatusBar()
         int width = widths[panel];
         // The counters fit ten digits, and widen for more.
         if (panel == PanelRxCount || panel == PanelTxCount)
-            width = std::max(width, statusPanel->WidthFor(QLatin1String(panel == PanelRxCount ? "RxMsg: " : "TxMsg: ")
+            width = std::max(width, statusPanel->WidthFor((panel == PanelRxCount ? RxCountText : TxCountText)
                                                           + QString::number(UINT32_MAX)));
         statusPanel->setMinimumWidth(width);
         if (panel != PanelDriver)

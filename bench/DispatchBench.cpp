@@ -23,15 +23,16 @@ public:
     uint64_t Sum = 0;
 };
 
+// range(0) receiving windows, batches of range(1) frames.
 void BM_Dispatch(benchmark::State& state)
 {
     auto main = MakeBenchMainForm();
     for (int i = 0; i < state.range(0); ++i)
         main->MdiArea()->addSubWindow(new TReadingForm(*main))->show();
 
-    constexpr int BatchSize = 256;   // what a busy adapter hands over at once
-    std::vector<TCanMsg> batch(BatchSize);
-    for (int i = 0; i < BatchSize; ++i) {
+    const int batchSize = int(state.range(1));
+    std::vector<TCanMsg> batch(static_cast<size_t>(batchSize));
+    for (int i = 0; i < batchSize; ++i) {
         batch[i].Id = 0x100 + i;
         batch[i].Flags = 8;
         batch[i].TimeSec = i;
@@ -39,10 +40,11 @@ void BM_Dispatch(benchmark::State& state)
             batch[i].Data[b] = static_cast<uint8_t>(i + b);
     }
     for (auto _ : state)
-        main->CanDriverCanRxDEvent(0, batch.data(), BatchSize);
-    state.SetItemsProcessed(state.iterations() * BatchSize);
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * BatchSize, benchmark::Counter::kIsRate);
+        main->CanDriverCanRxDEvent(0, batch.data(), batchSize);
+    state.SetItemsProcessed(state.iterations() * batchSize);
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * batchSize, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Dispatch)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+// 256: what a busy adapter hands over at once; 9: what 8,771 frames/s bring in a millisecond.
+BENCHMARK(BM_Dispatch)->Args({0, 256})->Args({3, 256})->Args({3, 9})->Unit(benchmark::kMicrosecond);
 
 } // namespace

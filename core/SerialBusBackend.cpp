@@ -15,11 +15,9 @@ namespace {
 
 constexpr int ConnectTimeoutMs = 3000;
 constexpr int CheckIntervalMs = 1000;
-// virtualcan signals every single frame. Frames that keep coming are gathered for a
-// millisecond, so a batch carries more than one frame, and handed on at most
-// MaxBatchFrames at a time, one batch per event-loop turn, so input and painting get
-// their turn in between; the rest waits in the device's queue.
-constexpr int GatherMs = 1;
+// virtualcan signals every single frame; TDrainPacer gathers them into batches. A drain
+// hands on at most MaxBatchFrames, one batch per event-loop turn, so input and painting
+// get their turn in between; the rest waits in the device's queue.
 constexpr int MaxBatchFrames = 1024;
 const QString SocketCan = QStringLiteral("socketcan");
 
@@ -157,8 +155,17 @@ QString DescriptionOf(const QString& plugin, const QString& interfaceName)
 
 } // namespace SerialBusMapping
 
-TSerialBusDevice::TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description)
-    : Plugin(plugin), InterfaceName(interfaceName), Description(description)
+int TDrainPacer::DueInMs() const
+{
+    if (!LastDrainUs)
+        return 0;
+    const int64_t leftUs = int64_t(WindowMs) * 1000 - (Time.NowUs() - *LastDrainUs);
+    return leftUs <= 0 ? 0 : int((leftUs + 999) / 1000) + SlackMs;
+}
+
+TSerialBusDevice::TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description,
+                                   const TMonotonicClock& time)
+    : Plugin(plugin), InterfaceName(interfaceName), Description(description), Pacer(time)
 {
     Received.reserve(512);
     ConnectTimer.setSingleShot(true);
@@ -313,14 +320,19 @@ void TSerialBusDevice::OnError(QCanBusDevice::CanBusError error)
 
 void TSerialBusDevice::ScheduleDrain()
 {
-    if (!DrainTimer.isActive())
-        DrainTimer.start(GatherMs);
+    const int dueMs = Pacer.DueInMs();
+    if (dueMs == 0)
+        Drain();
+    else if (!DrainTimer.isActive())
+        DrainTimer.start(dueMs);
 }
 
 void TSerialBusDevice::Drain()
 {
+    DrainTimer.stop();
     if (!Bus)
         return;
+    Pacer.Drained();
     Received.clear();
     uint8_t controller = Controller;
     // A diagnostic's receiver may close the device.
@@ -331,7 +343,7 @@ void TSerialBusDevice::Drain()
     if (!Bus)
         return;
     SetControllerStatus(controller);
-    if (Bus && Bus->framesAvailable() > 0 && !DrainTimer.isActive())
+    if (Bus && Bus->framesAvailable() > 0)
         DrainTimer.start(0);
 }
 

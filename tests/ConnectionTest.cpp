@@ -183,6 +183,76 @@ TEST_F(ConnectionTest, BatchReachesReceivingWindowsInChildOrderAndCountsOnce)
     EXPECT_EQ(Panel(1), "RxMsg: 52");
 }
 
+namespace {
+
+// A receiving window that, offered a frame of the given identifier, runs an action.
+class TActingForm : public TRecordingForm {
+public:
+    TActingForm(TMainForm& owner, QString name, QStringList& journal, uint32_t id, std::function<void()> action)
+        : TRecordingForm(owner, std::move(name), journal), Id(id), Action(std::move(action))
+    {
+    }
+    void ReceiveMessage(const TCanMessage& message, bool& FreeIt) override
+    {
+        TRecordingForm::ReceiveMessage(message, FreeIt);
+        if (message.Id == Id)
+            Action();
+    }
+
+private:
+    uint32_t Id;
+    std::function<void()> Action;
+};
+
+// "name id" of each offer.
+QStringList Offers(const QStringList& journal)
+{
+    QStringList offers;
+    for (const QString& line : journal)
+        offers << line.section(' ', 0, 1);
+    return offers;
+}
+
+} // namespace
+
+// The receiving windows are kept between batches: they follow windows that open, close
+// or come to the front, and a window closed during a batch is offered nothing more.
+TEST_F(ConnectionTest, ReceivingWindowsFollowOpeningClosingAndActivation)
+{
+    CreateMainForm();
+    ConnectByF2();
+    QStringList journal;
+    const auto open = [&](TRecordingForm* form) {
+        Main->MdiArea()->addSubWindow(form)->show();
+        return form;
+    };
+    TRecordingForm* a = open(new TRecordingForm(*Main, "A", journal));
+    open(new TRecordingForm(*Main, "B", journal));
+    Deliver({0x1});
+    EXPECT_EQ(Offers(journal), QStringList({"B 1", "A 1"}));
+
+    journal.clear();
+    Main->MdiArea()->setActiveSubWindow(a->SubWindow());
+    Deliver({0x2});
+    EXPECT_EQ(Offers(journal), QStringList({"A 2", "B 2"})) << "the activated window comes first";
+
+    journal.clear();
+    QPointer<TRecordingForm> c = open(new TRecordingForm(*Main, "C", journal));
+    Deliver({0x3});
+    EXPECT_EQ(Offers(journal), QStringList({"C 3", "A 3", "B 3"})) << "a new window gets the next batch";
+
+    // The front window closes the one behind it during a batch, which is not deleted yet.
+    journal.clear();
+    open(new TActingForm(*Main, "D", journal, 0x5, [&] { c->SubWindow()->close(); }));
+    Deliver({0x4, 0x5, 0x6});
+    ASSERT_FALSE(c.isNull());
+    EXPECT_EQ(Offers(journal), QStringList({"D 4", "C 4", "A 4", "B 4", "D 5", "A 5", "B 5", "D 6", "A 6", "B 6"}));
+    journal.clear();
+    Deliver({0x7});
+    EXPECT_EQ(Offers(journal), QStringList({"D 7", "A 7", "B 7"}));
+    EXPECT_EQ(Main->RxCount, 7u);
+}
+
 TEST_F(ConnectionTest, FramesAreCountedWithoutReceivingWindows)
 {
     CreateMainForm();

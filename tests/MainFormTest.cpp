@@ -3,6 +3,7 @@
 #include "tests/RecordingForm.h"
 #include "ui/ChildForm.h"
 #include "ui/EmpfangPrototyp.h"
+#include "ui/StatusPanel.h"
 
 #include <QLineEdit>
 #include <QAbstractItemView>
@@ -275,4 +276,31 @@ TEST_F(MainFormTest, CountersNeverRunOverAndTheirPanelsShowAnyCountWhole)
             EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), room) << shown->text().toStdString();
         }
     }
+}
+
+// A count is formatted only when its panel is painted or read; what it shows, how it
+// widens and what it paints are those of the same text set as a whole.
+TEST(StatusPanelCount, ShowsWidensAndPaintsAsTheWholeText)
+{
+    TManualClock time;
+    TRefreshClock clock(time);
+    TStatusPanel counted(clock);
+    TStatusPanel written(clock);
+    for (TStatusPanel* panel : {&counted, &written}) {
+        panel->setFixedWidth(60);
+        panel->setFixedHeight(20);
+    }
+    const QLatin1StringView prefix("RxMsg: ");
+    for (const uint64_t count : {uint64_t(0), uint64_t(7), uint64_t(123456789), uint64_t(7), UINT64_MAX}) {
+        SCOPED_TRACE(count);
+        counted.SetCount(prefix, count);
+        written.setText(prefix + QString::number(count));
+        EXPECT_EQ(counted.text(), written.text());
+        EXPECT_EQ(counted.width(), written.width());
+        EXPECT_EQ(counted.grab().toImage(), written.grab().toImage());
+    }
+    counted.setText(QStringLiteral("Fehler: 3"));
+    EXPECT_EQ(counted.text(), "Fehler: 3");
+    counted.SetCount(prefix, UINT64_MAX);
+    EXPECT_EQ(counted.text(), written.text()) << "the count again after another text";
 }

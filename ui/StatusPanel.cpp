@@ -18,13 +18,49 @@ TStatusPanel::TStatusPanel(TRefreshClock& clock, QWidget* parent)
     connect(&Clock, &TRefreshClock::Tick, this, &TStatusPanel::Beat);
 }
 
+QString TStatusPanel::text() const
+{
+    if (CountPending) {
+        CountPending = false;
+        Text = CountPrefix + QString::number(Count);
+    }
+    return Text;
+}
+
 void TStatusPanel::setText(const QString& text)
 {
-    if (text == Text)
+    if (text == this->text())
         return;
+    ShowsCount = false;
     Text = text;
-    if (Text.size() > LongestText) {
-        LongestText = Text.size();
+    Changed(Text.size());
+}
+
+namespace {
+qsizetype DigitCount(uint64_t number)
+{
+    qsizetype digits = 1;
+    for (; number >= 10; number /= 10)
+        ++digits;
+    return digits;
+}
+}
+
+void TStatusPanel::SetCount(QLatin1StringView prefix, uint64_t count)
+{
+    if (ShowsCount && count == Count && prefix == CountPrefix)
+        return;
+    ShowsCount = true;
+    CountPrefix = prefix;
+    Count = count;
+    CountPending = true;
+    Changed(prefix.size() + DigitCount(count));
+}
+
+void TStatusPanel::Changed(qsizetype textSize)
+{
+    if (textSize > LongestText) {
+        LongestText = textSize;
         WidenToFit();
     }
     RepaintPending = true;
@@ -35,7 +71,7 @@ void TStatusPanel::setText(const QString& text)
 // digits) rather than cut it; one that stretches shows what the bar leaves it.
 void TStatusPanel::WidenToFit()
 {
-    const int needed = WidthFor(Text);
+    const int needed = WidthFor(text());
     if (minimumWidth() != maximumWidth() || needed <= width())
         return;
     setFixedWidth(needed);
@@ -68,5 +104,5 @@ void TStatusPanel::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    painter.drawText(contentsRect().adjusted(TextLeft, 0, -TextRight, 0), Qt::AlignLeft | Qt::AlignVCenter, Text);
+    painter.drawText(contentsRect().adjusted(TextLeft, 0, -TextRight, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

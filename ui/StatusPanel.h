@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QString>
+#include <cstdint>
 
 class TRefreshClock;
 
@@ -16,8 +17,12 @@ class TStatusPanel : public QFrame {
 public:
     explicit TStatusPanel(TRefreshClock& clock, QWidget* parent = nullptr);
 
-    QString text() const { return Text; }
+    QString text() const;
     void setText(const QString& text);
+    // Shows `prefix` (a literal, which the panel keeps) and the count as setText would,
+    // formatted only when the text is painted or read: a receive count changes with every
+    // batch, the panel far less often.
+    void SetCount(QLatin1StringView prefix, uint64_t count);
     // The panel width that shows `text` whole in the panel's font.
     int WidthFor(const QString& text) const;
 
@@ -26,10 +31,16 @@ protected:
 
 private:
     void Beat();
+    void Changed(qsizetype textSize);
     void WidenToFit();
 
     TRefreshClock& Clock;
-    QString Text;
+    mutable QString Text;
+    // Set by SetCount; while CountPending, Text is still the text before it.
+    QLatin1StringView CountPrefix;
+    uint64_t Count = 0;
+    bool ShowsCount = false;
+    mutable bool CountPending = false;
     qsizetype LongestText = 0;
     bool RepaintPending = false;
     QElapsedTimer SinceRepaint;
