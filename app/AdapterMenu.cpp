@@ -1,7 +1,7 @@
 #include "app/AdapterMenu.h"
 
 #include "app/Connection.h"
-#include "core/CanDriver.h"
+#include "bus/CanDriver.h"
 #include "core/Settings.h"
 
 TAdapterMenu::TAdapterMenu(TCanDriver& driver, TConnection& connection, const TSettings& settings, QWidget* parent)

@@ -1,6 +1,6 @@
 #include "app/BenchProbe.h"
 
-#include "core/CanDriver.h"
+#include "bus/CanDriver.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>

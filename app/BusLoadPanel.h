@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/BusLoad.h"
+#include "bus/BusLoad.h"
 #include "ui/StatusPanel.h"
 
 #include <QTimer>

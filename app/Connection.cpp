@@ -1,7 +1,8 @@
 #include "app/Connection.h"
 
-#include "core/ConnectionTexts.h"
+#include "bus/ConnectionTexts.h"
 #include "core/Settings.h"
+#include "traces/ReplayDevice.h"
 
 #include <QTime>
 
@@ -44,7 +45,7 @@ TConnection::TConnectResult TConnection::Connect()
 
 TConnection::TConnectResult TConnection::Replay(const QString& fileName)
 {
-    if (Driver.ReplayOpen(fileName) != 0)
+    if (Driver.ReplayOpen(std::make_unique<TReplayDevice>(fileName, TMonotonicClock::System())) != 0)
         return TConnectResult::Failed;
     StartController();
     return TConnectResult::Connected;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CanDriver.h"
+#include "bus/CanDriver.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "app/ConvertCommandLine.h"
 
 #include "app/CommandLineOutput.h"
-#include "core/TraceFormat.h"
-#include "core/TraceSave.h"
+#include "traces/TraceFormat.h"
+#include "traces/TraceSave.h"
 
 #include <cstring>
 

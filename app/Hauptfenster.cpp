@@ -5,7 +5,7 @@
 #include "app/RecordingCommands.h"
 #include "app/SettingsStore.h"
 #include "app/StatusConnectionPanel.h"
-#include "core/ConnectionTexts.h"
+#include "bus/ConnectionTexts.h"
 #include "core/FileSave.h"
 #include "core/SettingsFile.h"
 #include "dialogs/Einstellungen.h"

@@ -4,7 +4,7 @@
 #include "app/Connection.h"
 #include "app/ReceivingWindows.h"
 #include "app/WindowRegistry.h"
-#include "core/CanDriver.h"
+#include "bus/CanDriver.h"
 #include "core/RefreshClock.h"
 #include "core/Settings.h"
 #include "core/ValueFormat.h"

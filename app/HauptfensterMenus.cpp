@@ -6,7 +6,7 @@
 #include "app/SignalExportCommand.h"
 #include "app/BusLoadPanel.h"
 #include "app/StatusConnectionPanel.h"
-#include "core/ConnectionTexts.h"
+#include "bus/ConnectionTexts.h"
 #include "lists/Empfang.h"
 #include "ui/StatusPanel.h"
 #include "ui/ToolBarFit.h"

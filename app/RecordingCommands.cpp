@@ -1,7 +1,7 @@
 #include "app/RecordingCommands.h"
 
 #include "app/Connection.h"
-#include "core/TraceFormat.h"
+#include "traces/TraceFormat.h"
 #include "ui/Prompts.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CanRecorder.h"
+#include "traces/CanRecorder.h"
 
 #include <QObject>
 #include <QString>

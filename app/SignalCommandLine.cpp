@@ -2,9 +2,9 @@
 
 #include "app/CommandLineOutput.h"
 #include "core/FileSave.h"
-#include "core/SignalDatabase.h"
-#include "core/SignalExport.h"
-#include "core/TraceFormat.h"
+#include "databases/SignalDatabase.h"
+#include "app/SignalExport.h"
+#include "traces/TraceFormat.h"
 
 #include <algorithm>
 #include <cerrno>

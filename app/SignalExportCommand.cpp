@@ -2,9 +2,9 @@
 
 #include "app/RecordingCommands.h"
 #include "core/FileSave.h"
-#include "core/SignalDatabase.h"
-#include "core/SignalExport.h"
-#include "core/TraceFormat.h"
+#include "databases/SignalDatabase.h"
+#include "app/SignalExport.h"
+#include "traces/TraceFormat.h"
 #include "ui/Prompts.h"
 
 #include <QDir>

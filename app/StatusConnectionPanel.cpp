@@ -1,7 +1,7 @@
 #include "app/StatusConnectionPanel.h"
 
 #include "app/Connection.h"
-#include "core/ConnectionTexts.h"
+#include "bus/ConnectionTexts.h"
 #include "core/Settings.h"
 #include "ui/ImageList.h"
 

@@ -3,9 +3,9 @@
 #include "app/GermanTexts.h"
 #include "app/Hauptfenster.h"
 #include "app/SignalCommandLine.h"
-#include "core/SerialBusBackend.h"
+#include "bus/SerialBusBackend.h"
 #include "core/SettingsFile.h"
-#include "core/SimulatorBackend.h"
+#include "bus/SimulatorBackend.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>

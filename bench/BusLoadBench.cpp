@@ -1,5 +1,5 @@
 // The bus load's work per received frame: its bits with the real stuff bits.
-#include "core/BusLoad.h"
+#include "bus/BusLoad.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

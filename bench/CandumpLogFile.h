@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CandumpLine.h"
+#include "traces/CandumpLine.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Reading a large DBC file and decoding the signals of frames with it.
-#include "core/Dbc.h"
-#include "core/SignalDecode.h"
+#include "databases/Dbc.h"
+#include "databases/SignalDecode.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

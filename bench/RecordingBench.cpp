@@ -2,8 +2,9 @@
 // (reading every format: bench_trace_formats).
 #include "bench/BusFrames.h"
 #include "bench/CandumpLogFile.h"
-#include "core/CanDriver.h"
-#include "core/CanRecorder.h"
+#include "bus/CanDriver.h"
+#include "traces/CanRecorder.h"
+#include "traces/ReplayDevice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -80,7 +81,7 @@ void BM_ReplayFullBusTwoSeconds(benchmark::State& state)
         const double cpuBefore = ProcessCpuSeconds();
         QElapsedTimer clock;
         clock.start();
-        driver.ReplayOpen(path);
+        driver.ReplayOpen(std::make_unique<TReplayDevice>(path, TMonotonicClock::System()));
         driver.CanSetMode(0, CanMode::ListenOnlyStart, CanMode::ClearAll);
         loop.exec();
         lagMs = double(clock.nsecsElapsed()) / 1e6 - recordedSeconds * 1000;

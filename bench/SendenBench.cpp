@@ -1,7 +1,7 @@
 // Cost of one scheduler tick of the send list, the tick rate the tick thread reaches, and
 // how well cyclic rows keep their intervals on the simulator's bus.
 #include "app/Hauptfenster.h"
-#include "core/SimulatorBackend.h"
+#include "bus/SimulatorBackend.h"
 #include "lists/SendListFile.h"
 #include "lists/Senden.h"
 #include "lists/TimerThread.h"

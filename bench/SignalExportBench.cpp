@@ -1,9 +1,9 @@
 // The signal table of a 1,000,000-frame recording: decoded in the process, and by the
 // command line "Telvarin --signale" to /dev/null.
 #include "bench/CandumpLogFile.h"
-#include "core/SignalDatabase.h"
-#include "core/SignalExport.h"
-#include "core/TraceFormat.h"
+#include "databases/SignalDatabase.h"
+#include "app/SignalExport.h"
+#include "traces/TraceFormat.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // converter's and the replay's work per frame, and the memory it takes.
 #include "bench/BusFrames.h"
 #include "bench/PeakRss.h"
-#include "core/TraceFormat.h"
-#include "core/TraceSave.h"
+#include "traces/TraceFormat.h"
+#include "traces/TraceSave.h"
 
 #include <QCoreApplication>
 #include <QFile>

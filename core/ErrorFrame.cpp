@@ -1,6 +1,6 @@
 #include "core/ErrorFrame.h"
 
-#include "core/CanDriver.h"
+#include "core/CanDevice.h"
 
 #include <QStringList>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "dialogs/Einstellungen.h"
 
-#include "core/ConnectionTexts.h"
+#include "bus/ConnectionTexts.h"
 #include "core/Settings.h"
 #include "ui/ImageList.h"
 

@@ -1,6 +1,6 @@
 #include "instruments/InstrumentCore.h"
 
-#include "core/SignalDecode.h"
+#include "databases/SignalDecode.h"
 #include "instruments/SampleStore.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "core/CanMessage.h"
 #include "core/SettingsFile.h"
-#include "core/SignalDatabase.h"
+#include "databases/SignalDatabase.h"
 #include "instruments/IntegerTerm.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "instruments/WerteKonfig.h"
 
 #include "core/SettingsFile.h"
-#include "core/SignalDecode.h"
+#include "databases/SignalDecode.h"
 #include "instruments/ColorBox.h"
 
 #include <QComboBox>

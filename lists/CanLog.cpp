@@ -1,8 +1,8 @@
 #include "lists/CanLog.h"
 
-#include "core/CandumpLine.h"
+#include "traces/CandumpLine.h"
 #include "core/FileSave.h"
-#include "core/TraceSave.h"
+#include "traces/TraceSave.h"
 
 #include <charconv>
 

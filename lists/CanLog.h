@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/CanMessage.h"
-#include "core/TraceFormat.h"
+#include "traces/TraceFormat.h"
 
 #include <QByteArray>
 #include <QString>

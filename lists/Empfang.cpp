@@ -3,7 +3,7 @@
 #include "core/ErrorFrame.h"
 #include "core/FileSave.h"
 #include "core/RefreshClock.h"
-#include "core/SignalDecode.h"
+#include "databases/SignalDecode.h"
 #include "lists/AsciiText.h"
 #include "ui/ChildOwner.h"
 #include "ui/ImageList.h"

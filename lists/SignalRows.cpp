@@ -1,6 +1,6 @@
 #include "lists/SignalRows.h"
 
-#include "core/SignalDecode.h"
+#include "databases/SignalDecode.h"
 
 #include <algorithm>
 

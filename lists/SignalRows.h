@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SignalDatabase.h"
+#include "databases/SignalDatabase.h"
 #include "lists/IdList.h"
 #include "lists/MessageWatch.h"
 #include "lists/ShownEntries.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Folders are floors: a file includes only from its own folder and the floors below it.
-# core < ui < lists, instruments, dialogs (side by side, never each other) < app.
+# core < bus, traces, databases < ui < lists, instruments, dialogs < app; folders on the
+# same floor never include each other.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -8,15 +9,16 @@ cd "$root"
 floor() {
   case "$1" in
     core) echo 0 ;;
-    ui) echo 1 ;;
-    lists|instruments|dialogs) echo 2 ;;
-    app) echo 3 ;;
+    bus|traces|databases) echo 1 ;;
+    ui) echo 2 ;;
+    lists|instruments|dialogs) echo 3 ;;
+    app) echo 4 ;;
     *) echo "" ;;
   esac
 }
 
 status=0
-for folder in core ui lists instruments dialogs app; do
+for folder in core bus traces databases ui lists instruments dialogs app; do
   own=$(floor "$folder")
   while IFS=: read -r file line target; do
     used=$(floor "$target")

@@ -1,4 +1,4 @@
-#include "core/AscTrace.h"
+#include "traces/AscTrace.h"
 #include "tests/DriverFrames.h"
 #include "tests/TestFiles.h"
 #include "tests/TraceFiles.h"

@@ -1,6 +1,6 @@
-#include "core/BusLoad.h"
-#include "core/CanDriver.h"
-#include "core/SimulatorBackend.h"
+#include "bus/BusLoad.h"
+#include "bus/CanDriver.h"
+#include "bus/SimulatorBackend.h"
 #include "tests/DriverFrames.h"
 #include "tests/ManualClock.h"
 

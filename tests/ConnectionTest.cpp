@@ -1,5 +1,5 @@
-#include "core/SerialBusBackend.h"
-#include "core/SimulatorBackend.h"
+#include "bus/SerialBusBackend.h"
+#include "bus/SimulatorBackend.h"
 #include "dialogs/Protokoll.h"
 #include "tests/FakePlugins.h"
 #include "tests/MainFormFixture.h"

@@ -1,5 +1,5 @@
-#include "core/Dbc.h"
-#include "core/SignalDecode.h"
+#include "databases/Dbc.h"
+#include "databases/SignalDecode.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "core/ErrorFrame.h"
-#include "core/SimulatorBackend.h"
+#include "bus/SimulatorBackend.h"
 #include "dialogs/Protokoll.h"
 #include "lists/Empfang.h"
 #include "tests/MainFormFixture.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SerialBusListing.h"
+#include "bus/SerialBusListing.h"
 
 #include <map>
 

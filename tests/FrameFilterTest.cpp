@@ -1,4 +1,4 @@
-#include "core/CandumpLine.h"
+#include "traces/CandumpLine.h"
 #include "lists/EntryStore.h"
 #include "lists/FrameFilter.h"
 #include "lists/IdList.h"

@@ -1,5 +1,5 @@
-#include "core/SimulatorBackend.h"
-#include "core/TraceFormat.h"
+#include "bus/SimulatorBackend.h"
+#include "traces/TraceFormat.h"
 #include "dialogs/Protokoll.h"
 #include "lists/Empfang.h"
 #include "tests/MainFormFixture.h"

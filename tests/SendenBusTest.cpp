@@ -1,5 +1,5 @@
 // The send list on a real virtual CAN bus, heard by listeners that Telvarin does not own.
-#include "core/SerialBusBackend.h"
+#include "bus/SerialBusBackend.h"
 #include "tests/ManualClock.h"
 #include "tests/SendenFixture.h"
 

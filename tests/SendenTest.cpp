@@ -1,4 +1,4 @@
-#include "core/SimulatorBackend.h"
+#include "bus/SimulatorBackend.h"
 #include "dialogs/Protokoll.h"
 #include "lists/TimerThread.h"
 #include "tests/ManualClock.h"

@@ -1,5 +1,5 @@
-#include "core/SerialBusBackend.h"
-#include "core/SerialBusListing.h"
+#include "bus/SerialBusBackend.h"
+#include "bus/SerialBusListing.h"
 #include "tests/FakePlugins.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/ErrorFrame.h"
-#include "core/SerialBusBackend.h"
+#include "bus/SerialBusBackend.h"
 #include "tests/CanEventLog.h"
 #include "tests/DriverFrames.h"
 #include "tests/ManualClock.h"

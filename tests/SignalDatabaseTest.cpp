@@ -1,5 +1,5 @@
-#include "core/SignalDatabase.h"
-#include "core/SignalDecode.h"
+#include "databases/SignalDatabase.h"
+#include "databases/SignalDecode.h"
 #include "tests/TestFiles.h"
 
 #include <QFile>

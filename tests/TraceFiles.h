@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TraceFormat.h"
+#include "traces/TraceFormat.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/TraceFormat.h"
+#include "traces/TraceFormat.h"
 #include "tests/DriverFrames.h"
 #include "tests/TestFiles.h"
 #include "tests/TraceFiles.h"

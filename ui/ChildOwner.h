@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/CanMessage.h"
-#include "core/SignalDatabase.h"
+#include "databases/SignalDatabase.h"
 #include "core/Settings.h"
 #include "core/ValueFormat.h"
 

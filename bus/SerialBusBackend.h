@@ -1,0 +1,126 @@
+#pragma once
+
+#include "bus/CanDriver.h"
+#include "core/MonotonicClock.h"
+#include "core/RefreshClock.h"
+#include "bus/SerialBusListing.h"
+
+#include <QCanBusDevice>
+#include <QCanBusFrame>
+#include <QPointer>
+#include <QTimer>
+#include <optional>
+#include <vector>
+
+// Translation between Qt's frames and the driver's, kept apart from any device so
+// that it can be checked without a bus.
+namespace SerialBusMapping {
+// False for CAN FD and other frames that are no classic data, remote or error frame.
+bool ToDriverFrame(const QCanBusFrame& frame, TCanMsg& msg);
+// Never more than eight data bytes; the result is invalid for identifiers that do
+// not fit the frame format.
+QCanBusFrame ToBusFrame(const TCanMsg& msg);
+// Short, stable and readable: a plugin code and the interface name, e.g. "VCCAN0".
+QString SerialNumberOf(const QString& plugin, const QString& interfaceName);
+QString DescriptionOf(const QString& plugin, const QString& interfaceName);
+// German text of a device error; the plugins' own texts are English.
+QString ErrorText(QCanBusDevice::CanBusError error);
+}
+
+// When frames that arrived are handed on. A drain at least a window after the one before
+// comes at once, so a lone frame after a pause waits for nothing. Frames that come sooner
+// wait until the window has passed: while they keep coming, the socket's next wakeup after
+// that drains them, and the timer set for the window's end (with a little slack) only
+// comes when they stop. A quarter of the screen beat, so every beat shows what arrived
+// up to a quarter beat before it.
+class TDrainPacer {
+public:
+    static constexpr int WindowMs = TRefreshClock::PeriodMs / 4;
+    static constexpr int SlackMs = 2;
+
+    explicit TDrainPacer(const TMonotonicClock& time) : Time(time) {}
+
+    // Milliseconds until frames that arrive now are to be drained; 0: at once.
+    int DueInMs() const;
+    void Drained() { LastDrainUs = Time.NowUs(); }
+
+private:
+    const TMonotonicClock& Time;
+    std::optional<int64_t> LastDrainUs;
+};
+
+// One interface of one Qt CAN bus plugin.
+class TSerialBusDevice : public TCanDevice {
+    Q_OBJECT
+public:
+    TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description,
+                     const TMonotonicClock& time = TMonotonicClock::System());
+    ~TSerialBusDevice() override;
+
+    bool Open(int speedIndex) override;
+    void Start(bool listenOnly) override;
+    void Reset() override;
+    TTransmitResult Transmit(const TCanMsg& frame) override;
+    void Close() override;
+    bool IsOpenOn(const TBusInterface& bus) const { return Opened && Plugin == bus.Plugin && InterfaceName == bus.InterfaceName; }
+
+private:
+    struct TDeleteLater {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
+
+    bool IsConnected() const;
+    void DropBus();
+    void ApplyBitRate(int speedIndex);
+    void OnStateChanged(QCanBusDevice::CanBusDeviceState state);
+    void OnError(QCanBusDevice::CanBusError error);
+    void ScheduleDrain();
+    void Drain();
+    void Accept(const QCanBusFrame& frame, uint8_t& controller);
+    void CheckDevice();
+    void Write(const TCanMsg& frame);
+    void SetControllerStatus(uint8_t status);
+    void ReportStatus();
+    void ReportLoss(const QString& reason);
+    void Note(const QString& text);
+
+    const QString Plugin;
+    const QString InterfaceName;
+    const QString Description;
+    // Deleted later: Close may run inside one of the device's own signals.
+    std::unique_ptr<QCanBusDevice, TDeleteLater> Bus;
+    QTimer ConnectTimer;                 // a client that never gets through counts as lost
+    QTimer CheckTimer;                   // presence and bus state, where the plugin can tell
+    QTimer DrainTimer;                   // drains what waits for the end of a window, or the rest of a batch
+    TDrainPacer Pacer;
+    std::vector<TCanMsg> Received;       // reused for every batch
+    std::vector<TCanMsg> WaitingToSend;  // transmitted before the connection stood
+    uint8_t Controller = DeviceStatus::Ok;
+    int BitRate = 0;                     // bit/s
+    bool Opened = false;
+    bool WatchPresence = false;
+    bool Lost = false;
+    bool FdReported = false;
+};
+
+// Every interface of the Qt CAN bus plugins that can be opened (OpenableInterfaces).
+class TSerialBusBackend : public TCanBackend {
+public:
+    explicit TSerialBusBackend(std::unique_ptr<TCanBusPlugins> plugins = std::make_unique<TQtCanBusPlugins>());
+
+    bool ListDevices(QVector<TAdapterInfo>& devices) override;
+    std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber) override;
+    void OfferVirtualBuses(bool offer) override { VirtualBuses = offer; }
+
+private:
+    struct TEntry {
+        TAdapterInfo Info;
+        QString Plugin;
+        QString InterfaceName;
+    };
+    std::vector<TEntry> Entries();
+
+    std::unique_ptr<TCanBusPlugins> BusPlugins;
+    std::vector<QPointer<TSerialBusDevice>> CreatedDevices;   // owned by the driver
+    bool VirtualBuses = false;
+};

@@ -1,0 +1,324 @@
+#include "databases/Dbc.h"
+
+#include "core/TextDecoding.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr quint32 ExtendedMarker = 0x80000000u;
+
+const QString QuotedText = QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re");
+
+QString Unescape(QString text)
+{
+    return text.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+}
+
+// True when the text leaves a quoted string open, so the statement goes on in the next line.
+bool EndsInsideString(const QString& text)
+{
+    bool inside = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (inside && text[i] == u'\\')
+            ++i;
+        else if (text[i] == u'"')
+            inside = !inside;
+    }
+    return inside;
+}
+
+bool ToDouble(const QString& text, double& value)
+{
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok;
+}
+
+class TDbcParser {
+public:
+    explicit TDbcParser(TDbcDatabase& database) : Database(database) {}
+
+    // False when a statement the program uses is malformed.
+    bool parse(const QString& statement)
+    {
+        qsizetype end = 0;
+        while (end < statement.size() && !statement[end].isSpace() && statement[end] != u':')
+            ++end;
+        const QStringView keyword = QStringView(statement).first(end);
+        if (keyword == u"BO_")
+            return parseMessage(statement);
+        if (keyword == u"SG_")
+            return parseSignal(statement);
+        if (keyword == u"CM_")
+            return parseComment(statement);
+        if (keyword == u"VAL_")
+            return parseValueTexts(statement);
+        if (keyword == u"BA_")
+            return parseAttribute(statement);
+        if (keyword == u"SIG_VALTYPE_")
+            return parseValueType(statement);
+        if (keyword == u"SG_MUL_VAL_")
+            return parseMultiplexRanges(statement);
+        // Also VAL_TABLE_: no statement binds a named value table to a signal (VAL_ lists
+        // a signal's texts itself), so the tables are not kept.
+        return true;   // a section the program does not use
+    }
+
+private:
+    bool parseMessage(const QString& statement)
+    {
+        static const QRegularExpression pattern(QStringLiteral(R"(^BO_\s+(\d+)\s+(\w+)\s*:\s*(\d+)\s+(\w+)\s*$)"));
+        const auto match = pattern.match(statement);
+        bool ok = false;
+        const quint32 rawId = match.captured(1).toUInt(&ok);
+        if (!match.hasMatch() || !ok)
+            return false;
+        TDbcMessage message;
+        message.Extended = rawId & ExtendedMarker;
+        message.Id = rawId & ~ExtendedMarker;
+        message.Name = match.captured(2);
+        message.Dlc = match.captured(3).toInt();
+        message.Sender = match.captured(4);
+        IndexById.insert(rawId, int(Database.Messages.size()));
+        Database.Messages.append(message);
+        Current = &Database.Messages.last();
+        return true;
+    }
+
+    bool parseSignal(const QString& statement)
+    {
+        static const QRegularExpression pattern(QStringLiteral(
+            R"(^SG_\s+(\w+)\s*(M|m\d*M?)?\s*:\s*(\d+)\s*\|\s*(\d+)\s*@\s*([01])\s*([+-])\s*)"
+            R"(\(\s*([^,\s]+)\s*,\s*([^)\s]+)\s*\)\s*\[\s*([^|\s]+)\s*\|\s*([^\]\s]+)\s*\]\s*)")
+            + QuotedText + QStringLiteral(R"(\s*(.*)$)"));
+        const auto match = pattern.match(statement);
+        if (!match.hasMatch() || Current == nullptr)
+            return false;
+        TDbcSignal signal;
+        signal.Name = match.captured(1);
+        const QString multiplex = match.captured(2);
+        signal.IsMultiplexer = multiplex.endsWith(u'M');
+        // A bare "m" names no multiplexer value; such a signal is read in every frame.
+        if (multiplex.startsWith(u'm') && multiplex.size() > 1 && multiplex[1].isDigit())
+            signal.MultiplexValue = multiplex.mid(1).remove(u'M').toInt();
+        signal.StartBit = match.captured(3).toInt();
+        signal.Length = match.captured(4).toInt();
+        signal.ByteOrder = match.captured(5) == u"1" ? TDbcByteOrder::Intel : TDbcByteOrder::Motorola;
+        signal.IsSigned = match.captured(6) == u"-";
+        if (signal.StartBit > 511 || signal.Length < 1 || signal.Length > 64
+            || !ToDouble(match.captured(7), signal.Factor) || !ToDouble(match.captured(8), signal.Offset)
+            || !ToDouble(match.captured(9), signal.Minimum) || !ToDouble(match.captured(10), signal.Maximum))
+            return false;
+        signal.Unit = Unescape(match.captured(11));
+        static const QRegularExpression separators(QStringLiteral(R"([\s,]+)"));
+        signal.Receivers = match.captured(12).split(separators, Qt::SkipEmptyParts);
+        if (multiplex == u"M")
+            Current->MultiplexerIndex = int(Current->Signals.size());
+        Current->Signals.append(signal);
+        return true;
+    }
+
+    bool parseComment(const QString& statement)
+    {
+        static const QRegularExpression pattern(
+            QStringLiteral(R"(^CM_\s+(?:(BO_)\s+(\d+)\s+|(SG_)\s+(\d+)\s+(\w+)\s+|(BU_|EV_)\s+\w+\s+)?)") + QuotedText
+                + QStringLiteral(R"(\s*;?\s*$)"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const auto match = pattern.match(statement);
+        if (!match.hasMatch())
+            return true;   // a comment on something the program does not know, such as "CM_ SG_ 304 ..."
+        const QString text = Unescape(match.captured(7));
+        if (!match.captured(1).isEmpty()) {
+            if (TDbcMessage* message = messageById(match.captured(2)))
+                message->Comment = text;
+        } else if (!match.captured(3).isEmpty()) {
+            if (TDbcSignal* signal = signalById(match.captured(4), match.captured(5)))
+                signal->Comment = text;
+        } else if (match.captured(6).isEmpty()) {
+            Database.Comment = text;
+        }
+        return true;
+    }
+
+    bool parseValueTexts(const QString& statement)
+    {
+        static const QRegularExpression head(QStringLiteral(R"(^VAL_\s+(\d+)\s+(\w+)\s+(.*?)\s*;?\s*$)"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression pair(QStringLiteral(R"(\s*(-?\d+)\s+)") + QuotedText);
+        const auto match = head.match(statement);
+        if (!match.hasMatch())
+            return true;   // value texts of an environment variable
+        TDbcSignal* signal = signalById(match.captured(1), match.captured(2));
+        const QString pairs = match.captured(3);
+        QList<TDbcValueText> texts;
+        qsizetype position = 0;
+        while (position < pairs.size()) {
+            const auto item = pair.match(pairs, position, QRegularExpression::NormalMatch,
+                                         QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!item.hasMatch())
+                return false;
+            bool ok = false;
+            qint64 value = item.captured(1).toLongLong(&ok);
+            if (!ok)
+                value = qint64(item.captured(1).toULongLong(&ok));   // raw bits of a 64-bit unsigned signal
+            if (!ok)
+                return false;
+            texts.append({value, Unescape(item.captured(2))});
+            position = item.capturedEnd(0);
+            while (position < pairs.size() && pairs[position].isSpace())
+                ++position;
+        }
+        if (signal != nullptr)
+            signal->ValueTexts = texts;
+        return true;
+    }
+
+    bool parseAttribute(const QString& statement)
+    {
+        static const QRegularExpression cycle(QStringLiteral(R"(^BA_\s+"GenMsgCycleTime"\s+BO_\s+(\d+)\s+([-+.\deE]+)\s*;)"));
+        static const QRegularExpression start(
+            QStringLiteral(R"(^BA_\s+"GenSigStartValue"\s+SG_\s+(\d+)\s+(\w+)\s+([-+.\deE]+)\s*;)"));
+        if (const auto match = cycle.match(statement); match.hasMatch()) {
+            double value = 0;
+            if (!ToDouble(match.captured(2), value))
+                return false;
+            if (TDbcMessage* message = messageById(match.captured(1)))
+                message->CycleTimeMs = int(value);
+        } else if (const auto match = start.match(statement); match.hasMatch()) {
+            double value = 0;
+            if (!ToDouble(match.captured(3), value))
+                return false;
+            if (TDbcSignal* signal = signalById(match.captured(1), match.captured(2)))
+                signal->StartValue = value;
+        }
+        return true;
+    }
+
+    bool parseValueType(const QString& statement)
+    {
+        static const QRegularExpression pattern(QStringLiteral(R"(^SIG_VALTYPE_\s+(\d+)\s+(\w+)\s*:?\s*([0-3])\s*;)"));
+        const auto match = pattern.match(statement);
+        if (!match.hasMatch())
+            return false;
+        TDbcSignal* signal = signalById(match.captured(1), match.captured(2));
+        const int type = match.captured(3).toInt();
+        if (signal == nullptr)
+            return true;
+        if ((type == 1 && signal->Length != 32) || (type == 2 && signal->Length != 64))
+            return false;
+        signal->ValueType = type == 1 ? TDbcValueType::Float : type == 2 ? TDbcValueType::Double : TDbcValueType::Integer;
+        return true;
+    }
+
+    // "SG_MUL_VAL_ 100 Signal Switch 1-3, 5-5;"
+    bool parseMultiplexRanges(const QString& statement)
+    {
+        static const QRegularExpression pattern(QStringLiteral(R"(^SG_MUL_VAL_\s+(\d+)\s+(\w+)\s+(\w+)\s+(.*?)\s*;?\s*$)"));
+        static const QRegularExpression range(QStringLiteral(R"(^\s*(\d+)\s*-\s*(\d+)\s*$)"));
+        const auto match = pattern.match(statement);
+        if (!match.hasMatch())
+            return false;
+        TDbcMessage* message = messageById(match.captured(1));
+        TDbcSignal* signal = message == nullptr ? nullptr : message->FindSignal(match.captured(2));
+        if (signal == nullptr)
+            return true;   // like value texts of a signal the file does not define
+        const TDbcSignal* multiplexer = message->FindSignal(match.captured(3));
+        if (multiplexer == nullptr || multiplexer == signal)
+            return false;
+        QList<TDbcMultiplexRange> ranges;
+        for (const QString& item : match.captured(4).split(u',')) {
+            const auto bounds = range.match(item);
+            bool minOk = false;
+            bool maxOk = false;
+            const TDbcMultiplexRange parsed{bounds.captured(1).toULongLong(&minOk), bounds.captured(2).toULongLong(&maxOk)};
+            if (!bounds.hasMatch() || !minOk || !maxOk || parsed.Min > parsed.Max)
+                return false;
+            ranges.append(parsed);
+        }
+        signal->MultiplexSwitch = int(multiplexer - message->Signals.constData());
+        signal->MultiplexRanges = ranges;
+        return true;
+    }
+
+    TDbcMessage* messageById(const QString& idText)
+    {
+        const auto found = IndexById.constFind(idText.toUInt());
+        return found == IndexById.cend() ? nullptr : &Database.Messages[*found];
+    }
+
+    TDbcSignal* signalById(const QString& idText, const QString& signalName)
+    {
+        TDbcMessage* message = messageById(idText);
+        return message == nullptr ? nullptr : message->FindSignal(signalName);
+    }
+
+    TDbcDatabase& Database;
+    TDbcMessage* Current = nullptr;
+    QHash<quint32, int> IndexById;
+};
+
+} // namespace
+
+TDbcSignal* TDbcMessage::FindSignal(const QString& signalName)
+{
+    for (TDbcSignal& signal : Signals) {
+        if (signal.Name == signalName)
+            return &signal;
+    }
+    return nullptr;
+}
+
+const TDbcMessage* TDbcDatabase::FindMessage(quint32 id, bool extended) const
+{
+    for (const TDbcMessage& message : Messages) {
+        if (message.Id == id && message.Extended == extended)
+            return &message;
+    }
+    return nullptr;
+}
+
+bool ParseDbcText(const QString& text, const QString& fileName, TDbcDatabase& database, QString& error)
+{
+    TDbcDatabase parsed;
+    TDbcParser parser(parsed);
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    bool inNameList = false;   // the indented keyword list after NS_
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const qsizetype firstLine = index;
+        QString statement = lines[index];
+        if (inNameList && !statement.isEmpty() && statement[0].isSpace())
+            continue;
+        inNameList = statement.startsWith(u"NS_");
+        while (EndsInsideString(statement) && index + 1 < lines.size())
+            statement += u'\n' + lines[++index];
+        statement = statement.trimmed();
+        if (statement.isEmpty() || inNameList)
+            continue;
+        if (EndsInsideString(statement) || !parser.parse(statement)) {
+            error = QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: Zeile %2 ist fehlerhaft.")
+                        .arg(QFileInfo(fileName).fileName())
+                        .arg(firstLine + 1);
+            return false;
+        }
+    }
+    database = std::move(parsed);
+    return true;
+}
+
+bool ReadDbcFile(const QString& path, TDbcDatabase& database, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Die Datenbank \"%1\" kann nicht geöffnet werden.").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    return ParseDbcText(DecodeEightBitText(file.readAll()), path, database, error);
+}

@@ -1,0 +1,202 @@
+#include "bus/CanDriver.h"
+#include "traces/ReplayDevice.h"
+#include "tests/CandumpLogs.h"
+#include "tests/DriverFrames.h"
+#include "tests/ManualClock.h"
+#include "tests/TimersDue.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace DriverFlags;
+using namespace CandumpLogs;
+
+// ---- Replay ----------------------------------------------------------------
+
+// A replay on time the test moves, with everything it delivers and says.
+struct ReplayRun {
+    TManualClock Time;
+    std::vector<TCanMsg> Frames;
+    std::vector<int> BatchSizes;
+    QStringList Lines;
+    std::unique_ptr<TCanDriver> Driver = std::make_unique<TCanDriver>(std::vector<std::unique_ptr<TCanBackend>>{});
+
+    ReplayRun()
+    {
+        QObject::connect(Driver.get(), &TCanDriver::CanRxDEvent, [this](int, const TCanMsg* frames, int count) {
+            Frames.insert(Frames.end(), frames, frames + count);
+            BatchSizes.push_back(count);
+        });
+        QObject::connect(Driver.get(), &TCanDriver::Diagnostic, [this](const QString& line) { Lines << line; });
+    }
+    bool Start(const QString& path, bool listenOnly = true)
+    {
+        if (Driver->ReplayOpen(std::make_unique<TReplayDevice>(path, Time)) != 0)
+            return false;
+        Driver->CanSetMode(0, listenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
+        return true;
+    }
+    static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+    std::vector<uint32_t> Ids() const
+    {
+        std::vector<uint32_t> ids;
+        for (const TCanMsg& frame : Frames)
+            ids.push_back(frame.Id);
+        return ids;
+    }
+};
+
+TEST(ReplayDeviceTest, PlaysAtTheRecordedPaceWithTheRecordedTimes)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "paced.log",
+        "(1000.000000) can0 100#01\n"
+        "(1000.000000) can0 101#02\n"
+        "bad line\n"
+        "(1000.300000) can0 102#03\n"
+        "(0999.000000) can0 103#04\n"      // back in time: plays at once after the one before
+        "(1000.400000) can0 18FEF100#R\n");   // 1.4 s after the one before
+    ReplayRun run;
+    ASSERT_TRUE(run.Start(path));
+    // The first frames at once; each of the others when its time has come, and not before.
+    ASSERT_TRUE(run.WaitFor([&] { return !run.Frames.empty(); }));
+    run.Time.SetMs(299);
+    ASSERT_TRUE(RunTimersDueWithin(50));
+    EXPECT_EQ(run.BatchSizes, std::vector<int>({2}));
+    run.Time.SetMs(300);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 4; }));
+    run.Time.SetMs(1699);
+    ASSERT_TRUE(RunTimersDueWithin(50));
+    EXPECT_EQ(run.Frames.size(), 4u);
+    run.Time.SetMs(1700);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 5; }));
+    EXPECT_EQ(run.BatchSizes, std::vector<int>({2, 2, 1}));
+    EXPECT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x101, 0x102, 0x103, 0x18FEF100}));
+    ExpectSameFrame(run.Frames[4], Frame(0x18FEF100, Extended | Remote, {}, 1000, 400000));
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }));
+    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("Aufzeichnung \"%1\" (candump-Log) wird abgespielt").arg(path),
+                                      QStringLiteral("Zeile 3 ist fehlerhaft und wird übersprungen: bad line"),
+                                      QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
+                                      QStringLiteral("Ende der Aufzeichnung \"%1\": 5 Nachrichten abgespielt").arg(path)}));
+}
+
+TEST(ReplayDeviceTest, StoppedHalfWayNothingMoreComes)
+{
+    QTemporaryDir folder;
+    QByteArray content;
+    for (int i = 0; i < 100; ++i)
+        content += QByteArray("(") + QByteArray::number(10 + i / 100.0, 'f', 6) + ") can0 100#" + QByteArray::number(i % 16, 16).rightJustified(2, '0') + "\n";
+    const QString path = WriteFile(folder, "long.log", content);   // one second, 10 ms apart
+    ReplayRun run;
+    ASSERT_TRUE(run.Start(path));
+    run.Time.SetMs(95);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() >= 10; }));
+    run.Driver->DriverClose();
+    EXPECT_EQ(run.Frames.size(), 10u);
+    run.Time.SetMs(2000);   // the whole recording would be due now
+    ASSERT_TRUE(RunTimersDueWithin(50));
+    EXPECT_EQ(run.Frames.size(), 10u);
+    EXPECT_FALSE(run.Lines.join('\n').contains(QStringLiteral("Ende der Aufzeichnung")));
+}
+
+TEST(ReplayDeviceTest, AnOverlongLineIsOneMalformedLineAndTheEndCountsAreTrue)
+{
+    QTemporaryDir folder;
+    for (const qsizetype length : LongLineLengths) {
+        SCOPED_TRACE(length);
+        const QString path = WriteFile(folder, QStringLiteral("lang%1.log").arg(length), LogWithALongLine(length));
+        ReplayRun run;
+        ASSERT_TRUE(run.Start(path));
+        run.Time.SetMs(10);   // every frame lies within a millisecond
+        ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }));
+        EXPECT_EQ(run.Frames.size(), 1005u);
+        EXPECT_EQ(run.Lines.mid(1), QStringList({QStringLiteral("Zeile 6 ist fehlerhaft und wird übersprungen: ") + QString(80, 'A'),
+                                                 QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
+                                                 QStringLiteral("Ende der Aufzeichnung \"%1\": 1005 Nachrichten abgespielt").arg(path)}));
+    }
+}
+
+// Years without a frame would look like a hang; stopped before the end, the counts of
+// what was skipped are told all the same.
+TEST(ReplayDeviceTest, ALongGapIsAnnouncedAndStoppingTellsTheCounts)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "luecke.log",
+        "(1000.000000) can0 100#01\n"
+        "kaputt\n"
+        "(1000.000000) can0 101##1AA\n"
+        "(94609000.000000) can0 102#02\n");   // three years on
+    ReplayRun run;
+    ASSERT_TRUE(run.Start(path));
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 3; }));
+    EXPECT_EQ(run.Frames.size(), 1u);
+    EXPECT_EQ(run.Lines.mid(1), QStringList({QStringLiteral("Zeile 2 ist fehlerhaft und wird übersprungen: kaputt"),
+                                             QStringLiteral("Die nächste Nachricht der Aufzeichnung folgt erst in 1095 Tagen")}));
+    run.Lines.clear();
+    run.Driver->DriverClose();
+    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
+                                      QStringLiteral("1 CAN-FD-Rahmen übersprungen"),
+                                      QStringLiteral("Abspielen von \"%1\" beendet: 1 Nachrichten abgespielt").arg(path)}));
+}
+
+TEST(ReplayDeviceTest, LoopsTransmittedFramesBackUnlessListenOnly)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "two.log", "(5.0) can0 100#01\n(5.5) can0 101#02\n");
+    const TCanMsg sent = Frame(0x555, 1, {0x55});
+    for (const bool listenOnly : {false, true}) {
+        SCOPED_TRACE(listenOnly);
+        ReplayRun run;
+        ASSERT_TRUE(run.Start(path, listenOnly));
+        ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 1; }));
+        EXPECT_EQ(run.Driver->CanTransmit(0, &sent, 1), listenOnly ? TTransmitResult::ListenOnly : TTransmitResult::Taken);
+        // Whatever comes back comes before the next recorded frame.
+        run.Time.SetMs(500);
+        ASSERT_TRUE(run.WaitFor([&] { return run.Frames.back().Id == 0x101; }));
+        if (listenOnly) {
+            EXPECT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x101}));
+        } else {
+            ASSERT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x555, 0x101}));
+            ExpectSameFrame(run.Frames[1], Frame(0x555, 1, {0x55}, 5, 0));   // on the recording's clock
+        }
+    }
+}
+
+// Any format plays, recognised by its content; the log names it.
+TEST(ReplayDeviceTest, PlaysACsvTraceAndNamesItsFormat)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "python.log",
+        "timestamp,arbitration_id,extended,remote,error,dlc,data\n"
+        "1000.0,0x100,0,0,0,1,AQ==\n"
+        "1000.0,0x101,0,0,0,8,AAECAwT+/4A\n"
+        "1000.000001,0x18fef100,1,1,0,2,\n");
+    ReplayRun run;
+    ASSERT_TRUE(run.Start(path));
+    run.Time.SetMs(1);   // the last frame is due a microsecond after the first
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 4; }));
+    EXPECT_EQ(run.Ids(), std::vector<uint32_t>({0x100, 0x18FEF100}));
+    ExpectSameFrame(run.Frames[1], Frame(0x18FEF100, Extended | Remote | 2, {}, 1000, 1));
+    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("Aufzeichnung \"%1\" (CSV) wird abgespielt").arg(path),
+                                      QStringLiteral("Zeile 3 ist fehlerhaft und wird übersprungen: 1000.0,0x101,0,0,0,8,AAECAwT+/4A"),
+                                      QStringLiteral("1 fehlerhafte Zeilen übersprungen"),
+                                      QStringLiteral("Ende der Aufzeichnung \"%1\": 2 Nachrichten abgespielt").arg(path)}));
+}
+
+TEST(ReplayDeviceTest, ARefusedFileOpensNothing)
+{
+    QTemporaryDir folder;
+    const QString path = WriteFile(folder, "text.log", "kein Log\n");
+    ReplayRun run;
+    std::vector<uint32_t> statuses;
+    QObject::connect(run.Driver.get(), &TCanDriver::CanStatusEvent, [&](int, uint32_t status) { statuses.push_back(status & 0xFF); });
+    EXPECT_NE(run.Driver->ReplayOpen(std::make_unique<TReplayDevice>(path, TMonotonicClock::System())), 0);
+    EXPECT_FALSE(run.Driver->IsOpen());
+    EXPECT_EQ(statuses, std::vector<uint32_t>({DeviceStatus::Loaded, DeviceStatus::PortNotOpened}));
+    EXPECT_EQ(run.Lines, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).").arg(path)));
+}
+

@@ -1,0 +1,158 @@
+#include "traces/ReplayDevice.h"
+
+#include <iterator>
+
+namespace {
+constexpr int PlayIntervalMs = 5;
+constexpr int64_t LongGapUs = 10'000'000;   // a wait longer than this is announced
+
+// A wait as the log window says it, rounded: seconds, minutes, hours or days, whichever
+// reads best.
+QString WaitText(int64_t us)
+{
+    static constexpr struct {
+        int64_t Us;
+        const char* Unit;
+    } Units[] = {{86'400'000'000, "Tagen"}, {3'600'000'000, "h"}, {60'000'000, "min"}, {1'000'000, "s"}};
+    const auto* unit = std::begin(Units);
+    while (us < 2 * unit->Us && unit + 1 != std::end(Units))
+        ++unit;
+    return QStringLiteral("%1 %2").arg((us + unit->Us / 2) / unit->Us).arg(QLatin1String(unit->Unit));
+}
+}
+
+TReplayDevice::TReplayDevice(QString fileName, const TMonotonicClock& time)
+    : FileName(std::move(fileName))
+    , Time(time)
+{
+    Batch.reserve(MaxBatch);
+    LoopBack.reserve(64);
+    PlayTimer.setTimerType(Qt::PreciseTimer);
+    PlayTimer.setInterval(PlayIntervalMs);
+    connect(&PlayTimer, &QTimer::timeout, this, &TReplayDevice::Play);
+}
+
+bool TReplayDevice::Open(int)   // a recording plays at its own pace, whatever the bit rate
+{
+    QString error;
+    Reader = OpenTrace(FileName, error);
+    if (!Reader) {
+        emit Diagnostic(error);
+        return false;
+    }
+    Opened = true;
+    return true;
+}
+
+void TReplayDevice::Start(bool listenOnly)
+{
+    if (!Opened || Started)
+        return;
+    MarkStarted(listenOnly);
+    emit Diagnostic(QStringLiteral("Aufzeichnung \"%1\" (%2) wird abgespielt")
+                        .arg(FileName, QLatin1String(TraceFormatInfo(Reader->Format()).Name)));
+    StartUs = Time.NowUs();
+    ReadPending();
+    if (HavePending) {
+        FirstTimeUs = LastTimeUs = PendingTimeUs;
+        PendingDueUs = 0;
+    }
+    PlayTimer.start();
+    emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
+    // The first frame comes at once, once the caller has finished starting.
+    QTimer::singleShot(0, this, &TReplayDevice::Play);
+}
+
+void TReplayDevice::Reset()
+{
+    LoopBack.clear();
+    if (Started)
+        emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
+}
+
+TTransmitResult TReplayDevice::Transmit(const TCanMsg& frame)
+{
+    if (const TTransmitResult state = TransmitState(); state != TTransmitResult::Taken)
+        return state;
+    // A full buffer refuses, as a real adapter's transmit buffer does.
+    if (LoopBack.size() >= TransmitBufferSize)
+        return TTransmitResult::BufferFull;
+    TCanMsg echo = frame;
+    const int64_t now = RecordedNowUs();
+    echo.TimeSec = uint32_t(now / 1'000'000);
+    echo.TimeUSec = uint32_t(now % 1'000'000);
+    LoopBack.push_back(echo);
+    return TTransmitResult::Taken;
+}
+
+void TReplayDevice::Close()
+{
+    // Stopped before the end: what was skipped so far is told all the same.
+    if (Started && HavePending)
+        ReportCounts(QStringLiteral("Abspielen von \"%1\" beendet: %2 Nachrichten abgespielt"));
+    PlayTimer.stop();
+    Opened = false;
+    HavePending = false;
+    MarkStopped();
+    LoopBack.clear();
+}
+
+int64_t TReplayDevice::PlayingUs() const
+{
+    return Time.NowUs() - StartUs;
+}
+
+int64_t TReplayDevice::RecordedNowUs() const
+{
+    return FirstTimeUs + PlayingUs();
+}
+
+void TReplayDevice::ReadPending()
+{
+    HavePending = Reader->Next(Pending, PendingTimeUs);
+}
+
+void TReplayDevice::Play()
+{
+    if (!Started)
+        return;
+    const bool wasPending = HavePending;
+    const int64_t elapsedUs = PlayingUs();
+    Batch.clear();
+    // Looped-back frames go first: they were sent before this turn.
+    for (size_t i = 0; i < LoopBack.size() && Batch.size() < MaxBatch; ++i)
+        Batch.push_back(LoopBack[i]);
+    LoopBack.erase(LoopBack.begin(), LoopBack.begin() + qsizetype(Batch.size()));
+    while (HavePending && PendingDueUs <= elapsedUs && Batch.size() < MaxBatch) {
+        Batch.push_back(Pending);
+        ++Played;
+        ReadPending();
+        if (HavePending) {
+            // A time that goes back (joined recordings, a wrapped clock) plays at once.
+            PendingDueUs += std::max<int64_t>(0, PendingTimeUs - LastTimeUs);
+            LastTimeUs = PendingTimeUs;
+        }
+    }
+    if (!MalformedReported && Reader->MalformedCount() > 0) {
+        MalformedReported = true;
+        emit Diagnostic(Reader->FirstMalformedNote());
+    }
+    if (HavePending && PendingDueUs - elapsedUs > LongGapUs && PendingDueUs != AnnouncedDueUs) {
+        AnnouncedDueUs = PendingDueUs;
+        emit Diagnostic(QStringLiteral("Die nächste Nachricht der Aufzeichnung folgt erst in %1").arg(WaitText(PendingDueUs - elapsedUs)));
+    }
+    if (!Batch.empty())
+        emit FramesReceived(Batch.data(), int(Batch.size()));
+    // A handler may have closed the device meanwhile.
+    if (Started && wasPending && !HavePending)
+        ReportCounts(QStringLiteral("Ende der Aufzeichnung \"%1\": %2 Nachrichten abgespielt"));
+}
+
+void TReplayDevice::ReportCounts(const QString& lastLine)
+{
+    if (!Reader->ErrorText().isEmpty())
+        emit Diagnostic(Reader->ErrorText());
+    for (const QString& note : Reader->CountNotes())
+        emit Diagnostic(note);
+    emit Diagnostic(lastLine.arg(FileName).arg(Played));
+}
