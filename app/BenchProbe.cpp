@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QThread>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -33,7 +34,11 @@ TBenchProbe* TBenchProbe::StartFromEnvironment(TCanDriver& driver, QObject* pare
 TBenchProbe::TBenchProbe(const QString& reportPath, TCanDriver& driver, QObject* parent)
     : QObject(parent), ReportPath(reportPath)
 {
-    connect(&driver, &TCanDriver::CanRxDEvent, this, [this](int, const TCanMsg*, int count) { OnBatch(count); });
+    connect(&driver, &TCanDriver::CanRxDEvent, this, [this](int, const TCanMsg* frames, int count) { OnBatch(frames, count); });
+    HoldMs = qEnvironmentVariableIntValue("TELVARIN_BENCH_HOLD_MS");
+    bool ok = false;
+    if (const int at = qEnvironmentVariableIntValue("TELVARIN_BENCH_HOLD_AT_MS", &ok); ok)
+        HoldAtMs = at;
     // Its wakeups cost a measurable share of a quiet program's CPU.
     TickEnabled = qEnvironmentVariable("TELVARIN_BENCH_STALL") != QLatin1String("0");
     Tick.setTimerType(Qt::PreciseTimer);
@@ -69,8 +74,15 @@ bool TBenchProbe::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void TBenchProbe::OnBatch(int count)
+void TBenchProbe::OnBatch(const TCanMsg* frames, int count)
 {
+    if (Frames == 0 && HoldMs > 0)
+        QTimer::singleShot(HoldAtMs, this, [this] { QThread::msleep(HoldMs); });
+    // The window's thread reads the adapter: a batch is a read.
+    if (SinceBatch.isValid() && !StallEnded)
+        MaxReadGapUs = std::max<int64_t>(MaxReadGapUs, SinceBatch.nsecsElapsed() / 1000);
+    SinceBatch.start();
+    CheckOrder(frames, count);
     Frames += count;
     ++Batches;
     LastBatchWallMs = QDateTime::currentMSecsSinceEpoch();
@@ -78,6 +90,19 @@ void TBenchProbe::OnBatch(int count)
         Tick.start();
         SinceTick.start();
         SinceFirstBatch.start();
+    }
+}
+
+void TBenchProbe::CheckOrder(const TCanMsg* frames, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if ((frames[i].Flags & (DriverFlags::Error | DriverFlags::Remote)) || (frames[i].Flags & DriverFlags::LengthMask) < 4)
+            continue;
+        const uint32_t sequence = frames[i].Data[0] | frames[i].Data[1] << 8 | frames[i].Data[2] << 16
+                                | uint32_t(frames[i].Data[3]) << 24;
+        if (LastSequence && sequence != *LastSequence + 1)
+            ++OrderBreaks;
+        LastSequence = sequence;
     }
 }
 
@@ -100,6 +125,8 @@ void TBenchProbe::WriteReport()
         return;
     file.write(QStringLiteral("frames=%1\nbatches=%2\nlast_batch_ms=%3\ngrid_paints=%4\npaints=%5\n")
                    .arg(Frames).arg(Batches).arg(LastBatchWallMs).arg(GridPaints).arg(Paints).toUtf8());
+    file.write(QStringLiteral("read_gap_ms=%1\norder_breaks=%2\nhold_ms=%3\n")
+                   .arg(double(MaxReadGapUs) / 1000.0, 0, 'f', 1).arg(OrderBreaks).arg(HoldMs).toUtf8());
     if (TickEnabled)
         file.write("max_late_ms=" + QByteArray::number(MaxLateMs) + "\nmax_late_at_ms=" + QByteArray::number(MaxLateAtMs)
                    + '\n');

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 class TCanDriver;
+struct TCanMsg;
 
 // Counters for the bus bench (bench/bus/), switched on by the environment variable
 // TELVARIN_BENCH naming a report file; TELVARIN_BENCH_QUIT_MS ends the program after
@@ -16,7 +18,11 @@ class TCanDriver;
 // grids' cells and of all widgets (by kind of widget and its parent, with the pixels
 // painted), and how late a 10 ms timer fired once frames had started to arrive: the
 // longest time the window could not have reacted to input, until the key Pause ends that
-// measurement. TELVARIN_BENCH_STALL=0 leaves that timer out.
+// measurement. TELVARIN_BENCH_STALL=0 leaves that timer out. TELVARIN_BENCH_HOLD_MS holds the
+// window's thread that long, once, TELVARIN_BENCH_HOLD_AT_MS (3000) after the first batch, as a
+// busy handler would. The report also gives the longest gap between two reads of the adapter
+// while frames flow, and how often a frame's sequence number (the first four data bytes the
+// bench's sender writes) did not follow the one before.
 class TBenchProbe : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +36,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void OnBatch(int count);
+    void OnBatch(const TCanMsg* frames, int count);
+    void CheckOrder(const TCanMsg* frames, int count);
     void OnTick();
     void WriteReport();
 
@@ -52,6 +59,12 @@ private:
     QHash<TPaintKind, TPaintCount> PaintsByKind;
     int64_t MaxLateMs = 0;
     int64_t MaxLateAtMs = 0;   // when, after the first batch
+    QElapsedTimer SinceBatch;
+    int64_t MaxReadGapUs = 0;
+    int64_t HoldMs = 0;
+    int64_t HoldAtMs = 3000;
+    std::optional<uint32_t> LastSequence;
+    int64_t OrderBreaks = 0;
     bool TickEnabled = true;
     bool StallEnded = false;
     bool Reported = false;

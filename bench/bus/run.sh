@@ -3,7 +3,7 @@
 #
 #   bench/bus/run.sh [--rate N] [--dlc N] [--seconds S]
 #                    [--layout two-lists|two-lists-dbc|two-lists-insight|standard-mix|one-list-filter|none]
-#                    [--simulator] [--no-stall] [--runs N] [--build DIR] [--out DIR]
+#                    [--simulator] [--no-stall] [--hold MS] [--runs N] [--build DIR] [--out DIR]
 #
 # Starts a virtualcan server, Telvarin on a virtual display with the layout's settings
 # file (connected with F2; in "two-lists" the right list is switched to "Protokoll";
@@ -17,11 +17,15 @@
 # instead (no bus, no floor). CPU is process time from /proc over the sending period plus
 # 1.5 s; frames and the window's longest stall come from Telvarin's own counters
 # (TELVARIN_BENCH). --no-stall leaves out the stall probe's 10 ms timer, whose wakeups
-# are a visible share of a quiet program's CPU. The virtualcan port 35468 must be free.
+# are a visible share of a quiet program's CPU. --hold MS holds Telvarin's window thread that
+# long, 3 s after the first frame (a busy handler); "rgap" is the longest gap between two reads
+# of the adapter while frames flow (ms), "ooo" how many frames (with at least 4 data bytes,
+# which carry the sender's sequence number) did not follow the one before. The virtualcan
+# port 35468 must be free.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${TELVARIN_BUILD_DIR:-$root/build}"
-rate=8771 dlc=8 seconds=10 layout=two-lists simulator=0 stall=1 runs=1 out=""
+rate=8771 dlc=8 seconds=10 layout=two-lists simulator=0 stall=1 hold=0 runs=1 out=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --rate) rate="$2"; shift 2 ;;
@@ -30,6 +34,7 @@ while [ $# -gt 0 ]; do
     --layout) layout="$2"; shift 2 ;;
     --simulator) simulator=1; shift ;;
     --no-stall) stall=0; shift ;;
+    --hold) hold="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --out) out="$2"; shift 2 ;;
@@ -74,7 +79,7 @@ run_once() {
   Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$dir/display" 2>/dev/null & local xvfb=$!; pids+=($xvfb)
   for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$dir/display")"
-  TELVARIN_BENCH="$dir/telvarin.txt" TELVARIN_BENCH_STALL=$stall TELVARIN_BENCH_QUIT_MS=$life_ms "$dir/Telvarin" 2>"$dir/telvarin.err" &
+  TELVARIN_BENCH="$dir/telvarin.txt" TELVARIN_BENCH_STALL=$stall TELVARIN_BENCH_HOLD_MS=$hold TELVARIN_BENCH_QUIT_MS=$life_ms "$dir/Telvarin" 2>"$dir/telvarin.err" &
   local telvarin=$!; pids+=($telvarin)
   local wid; wid=$(xdotool search --sync --onlyvisible --name '^Telvarin$' | head -1)
   sleep 1.5
@@ -121,14 +126,15 @@ run_once() {
     tlag=$(( $(value last_batch_ms "$dir/telvarin.txt") - stop ))
     flag=$(( $(value last_ms "$dir/floor.txt") - stop ))
   fi
-  printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s\n' \
+  printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s | %7s %5s\n' \
     "$n" "$([ $simulator = 1 ] && echo simulator || echo "$rate/s dlc $dlc") $layout" \
     "$(percent $((a1 - a0)) $span)" "$([ $floor = 0 ] && echo - || percent $((b1 - b0)) $span)" \
     "$(percent $((x1 - x0)) $span)" \
     "$([ $floor = 0 ] || [ $((b1 - b0)) = 0 ] && echo - || awk -v a=$((a1 - a0)) -v b=$((b1 - b0)) 'BEGIN{printf "%.2f", a/b}')" \
     "${sent:--}" "${tf:--}" "${ff:--}" "$tlag" "$flag" \
     "$(value max_late_ms "$dir/telvarin.txt" | grep . || echo -)" \
-    "$(awk -v p="$(value grid_paints "$dir/telvarin.txt")" -v s="$((seconds + 20))" 'BEGIN{printf "%.1f", p/s}')"
+    "$(awk -v p="$(value grid_paints "$dir/telvarin.txt")" -v s="$((seconds + 20))" 'BEGIN{printf "%.1f", p/s}')" \
+    "$(value read_gap_ms "$dir/telvarin.txt" | grep . || echo -)" "$(value order_breaks "$dir/telvarin.txt" | grep . || echo -)"
 }
 
 # Where the right list's "Protokoll" button lies in the main window.
@@ -136,6 +142,6 @@ PROTOKOLL_X=${PROTOKOLL_X:-779} PROTOKOLL_Y=${PROTOKOLL_Y:-140}
 # Where the plot's "Aktiv" box lies in "standard-mix".
 AKTIV_X=${AKTIV_X:-270} AKTIV_Y=${AKTIV_Y:-596}
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; reports in $out"
-printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s\n' \
-  run case "Telv%" "floor%" "Xvfb%" ratio sent "Telv rx" "floor rx" "lagT" "lagF" "stall" "gridp/s"
+printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s | %7s %5s\n' \
+  run case "Telv%" "floor%" "Xvfb%" ratio sent "Telv rx" "floor rx" "lagT" "lagF" "stall" "gridp/s" "rgap" "ooo"
 for n in $(seq "$runs"); do run_once "$n"; done
