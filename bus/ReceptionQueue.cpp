@@ -1,0 +1,106 @@
+#include "bus/ReceptionQueue.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <utility>
+
+TReceptionQueue::TReceptionQueue(size_t frameCapacity)
+    : Ring(frameCapacity)
+{
+    Reports.reserve(ReportCapacity);
+}
+
+bool TReceptionQueue::Wake()
+{
+    ++PushCount;
+    return !std::exchange(WakePending, true);
+}
+
+bool TReceptionQueue::PushFrames(const TCanMsg* frames, int count, int64_t nowUs)
+{
+    const std::lock_guard lock(Mutex);
+    if (LastPushUs >= 0)
+        LongestGapUs = std::max(LongestGapUs, nowUs - LastPushUs);
+    LastPushUs = nowUs;
+    const size_t room = Ring.size() - size_t(Head - Tail);
+    const size_t stored = std::min(room, size_t(count));
+    for (size_t i = 0; i < stored; ++i)
+        Ring[size_t((Head + i) % Ring.size())] = frames[i];
+    Head += stored;
+    if (const uint64_t lost = uint64_t(count) - stored; lost > 0) {
+        // Frames lost at the same place make one report.
+        if (!Reports.empty() && Reports.back().Kind == TReport::Lost && Reports.back().AtFrame == Head)
+            Reports.back().Value += lost;
+        else
+            AddReport({TReport::Lost, Head, lost, {}});
+    }
+    return Wake();
+}
+
+bool TReceptionQueue::PushStatus(uint32_t status)
+{
+    const std::lock_guard lock(Mutex);
+    AddReport({TReport::Status, Head, status, {}});
+    return Wake();
+}
+
+bool TReceptionQueue::PushLine(const QString& text)
+{
+    const std::lock_guard lock(Mutex);
+    AddReport({TReport::Line, Head, 0, text});
+    return Wake();
+}
+
+void TReceptionQueue::AddReport(TReport report)
+{
+    if (Reports.size() < ReportCapacity)
+        Reports.push_back(std::move(report));
+}
+
+uint64_t TReceptionQueue::Pushes() const
+{
+    const std::lock_guard lock(Mutex);
+    return PushCount;
+}
+
+bool TReceptionQueue::Take(std::vector<TCanMsg>& frames, size_t maxFrames, std::vector<TReport>& reports, uint64_t& first)
+{
+    frames.clear();
+    reports.clear();
+    const std::lock_guard lock(Mutex);
+    first = Tail;
+    const size_t count = std::min(maxFrames, size_t(Head - Tail));
+    const size_t start = size_t(Tail % Ring.size());
+    const size_t before = std::min(count, Ring.size() - start);   // up to the ring's end
+    frames.insert(frames.end(), Ring.begin() + std::ptrdiff_t(start), Ring.begin() + std::ptrdiff_t(start + before));
+    frames.insert(frames.end(), Ring.begin(), Ring.begin() + std::ptrdiff_t(count - before));
+    Tail += count;
+    const auto end = std::find_if(Reports.begin(), Reports.end(), [&](const TReport& report) { return report.AtFrame > Tail; });
+    reports.insert(reports.end(), std::make_move_iterator(Reports.begin()), std::make_move_iterator(end));
+    Reports.erase(Reports.begin(), end);
+    const bool more = Head != Tail || !Reports.empty();
+    WakePending = more;
+    return more;
+}
+
+bool TReceptionQueue::Empty() const
+{
+    const std::lock_guard lock(Mutex);
+    return Head == Tail && Reports.empty();
+}
+
+void TReceptionQueue::Clear()
+{
+    const std::lock_guard lock(Mutex);
+    Head = Tail = 0;
+    Reports.clear();
+    WakePending = false;
+    LastPushUs = -1;
+}
+
+int64_t TReceptionQueue::TakeLongestPushGapUs()
+{
+    const std::lock_guard lock(Mutex);
+    return std::exchange(LongestGapUs, 0);
+}

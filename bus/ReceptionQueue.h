@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/CanMessage.h"
+
+#include <QString>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// What the reading thread hands to the window's thread: frames, status reports, log lines
+// and the frames it had no room for, in the order they came. The frames wait in a ring of
+// fixed size allocated once; what does not fit is counted, never stored.
+class TReceptionQueue {
+public:
+    // 131,072 frames of 24 bytes: 3 MiB, some six seconds of a loaded 1 Mbit/s bus.
+    static constexpr size_t FrameCapacity = size_t(1) << 17;
+    // Status reports and lines waiting at once; a device that says more meanwhile is not heard.
+    static constexpr size_t ReportCapacity = 4096;
+
+    struct TReport {
+        enum TKind : uint8_t { Status, Line, Lost };
+        TKind Kind = Status;
+        uint64_t AtFrame = 0;   // frames queued before it since the queue was cleared
+        uint64_t Value = 0;     // the status, or the frames lost here
+        QString Text;           // the line
+    };
+
+    explicit TReceptionQueue(size_t frameCapacity = FrameCapacity);
+
+    // The reading side. Each answers whether the taker must be woken: it is not yet.
+    bool PushFrames(const TCanMsg* frames, int count, int64_t nowUs);
+    bool PushStatus(uint32_t status);
+    bool PushLine(const QString& text);
+    // Changes made by pushes so far; a call that changed it queued something.
+    uint64_t Pushes() const;
+
+    // The window side. Copies up to `maxFrames` frames to `frames` and moves the reports
+    // among them, and the ones right after the last of them, to `reports` (both emptied
+    // first); `first` is the number of the first frame. True while more is waiting.
+    bool Take(std::vector<TCanMsg>& frames, size_t maxFrames, std::vector<TReport>& reports, uint64_t& first);
+    bool Empty() const;
+    // Forgets what waits and starts counting anew.
+    void Clear();
+
+    // The longest time between two pushes of frames since the last call.
+    int64_t TakeLongestPushGapUs();
+
+private:
+    bool Wake();   // with Mutex held
+    void AddReport(TReport report);
+
+    mutable std::mutex Mutex;
+    std::vector<TCanMsg> Ring;
+    uint64_t Head = 0;    // frames pushed (the number of the next one)
+    uint64_t Tail = 0;    // frames taken
+    std::vector<TReport> Reports;
+    uint64_t PushCount = 0;
+    bool WakePending = false;
+    int64_t LastPushUs = -1;
+    int64_t LongestGapUs = 0;
+};
