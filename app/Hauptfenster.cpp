@@ -52,6 +52,9 @@ TMainForm::TMainForm(TMainFormContext context)
     , Mdi(new QMdiArea(this))
     , Receivers(*Mdi, [this] { return ChildWindows(); })
 {
+    // Received frames are handed on at the screen's beat, before anything it brings onto the
+    // screen, so that they are shown on the beat they came with.
+    CanDriver->SetBeat(ScreenClock);
     setWindowTitle(QStringLiteral("Telvarin"));
     resize(DesignedWidth, DesignedHeight);
     setMinimumSize(MinimumWidth, MinimumHeight);
@@ -61,13 +64,14 @@ TMainForm::TMainForm(TMainFormContext context)
 
     RegisterWindowClasses();
     CreateActions();
-    Recordings = std::make_unique<TRecordingCommands>(this, *PromptsImpl, CanConnection, actAufzeichnen);
+    Recordings = std::make_unique<TRecordingCommands>(this, *PromptsImpl, CanConnection, *CanDriver, actAufzeichnen);
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
 
     connect(CanDriver.get(), &TCanDriver::CanRxDEvent, this, &TMainForm::CanDriverCanRxDEvent);
     connect(CanDriver.get(), &TCanDriver::CanStatusEvent, this, &TMainForm::CanDriverCanStatusEvent);
+    connect(CanDriver.get(), &TCanDriver::CanLostEvent, this, &TMainForm::CanDriverCanLostEvent);
     connect(CanDriver.get(), &TCanDriver::Diagnostic, this, &TMainForm::ProtokollAddLine);
     connect(Recordings.get(), &TRecordingCommands::LogLine, this, &TMainForm::ProtokollAddLine);
     connect(&CanConnection, &TConnection::Changed, this, &TMainForm::ShowConnection);
@@ -229,6 +233,13 @@ void TMainForm::UpdateStatusTexts()
     StatusPanels[PanelController]->setText(ControllerStatusText(CanConnection.ControllerStatus()));
     StatusPanels[PanelDriver]->setText(DriverStatusText(CanConnection.DriverStatus()));
     ErrorPanel->SetCount(ErrorCountText, ErrorCount);
+    ShowLostCount();
+}
+
+void TMainForm::ShowLostCount()
+{
+    LostPanel->SetCount(LostCountText, LostCount);
+    LostPanel->setVisible(LostCount > 0);
 }
 
 void TMainForm::ResetCounters()
@@ -236,6 +247,7 @@ void TMainForm::ResetCounters()
     RxCount = 0;
     TxCount = 0;
     ErrorCount = 0;
+    LostCount = 0;
     UpdateStatusTexts();
 }
 
@@ -275,7 +287,6 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
     // the list from then on and offered nothing more.
     const std::vector<QPointer<TEmpfangPrototypForm>>& receivers = Receivers.ForBatch();
 
-    Recordings->Record(frames, count);
     BusLoadPanel->Count(frames, count);
     TCanMessage message;
     const uint64_t errorsBefore = ErrorCount;
@@ -300,6 +311,12 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
     if (ErrorCount != errorsBefore)
         ErrorPanel->SetCount(ErrorCountText, ErrorCount);
     ScreenClock.BatchDone();
+}
+
+void TMainForm::CanDriverCanLostEvent(int, uint64_t count)
+{
+    LostCount += count;
+    ShowLostCount();
 }
 
 // ---- Instrument files ------------------------------------------------------

@@ -81,6 +81,7 @@ public:
     uint64_t RxCount = 0;
     uint64_t TxCount = 0;
     uint64_t ErrorCount = 0;   // error frames, not in RxCount
+    uint64_t LostCount = 0;    // frames received that the window did not take in time
     QPointer<TChildForm> LogWindow;   // the open log window; set and cleared by the main window only
 
     // Actions, shared by menu and tool bar.
@@ -117,6 +118,7 @@ public:
     QToolButton* VerindenToolBtn;
     TStatusPanel* StatusPanels[PanelCount] = {};
     TStatusPanel* ErrorPanel = nullptr;   // "Fehler: n", after "TxMsg"
+    TStatusPanel* LostPanel = nullptr;    // "Verloren: n" in red after it, shown only when frames were lost
 
     void UpdateIdModeActions();
     void UpdateStatusTexts();
@@ -129,6 +131,7 @@ public:
 
     void CanDriverCanRxDEvent(int index, const TCanMsg* frames, int count);
     void CanDriverCanStatusEvent(int index, uint32_t deviceStatus);
+    void CanDriverCanLostEvent(int index, uint64_t count);
 
 protected:
     // The first show restores the child windows of the settings file; closing writes it.
@@ -143,6 +146,7 @@ private:
     static constexpr QLatin1StringView RxCountText{"RxMsg: "};
     static constexpr QLatin1StringView TxCountText{"TxMsg: "};
     static constexpr QLatin1StringView ErrorCountText{"Fehler: "};
+    static constexpr QLatin1StringView LostCountText{"Verloren: "};
 
     // Actions, menus, tool bar and status bar (HauptfensterMenus.cpp).
     void CreateActions();
@@ -150,6 +154,8 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void CreateErrorPanel();
+    void CreateLostPanel();
+    void ShowLostCount();
     void ResetCounters();
     void RegisterWindowClasses();
     QAction* MakeAction(const QString& caption, const QKeySequence& shortcut = {});

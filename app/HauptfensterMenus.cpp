@@ -265,6 +265,7 @@ void TMainForm::CreateStatusBar()
         bar->addWidget(statusPanel, panel == PanelDriver ? 1 : 0);
     }
     CreateErrorPanel();
+    CreateLostPanel();
 }
 
 void TMainForm::CreateErrorPanel()
@@ -275,4 +276,17 @@ void TMainForm::CreateErrorPanel()
     ErrorPanel->setToolTip(QStringLiteral("Fehlerrahmen, die der Adapter gemeldet hat"));
     ErrorPanel->setFixedWidth(std::max(80, ErrorPanel->WidthFor(sample)));
     bar->insertWidget(PanelTxCount + 1, ErrorPanel);
+}
+
+void TMainForm::CreateLostPanel()
+{
+    QStatusBar* bar = statusBar();
+    LostPanel = new TStatusPanel(ScreenClock, bar);
+    LostPanel->setToolTip(QStringLiteral("Empfangene Nachrichten, die verloren gingen, weil das Programm nicht nachkam"));
+    QPalette red = LostPanel->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    LostPanel->setPalette(red);
+    LostPanel->setFixedWidth(std::max(80, LostPanel->WidthFor(QStringLiteral("Verloren: 99999"))));
+    bar->insertWidget(PanelTxCount + 2, LostPanel);
+    LostPanel->hide();
 }

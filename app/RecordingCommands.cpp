@@ -1,6 +1,7 @@
 #include "app/RecordingCommands.h"
 
 #include "app/Connection.h"
+#include "bus/CanDriver.h"
 #include "traces/TraceFormat.h"
 #include "ui/Prompts.h"
 
@@ -19,10 +20,12 @@ std::unique_ptr<TTraceReader> AskForRecording(TPrompts& prompts, QWidget* window
     return reader;
 }
 
-TRecordingCommands::TRecordingCommands(QWidget* window, TPrompts& prompts, TConnection& connection, QAction* recordAction)
+TRecordingCommands::TRecordingCommands(QWidget* window, TPrompts& prompts, TConnection& connection, TCanDriver& driver,
+                                       QAction* recordAction)
     : Window(window)
     , Prompts(prompts)
     , Connection(connection)
+    , Driver(driver)
     , RecordAction(recordAction)
 {
     connect(&Recorder, &TCanRecorder::Failed, this, &TRecordingCommands::Failed);
@@ -31,7 +34,17 @@ TRecordingCommands::TRecordingCommands(QWidget* window, TPrompts& prompts, TConn
 TRecordingCommands::~TRecordingCommands()
 {
     Recorder.disconnect(this);
+    Detach();
     Recorder.Stop();
+}
+
+bool TRecordingCommands::Detach()
+{
+    if (!Running)
+        return false;
+    Driver.SetReceptionTap(nullptr);
+    Running = false;
+    return true;
 }
 
 void TRecordingCommands::Replay()
@@ -44,7 +57,7 @@ void TRecordingCommands::Replay()
 
 void TRecordingCommands::ToggleRecording()
 {
-    if (Recorder.IsRecording()) {
+    if (Running) {
         Stop();
         return;
     }
@@ -56,18 +69,21 @@ void TRecordingCommands::ToggleRecording()
         // Neither a recordable extension nor filter: a candump log, as the name is.
         const TTraceFormatInfo* format = ChosenTraceFormat(fileName, chosenFilter, true);
         LastFile = fileName;
-        if (Recorder.Start(fileName, format ? format->Format : TTraceFormat::Candump))
+        if (Recorder.Start(fileName, format ? format->Format : TTraceFormat::Candump)) {
+            Driver.SetReceptionTap(&Recorder);
+            Running = true;
             emit LogLine(QStringLiteral("Aufzeichnung in \"%1\" gestartet").arg(fileName));
-        else
+        } else {
             Prompts.ErrorBox(Window, QStringLiteral("Die Aufzeichnung \"%1\" kann nicht angelegt werden: %2")
                                          .arg(fileName, Recorder.ErrorText()));
+        }
     }
-    RecordAction->setChecked(Recorder.IsRecording());
+    RecordAction->setChecked(Running);
 }
 
 void TRecordingCommands::Stop()
 {
-    if (!Recorder.IsRecording())
+    if (!Detach())
         return;
     const QString fileName = Recorder.FileName();
     const int64_t count = Recorder.Stop();
@@ -79,6 +95,7 @@ void TRecordingCommands::Stop()
 
 void TRecordingCommands::Failed(const QString& errorText)
 {
+    Detach();
     RecordAction->setChecked(false);
     const QString fileName = Recorder.FileName();
     emit LogLine(QStringLiteral("Aufzeichnung in \"%1\" abgebrochen: %2 Nachrichten geschrieben")

@@ -1,19 +1,35 @@
 #include "bus/CanDriver.h"
 
+#include "core/ThreadCall.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
 using namespace DeviceStatus;
 
-TCanDriver::TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, QObject* parent)
-    : QObject(parent), Backends(std::move(backends))
+namespace {
+// Posted by the reading thread when something waits and no take is due yet.
+constexpr QEvent::Type WakeEvent = QEvent::User;
+}
+
+TCanDriver::TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, const TMonotonicClock& time)
+    : Backends(std::move(backends))
+    , OwnBeat(time)
 {
+    ReadingThread.setObjectName(QStringLiteral("CanReader"));
+    Taken.reserve(TakeFrames);
+    TakenReports.reserve(TReceptionQueue::ReportCapacity);
+    connect(&OwnBeat, &TRefreshClock::Tick, this, &TCanDriver::TakeReceived);
 }
 
 TCanDriver::~TCanDriver()
 {
     // The backends go with the driver, so the device must not outlive it.
-    if (Device) {
-        Device->disconnect(this);
-        Device->Close();
-    }
+    if (Device)
+        Discard(*Device, false);
+    SetReceptionTap(nullptr);
+    ReadingThread.quit();
+    ReadingThread.wait();
 }
 
 void TCanDriver::OfferVirtualBuses(bool offer)
@@ -72,13 +88,18 @@ int TCanDriver::ReplayOpen(std::unique_ptr<TCanDevice> replay)
 int TCanDriver::OpenDevice(std::unique_ptr<TCanDevice> device)
 {
     if (device) {
+        StartReading();
         ForwardSignals(*device);
-        if (device->Open(CanSpeed)) {
+        device->moveToThread(&ReadingThread);
+        bool opened = false;
+        RunReading([&] { opened = device->Open(CanSpeed); });
+        if (opened) {
             Device = std::move(device);
             emit CanStatusEvent(0, Pack(DeviceOpen, Ok));
             return 0;
         }
-        Discard(std::move(device));
+        Discard(*device, true);
+        device.release()->deleteLater();
     }
     emit CanStatusEvent(0, Pack(PortNotOpened, Ok));
     return -1;
@@ -88,12 +109,15 @@ void TCanDriver::CanSetMode(int, int mode, int)
 {
     if (!Device)
         return;
-    switch (mode) {
-    case CanMode::Start: Device->Start(false); break;
-    case CanMode::ListenOnlyStart: Device->Start(true); break;
-    case CanMode::Reset: Device->Reset(); break;
-    default: break;
-    }
+    TCanDevice& device = *Device;
+    RunReading([&] {
+        switch (mode) {
+        case CanMode::Start: device.Start(false); break;
+        case CanMode::ListenOnlyStart: device.Start(true); break;
+        case CanMode::Reset: device.Reset(); break;
+        default: break;
+        }
+    });
 }
 
 void TCanDriver::CanDeviceClose(int)
@@ -115,13 +139,48 @@ TTransmitResult TCanDriver::CanTransmit(int, const TCanMsg* frames, int count)
     for (int i = 0; i < count; ++i) {
         if (!IdFitsFormat(frames[i]))
             return TTransmitResult::IdOutOfRange;
-        // A handler may close the device while a frame is being sent.
+        // A status the adapter reports while it sends may close it.
         if (!Device)
             return TTransmitResult::NotConnected;
-        if (const TTransmitResult result = Device->Transmit(frames[i]); result != TTransmitResult::Taken)
+        TCanDevice& device = *Device;
+        TTransmitResult result = TTransmitResult::Taken;
+        RunReading([&] { result = device.Transmit(frames[i]); });
+        if (result != TTransmitResult::Taken)
             return result;
     }
     return TTransmitResult::Taken;
+}
+
+bool TCanDriver::SimulateErrorFrame()
+{
+    if (!Device)
+        return false;
+    TCanDevice& device = *Device;
+    bool made = false;
+    RunReading([&] { made = device.SimulateErrorFrame(); });
+    return made;
+}
+
+void TCanDriver::SetBeat(TRefreshClock& beat)
+{
+    disconnect(Beat, &TRefreshClock::Tick, this, &TCanDriver::TakeReceived);
+    Beat = &beat;
+    connect(Beat, &TRefreshClock::Tick, this, &TCanDriver::TakeReceived);
+}
+
+void TCanDriver::SetReceptionTap(TReceptionTap* tap)
+{
+    if (!tap && !Tap)
+        return;
+    StartReading();
+    if (tap && tap->thread() != &ReadingThread)
+        tap->moveToThread(&ReadingThread);
+    QThread* home = thread();
+    RunOnThreadOf(ReadingContext, [&] {
+        if (Tap && Tap != tap)
+            Tap->moveToThread(home);
+        Tap = tap;
+    });
 }
 
 std::unique_ptr<TCanDevice> TCanDriver::CreateDevice(const QString& serialNumber)
@@ -132,29 +191,151 @@ std::unique_ptr<TCanDevice> TCanDriver::CreateDevice(const QString& serialNumber
     return nullptr;
 }
 
+void TCanDriver::StartReading()
+{
+    if (ReadingThread.isRunning())
+        return;
+    ReadingContext.moveToThread(&ReadingThread);
+    ReadingThread.start();
+}
+
+void TCanDriver::RunReading(const std::function<void()>& call)
+{
+    bool queued = false;
+    RunOnThreadOf(ReadingContext, [&] {
+        const uint64_t before = Queue.Pushes();
+        call();
+        queued = Queue.Pushes() != before;
+    });
+    if (queued)
+        TakeReceived();
+}
+
+// On the thread the device emits on: straight into the queue.
 void TCanDriver::ForwardSignals(TCanDevice& device)
 {
-    connect(&device, &TCanDevice::FramesReceived, this,
-            [this](const TCanMsg* frames, int count) { emit CanRxDEvent(0, frames, count); });
-    connect(&device, &TCanDevice::StatusChanged, this,
-            [this](uint32_t deviceStatus) { emit CanStatusEvent(0, deviceStatus); });
-    connect(&device, &TCanDevice::Diagnostic, this, &TCanDriver::Diagnostic);
+    Forwarded[0] = connect(&device, &TCanDevice::FramesReceived, &device,
+                           [this](const TCanMsg* frames, int count) { Receive(frames, count); }, Qt::DirectConnection);
+    Forwarded[1] = connect(&device, &TCanDevice::StatusChanged, &device,
+                           [this](uint32_t deviceStatus) { Queued(Queue.PushStatus(deviceStatus)); }, Qt::DirectConnection);
+    Forwarded[2] = connect(&device, &TCanDevice::Diagnostic, &device,
+                           [this](const QString& line) { Queued(Queue.PushLine(line)); }, Qt::DirectConnection);
+}
+
+void TCanDriver::Receive(const TCanMsg* frames, int count)
+{
+    if (Tap)
+        Tap->Received(frames, count);
+    Queued(Queue.PushFrames(frames, count, TMonotonicClock::System().NowUs()));
+}
+
+void TCanDriver::Queued(bool wake)
+{
+    if (wake)
+        QCoreApplication::postEvent(this, new QEvent(WakeEvent));
+}
+
+bool TCanDriver::event(QEvent* event)
+{
+    if (event->type() != WakeEvent)
+        return QObject::event(event);
+    Beat->Request();
+    return true;
 }
 
 void TCanDriver::ReleaseDevice()
 {
-    if (Device)
-        Discard(std::move(Device));
+    if (!Device)
+        return;
+    std::unique_ptr<TCanDevice> device = std::move(Device);
+    Discard(*device, true);
+    // Deleted once control is back in the event loop, like everything closed on request.
+    device.release()->deleteLater();
 }
 
-// Closes a device and lets it go. It may be in the middle of emitting the signal
-// that led here, so it is deleted only once control is back in the event loop. What it
-// says while closing (a replay's counts) still reaches the log; frames and status do not.
-void TCanDriver::Discard(std::unique_ptr<TCanDevice> device)
+void TCanDriver::Discard(TCanDevice& device, bool handOn)
 {
-    disconnect(device.get(), &TCanDevice::FramesReceived, this, nullptr);
-    disconnect(device.get(), &TCanDevice::StatusChanged, this, nullptr);
-    device->Close();
-    device->disconnect(this);
-    device.release()->deleteLater();
+    QThread* home = thread();
+    RunOnThreadOf(ReadingContext, [&] {
+        device.Close();
+        for (const QMetaObject::Connection& connection : Forwarded)
+            disconnect(connection);
+        device.moveToThread(home);
+    });
+    if (handOn) {
+        DeliverTaken(false);
+        // Inside a handler the batch being handed on is in use; the queue's rest goes.
+        if (!Delivering)
+            while (TakeAndDeliver(false)) {
+            }
+    }
+    Queue.Clear();
+    EndLosing();
+}
+
+void TCanDriver::TakeReceived()
+{
+    // A handler that runs an event loop: the batch it interrupted goes on when it returns.
+    if (Delivering)
+        return;
+    if (TakeAndDeliver(true))
+        QMetaObject::invokeMethod(this, &TCanDriver::TakeReceived, Qt::QueuedConnection);
+    else
+        EndLosing();
+}
+
+bool TCanDriver::TakeAndDeliver(bool statuses)
+{
+    const bool more = Queue.Take(Taken, TakeFrames, TakenReports, TakenFirst);
+    NextFrame = NextReport = 0;
+    Delivering = true;
+    DeliverTaken(statuses);
+    Delivering = false;
+    return more;
+}
+
+// Frames up to each report as one batch, then the report. The places are members, so that
+// a handler that closes the device hands on the rest itself and this loop then ends.
+void TCanDriver::DeliverTaken(bool statuses)
+{
+    using TReport = TReceptionQueue::TReport;
+    while (NextFrame < Taken.size() || NextReport < TakenReports.size()) {
+        const size_t end = NextReport < TakenReports.size() ? size_t(TakenReports[NextReport].AtFrame - TakenFirst)
+                                                            : Taken.size();
+        if (NextFrame < end) {
+            const size_t from = std::exchange(NextFrame, end);
+            emit CanRxDEvent(0, Taken.data() + from, int(end - from));
+            continue;
+        }
+        const TReport& report = TakenReports[NextReport++];
+        switch (report.Kind) {
+        case TReport::Status:
+            if (statuses)
+                emit CanStatusEvent(0, uint32_t(report.Value));
+            break;
+        case TReport::Line: emit Diagnostic(report.Text); break;
+        case TReport::Lost: Lose(report.Value); break;
+        }
+    }
+}
+
+void TCanDriver::Lose(uint64_t count)
+{
+    if (!Losing) {
+        Losing = true;
+        LostWhileLosing = 0;
+        emit Diagnostic(QStringLiteral("Empfangspuffer voll (%1 Nachrichten): weitere Nachrichten gehen verloren")
+                            .arg(TReceptionQueue::FrameCapacity));
+    }
+    LostWhileLosing += count;
+    emit CanLostEvent(0, count);
+}
+
+// The window has caught up with the reading thread.
+void TCanDriver::EndLosing()
+{
+    if (Losing) {
+        Losing = false;
+        emit Diagnostic(QStringLiteral("Empfangspuffer wieder frei: %1 Nachrichten verloren").arg(LostWhileLosing));
+    }
 }

@@ -15,9 +15,9 @@ namespace {
 
 constexpr int ConnectTimeoutMs = 3000;
 constexpr int CheckIntervalMs = 1000;
-// virtualcan signals every single frame; TDrainPacer gathers them into batches. A drain
-// hands on at most MaxBatchFrames, one batch per event-loop turn, so input and painting
-// get their turn in between; the rest waits in the device's queue.
+// virtualcan signals every single frame; a drain on the next turn of the event loop reads
+// what came meanwhile as one batch. A drain hands on at most MaxBatchFrames; the rest waits
+// in the device's queue for the next turn.
 constexpr int MaxBatchFrames = 1024;
 const QString SocketCan = QStringLiteral("socketcan");
 
@@ -155,19 +155,12 @@ QString DescriptionOf(const QString& plugin, const QString& interfaceName)
 
 } // namespace SerialBusMapping
 
-int TDrainPacer::DueInMs() const
+TSerialBusDevice::TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description)
+    : Plugin(plugin), InterfaceName(interfaceName), Description(description)
+    // Children, so that they move with the device onto the thread it is read on.
+    , ConnectTimer(this), CheckTimer(this), DrainTimer(this)
 {
-    if (!LastDrainUs)
-        return 0;
-    const int64_t leftUs = int64_t(WindowMs) * 1000 - (Time.NowUs() - *LastDrainUs);
-    return leftUs <= 0 ? 0 : int((leftUs + 999) / 1000) + SlackMs;
-}
-
-TSerialBusDevice::TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description,
-                                   const TMonotonicClock& time)
-    : Plugin(plugin), InterfaceName(interfaceName), Description(description), Pacer(time)
-{
-    Received.reserve(512);
+    Received.reserve(MaxBatchFrames);
     ConnectTimer.setSingleShot(true);
     ConnectTimer.setInterval(ConnectTimeoutMs);
     connect(&ConnectTimer, &QTimer::timeout, this,
@@ -175,7 +168,6 @@ TSerialBusDevice::TSerialBusDevice(const QString& plugin, const QString& interfa
     CheckTimer.setInterval(CheckIntervalMs);
     connect(&CheckTimer, &QTimer::timeout, this, &TSerialBusDevice::CheckDevice);
     DrainTimer.setSingleShot(true);
-    DrainTimer.setTimerType(Qt::PreciseTimer);
     connect(&DrainTimer, &QTimer::timeout, this, &TSerialBusDevice::Drain);
 }
 
@@ -320,11 +312,8 @@ void TSerialBusDevice::OnError(QCanBusDevice::CanBusError error)
 
 void TSerialBusDevice::ScheduleDrain()
 {
-    const int dueMs = Pacer.DueInMs();
-    if (dueMs == 0)
-        Drain();
-    else if (!DrainTimer.isActive())
-        DrainTimer.start(dueMs);
+    if (!DrainTimer.isActive())
+        DrainTimer.start(0);
 }
 
 void TSerialBusDevice::Drain()
@@ -332,7 +321,6 @@ void TSerialBusDevice::Drain()
     DrainTimer.stop();
     if (!Bus)
         return;
-    Pacer.Drained();
     Received.clear();
     uint8_t controller = Controller;
     // A diagnostic's receiver may close the device.

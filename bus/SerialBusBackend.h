@@ -1,15 +1,12 @@
 #pragma once
 
 #include "bus/CanDriver.h"
-#include "core/MonotonicClock.h"
-#include "core/RefreshClock.h"
 #include "bus/SerialBusListing.h"
 
 #include <QCanBusDevice>
 #include <QCanBusFrame>
 #include <QPointer>
 #include <QTimer>
-#include <optional>
 #include <vector>
 
 // Translation between Qt's frames and the driver's, kept apart from any device so
@@ -27,34 +24,12 @@ QString DescriptionOf(const QString& plugin, const QString& interfaceName);
 QString ErrorText(QCanBusDevice::CanBusError error);
 }
 
-// When frames that arrived are handed on. A drain at least a window after the one before
-// comes at once, so a lone frame after a pause waits for nothing. Frames that come sooner
-// wait until the window has passed: while they keep coming, the socket's next wakeup after
-// that drains them, and the timer set for the window's end (with a little slack) only
-// comes when they stop. A quarter of the screen beat, so every beat shows what arrived
-// up to a quarter beat before it.
-class TDrainPacer {
-public:
-    static constexpr int WindowMs = TRefreshClock::PeriodMs / 4;
-    static constexpr int SlackMs = 2;
-
-    explicit TDrainPacer(const TMonotonicClock& time) : Time(time) {}
-
-    // Milliseconds until frames that arrive now are to be drained; 0: at once.
-    int DueInMs() const;
-    void Drained() { LastDrainUs = Time.NowUs(); }
-
-private:
-    const TMonotonicClock& Time;
-    std::optional<int64_t> LastDrainUs;
-};
-
-// One interface of one Qt CAN bus plugin.
+// One interface of one Qt CAN bus plugin. The Qt device is made when it opens, on the thread
+// it lives on then.
 class TSerialBusDevice : public TCanDevice {
     Q_OBJECT
 public:
-    TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description,
-                     const TMonotonicClock& time = TMonotonicClock::System());
+    TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description);
     ~TSerialBusDevice() override;
 
     bool Open(int speedIndex) override;
@@ -91,8 +66,7 @@ private:
     std::unique_ptr<QCanBusDevice, TDeleteLater> Bus;
     QTimer ConnectTimer;                 // a client that never gets through counts as lost
     QTimer CheckTimer;                   // presence and bus state, where the plugin can tell
-    QTimer DrainTimer;                   // drains what waits for the end of a window, or the rest of a batch
-    TDrainPacer Pacer;
+    QTimer DrainTimer;                   // drains on the next turn of the event loop
     std::vector<TCanMsg> Received;       // reused for every batch
     std::vector<TCanMsg> WaitingToSend;  // transmitted before the connection stood
     uint8_t Controller = DeviceStatus::Ok;

@@ -2,6 +2,7 @@
 
 #include "bus/BusLoad.h"
 #include "core/ErrorFrame.h"
+#include "core/ThreadCall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +111,10 @@ void SetTime(TCanMsg& frame, int64_t us)
 } // namespace
 
 TSimulatorDevice::TSimulatorDevice(const TMonotonicClock& time)
-    : Time(time), DueUs(UnitCount, 0), SentCount(UnitCount, 0)
+    : Time(time)
+    , GenerateTimer(this)   // moves with the device onto the thread it is read on
+    , DueUs(UnitCount, 0)
+    , SentCount(UnitCount, 0)
 {
     size_t batchCapacity = 64;
     for (const TSimUnit& unit : Units)
@@ -202,14 +206,23 @@ void TSimulatorDevice::Close()
 
 void TSimulatorDevice::InjectFrames(const TCanMsg* frames, int count)
 {
-    if (Opened)
-        emit FramesReceived(frames, count);
+    RunOnThreadOf(*this, [&] {
+        if (Opened)
+            emit FramesReceived(frames, count);
+    });
 }
 
 void TSimulatorDevice::InjectStatus(uint32_t deviceStatus)
 {
-    if (Opened)
-        emit StatusChanged(deviceStatus);
+    RunOnThreadOf(*this, [&] {
+        if (Opened)
+            emit StatusChanged(deviceStatus);
+    });
+}
+
+void TSimulatorDevice::SetTrafficEnabled(bool enabled)
+{
+    RunOnThreadOf(*this, [&] { TrafficEnabled = enabled; });
 }
 
 bool TSimulatorDevice::SimulateErrorFrame()

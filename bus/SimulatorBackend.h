@@ -26,14 +26,15 @@ public:
 
     bool IsOpen() const { return Opened; }
 
-    // Delivered at once, as one batch.
+    // Delivered at once, as one batch, on the thread the device lives on.
     void InjectFrames(const TCanMsg* frames, int count);
     void InjectStatus(uint32_t deviceStatus);
     // A stuff error as a controller reports it, delivered at once with the bus's time.
     bool SimulateErrorFrame() override;
     bool SimulatesErrorFrames() const override { return true; }
-    // Switches the simulated control units off (loop-back keeps working).
-    void SetTrafficEnabled(bool enabled) { TrafficEnabled = enabled; }
+    // Switches the simulated control units off (loop-back keeps working); on the thread the
+    // device lives on.
+    void SetTrafficEnabled(bool enabled);
     static constexpr size_t TransmitBufferSize = 256;
 
     // Frames taken for the bus since the device was created; the last 256 are kept.

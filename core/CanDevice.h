@@ -28,8 +28,9 @@ constexpr int ClearAll = 0x0FFF;
 constexpr int ClearQueues = 0x000A;
 }
 
-// One opened adapter. Signals are emitted on the GUI thread; the frame array of
-// FramesReceived is valid only during the emission.
+// One opened adapter. The driver moves it onto its reading thread, where it lives and
+// emits from opening to closing; the frame array of FramesReceived is valid only during the
+// emission.
 class TCanDevice : public QObject {
     Q_OBJECT
 public:
@@ -59,4 +60,11 @@ protected:
 
 private:
     bool ListenOnly = false;
+};
+
+// Sees every received frame on the reading side, before the window's thread does (the live
+// recording). The driver moves it onto its reading thread while it is set, and calls it there.
+class TReceptionTap : public QObject {
+public:
+    virtual void Received(const TCanMsg* frames, int count) = 0;
 };

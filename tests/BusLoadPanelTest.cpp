@@ -10,7 +10,12 @@ protected:
     void Deliver(const TCanMsg& frame, int count)
     {
         const std::vector<TCanMsg> frames(size_t(count), frame);
-        emit Backend->LastDevice->FramesReceived(frames.data(), count);
+        if (count == 0) {   // an empty batch: the queue hands on none, the main window takes one
+            Main->CanDriverCanRxDEvent(0, frames.data(), 0);
+            return;
+        }
+        Backend->LastDevice->Receive(frames);
+        Main->Driver().TakeReceived();
     }
     QString ToolTip() const { return Main->StatusPanels[PanelBusLoad]->toolTip(); }
 };

@@ -1,3 +1,4 @@
+#include "bus/ReceptionQueue.h"
 #include "bus/SerialBusBackend.h"
 #include "bus/SimulatorBackend.h"
 #include "dialogs/Protokoll.h"
@@ -39,7 +40,8 @@ protected:
             frames.push_back(frame);
         }
         ASSERT_NE(Backend->LastDevice, nullptr);
-        emit Backend->LastDevice->FramesReceived(frames.data(), int(frames.size()));
+        Backend->LastDevice->Receive(frames);
+        Main->Driver().TakeReceived();
     }
 };
 
@@ -136,9 +138,11 @@ TEST_F(ConnectionTest, StatusDropBelowSixDisconnects)
     CreateMainForm();
     ConnectByF2();
     ASSERT_TRUE(Main->Connection().Connected());
-    emit Backend->LastDevice->StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::ErrorPassive));
+    Backend->LastDevice->Report(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::ErrorPassive));
+    Main->Driver().TakeReceived();
     EXPECT_EQ(Panel(3), "CAN: Error passiv");
-    emit Backend->LastDevice->StatusChanged(DeviceStatus::Pack(DeviceStatus::PortNotOpened, 9));
+    Backend->LastDevice->Report(DeviceStatus::Pack(DeviceStatus::PortNotOpened, 9));
+    Main->Driver().TakeReceived();
     EXPECT_FALSE(Main->Connection().Connected());
     EXPECT_EQ(Main->actVerbinden->text(), "&Verbinden");
     EXPECT_TRUE(Main->actStandardID->isEnabled());
@@ -177,7 +181,8 @@ TEST_F(ConnectionTest, BatchReachesReceivingWindowsInChildOrderAndCountsOnce)
 
     journal.clear();
     std::vector<TCanMsg> fifty(50);
-    emit Backend->LastDevice->FramesReceived(fifty.data(), 50);
+    Backend->LastDevice->Receive(fifty);
+    Main->Driver().TakeReceived();
     EXPECT_EQ(Main->RxCount, 52);
     EXPECT_EQ(journal.filter("RxMsg: 2").size(), 150);   // the panel changes once, after the batch
     EXPECT_EQ(Panel(1), "RxMsg: 52");
@@ -262,6 +267,32 @@ TEST_F(ConnectionTest, FramesAreCountedWithoutReceivingWindows)
     EXPECT_EQ(Panel(1), "RxMsg: 3");
 }
 
+// Frames the window did not take before the queue was full: "Verloren: n" in red, shown only
+// then; one log line when losing starts, one with the count once the window has caught up;
+// "Zähler zurücksetzen" hides it again.
+TEST_F(ConnectionTest, FramesLostWhileTheWindowIsHeldShowInRed)
+{
+    CreateMainForm();
+    Main->actProtokoll->trigger();
+    ConnectByF2();
+    EXPECT_FALSE(Main->LostPanel->isVisible());
+    constexpr size_t beyond = 7;
+    Backend->LastDevice->Receive(std::vector<TCanMsg>(TReceptionQueue::FrameCapacity + beyond));   // nothing taken meanwhile
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->LostPanel->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->RxCount == TReceptionQueue::FrameCapacity; }, 10000));
+    EXPECT_EQ(Main->LostCount, beyond);
+    EXPECT_EQ(Main->LostPanel->text(), "Verloren: 7");
+    EXPECT_EQ(Main->LostPanel->palette().color(QPalette::WindowText), QColor(Qt::red));
+    const QStringList lines = qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines();
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({
+        "Empfangspuffer voll (131072 Nachrichten): weitere Nachrichten gehen verloren",
+        "Empfangspuffer wieder frei: 7 Nachrichten verloren"}));
+
+    Main->actZaehlerReset->trigger();
+    EXPECT_FALSE(Main->LostPanel->isVisible());
+    EXPECT_EQ(Main->LostCount, 0u);
+}
+
 TEST_F(ConnectionTest, ClosingTheMainWindowWhileConnectedDeliversNothingMore)
 {
     CreateMainForm();
@@ -270,10 +301,12 @@ TEST_F(ConnectionTest, ClosingTheMainWindowWhileConnectedDeliversNothingMore)
     ConnectByF2();
     QPointer<TFakeDevice> device = Backend->LastDevice;
     ASSERT_FALSE(device.isNull());
+    device->Receive(std::vector<TCanMsg>(100));   // read, not yet taken by the window
     Main.reset();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(device.isNull());   // the driver closed the adapter before the windows went
+    EXPECT_TRUE(journal.isEmpty());
 }
 
 // A fresh install on a machine without CAN hardware: the simulator is the one adapter.

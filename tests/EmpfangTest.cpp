@@ -90,7 +90,8 @@ protected:
 
     void Deliver(const std::vector<TCanMsg>& frames)
     {
-        emit Backend->LastDevice->FramesReceived(frames.data(), int(frames.size()));
+        Backend->LastDevice->Receive(frames);
+        Main->Driver().TakeReceived();
     }
 
     // `count` frames of seven identifiers, one millisecond apart from `time` on.

@@ -195,6 +195,7 @@ TEST_F(ErrorFrameWindowTest, EveryChangeOfTheControllerStateIsLoggedWithItsTime)
         SCOPED_TRACE(int(state));
         const qsizetype before = LogLines().size();
         Simulator->OpenDevice()->InjectStatus(Pack(CanRunning, state));
+        Main->Driver().TakeReceived();
         if (!name) {
             EXPECT_EQ(LogLines().size(), before);
             continue;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "bus/CanDriver.h"
+#include "core/ThreadCall.h"
 
 #include <QPointer>
 #include <QVector>
+#include <vector>
 
-// A device that only records what it is told; tests drive its signals directly.
+// A device that only records what it is told; tests make it report through Receive and
+// Report, which emit on the thread it lives on, as an adapter does.
 class TFakeDevice : public TCanDevice {
 public:
     bool OpenResult = true;
@@ -34,6 +37,16 @@ public:
         return TTransmitResult::Taken;
     }
     void Close() override { Started = false; }
+
+    void Receive(const TCanMsg* frames, int count)
+    {
+        RunOnThreadOf(*this, [&] { emit FramesReceived(frames, count); });
+    }
+    void Receive(const std::vector<TCanMsg>& frames) { Receive(frames.data(), int(frames.size())); }
+    void Report(uint32_t deviceStatus)
+    {
+        RunOnThreadOf(*this, [&] { emit StatusChanged(deviceStatus); });
+    }
 };
 
 // Lists a chosen set of adapters; the device of the last open is kept for inspection.

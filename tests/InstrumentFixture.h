@@ -24,7 +24,8 @@ protected:
     void Deliver(std::vector<TCanMsg> frames)
     {
         ASSERT_NE(Backend->LastDevice, nullptr);
-        emit Backend->LastDevice->FramesReceived(frames.data(), int(frames.size()));
+        Backend->LastDevice->Receive(frames);
+        Main->Driver().TakeReceived();
     }
 
     static TCanMsg Frame(uint32_t id, std::initializer_list<uint8_t> data, bool extended = false)

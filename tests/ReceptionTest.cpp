@@ -1,13 +1,26 @@
+#include "bus/CanDriver.h"
 #include "bus/ReceptionQueue.h"
 #include "core/CanDevice.h"
+#include "tests/CanEventLog.h"
 #include "tests/DriverFrames.h"
+#include "tests/FakeBackend.h"
+#include "tests/ManualClock.h"
+#include "tests/TimersDue.h"
 
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace DeviceStatus;
 using TReport = TReceptionQueue::TReport;
 
 namespace {
+
+constexpr int WaitMs = 10000;
 
 // Frame number `n`: its number in the data and in the time stamp, so that order, gaps and
 // doubles show.
@@ -140,4 +153,273 @@ TEST(ReceptionQueue, WakesTheTakerOncePerTake)
     EXPECT_TRUE(queue.PushFrames(&frame, 1, 0));
     queue.Clear();
     EXPECT_TRUE(queue.PushFrames(&frame, 1, 0));
+}
+
+// ---- The driver's reading thread ----------------------------------------------
+
+namespace {
+
+// Sends numbered frames from the thread it lives on, one batch per turn of that thread's
+// event loop, while the test's thread does what it likes (holds the window's thread).
+class TStreamingDevice : public TFakeDevice {
+public:
+    TStreamingDevice() : Pace(this)
+    {
+        connect(&Pace, &QTimer::timeout, this, &TStreamingDevice::SendBatch);
+    }
+
+    // Starts sending `count` frames from number `from` on, `batch` at a time; `lossAfter`: the
+    // device reports its loss after that many and sends nothing more.
+    void Stream(uint32_t from, uint32_t count, uint32_t batch, uint32_t lossAfter = UINT32_MAX, int intervalMs = 0)
+    {
+        RunOnThreadOf(*this, [&] {
+            {
+                const std::lock_guard lock(Mutex);
+                Finished = false;
+            }
+            Next = from;
+            End = count == UINT32_MAX ? UINT32_MAX : from + count;
+            Batch = batch;
+            LossAt = lossAfter == UINT32_MAX ? UINT32_MAX : from + lossAfter;
+            Pace.start(intervalMs);
+        });
+    }
+    // A batch every millisecond without end, until the device is closed.
+    void StreamOn(uint32_t batch) { Stream(0, UINT32_MAX, batch, UINT32_MAX, 1); }
+    // Waits without running the event loop of this thread until everything was sent.
+    bool AwaitSent()
+    {
+        std::unique_lock lock(Mutex);
+        return SentAll.wait_for(lock, std::chrono::milliseconds(WaitMs), [&] { return Finished; });
+    }
+    // The frames sent so far; after the device has closed.
+    uint32_t SentUpTo() const { return Next; }
+
+    void Close() override
+    {
+        Pace.stop();
+        TFakeDevice::Close();
+    }
+
+private:
+    void SendBatch()
+    {
+        if (Next == LossAt) {
+            Pace.stop();
+            emit StatusChanged(Pack(PortNotOpened, Unknown));
+            return Finish();
+        }
+        const uint32_t stop = std::min({End, LossAt, Next + Batch});
+        Frames.clear();
+        for (; Next < stop; ++Next)
+            Frames.push_back(Numbered(Next));
+        emit FramesReceived(Frames.data(), int(Frames.size()));
+        if (Next == End) {
+            Pace.stop();
+            Finish();
+        }
+    }
+    void Finish()
+    {
+        const std::lock_guard lock(Mutex);
+        Finished = true;
+        SentAll.notify_all();
+    }
+
+    QTimer Pace;
+    std::vector<TCanMsg> Frames;
+    uint32_t Next = 0;
+    uint32_t End = 0;
+    uint32_t Batch = 1;
+    uint32_t LossAt = UINT32_MAX;
+    std::mutex Mutex;
+    std::condition_variable SentAll;
+    bool Finished = false;
+};
+
+class TStreamingBackend : public TCanBackend {
+public:
+    QPointer<TStreamingDevice> Device;
+    bool ListDevices(QVector<TAdapterInfo>& devices) override
+    {
+        devices.append({QStringLiteral("STREAM1"), QStringLiteral("Strom")});
+        return true;
+    }
+    std::unique_ptr<TCanDevice> CreateDevice(const QString&) override
+    {
+        auto device = std::make_unique<TStreamingDevice>();
+        Device = device.get();
+        return device;
+    }
+};
+
+// Counts on the reading thread what it is shown (the live recording's place).
+class TCountingTap : public TReceptionTap {
+public:
+    uint32_t Frames = 0;
+    uint32_t Last = 0;
+    bool InOrder = true;
+    void Received(const TCanMsg* frames, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            InOrder &= Frames == 0 || NumberOf(frames[i]) == Last + 1;
+            Last = NumberOf(frames[i]);
+            ++Frames;
+        }
+    }
+};
+
+// A driver on the streaming device, started, its own beat counting by time the test holds.
+class ReadingThread : public ::testing::Test {
+protected:
+    TManualClock BeatTime;
+    TStreamingBackend* Backend = nullptr;
+    std::unique_ptr<TCanDriver> Driver;
+    std::unique_ptr<TCanEventLog> Log;
+    std::vector<uint64_t> Lost;
+
+    void SetUp() override
+    {
+        BeatTime.SetMs(5000);
+        auto backend = std::make_unique<TStreamingBackend>();
+        Backend = backend.get();
+        std::vector<std::unique_ptr<TCanBackend>> backends;
+        backends.push_back(std::move(backend));
+        Driver = std::make_unique<TCanDriver>(std::move(backends), BeatTime);
+        Log = std::make_unique<TCanEventLog>(*Driver);
+        QObject::connect(Driver.get(), &TCanDriver::CanLostEvent, &Log->Context, [this](int, uint64_t count) { Lost.push_back(count); });
+        Driver->DeviceSnr = QStringLiteral("STREAM1");
+        ASSERT_EQ(Driver->DriverOpen(), 0);
+        Driver->CanSetMode(0, CanMode::Start, CanMode::ClearAll);
+        Log->Statuses.clear();
+    }
+
+    void TearDown() override
+    {
+        Driver.reset();
+        Log.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TStreamingDevice& Device() { return *Backend->Device; }
+    bool WaitForFrames(size_t count)
+    {
+        return QTest::qWaitFor([&] { return Log->Frames.size() >= count; }, WaitMs);
+    }
+};
+
+} // namespace
+
+// The adapter is read on its own thread while the window's thread is held: afterwards every
+// frame is there once, in order, with its time stamp, and so is the status it reported
+// between them.
+TEST_F(ReadingThread, FramesKeepComingWhileTheWindowsThreadIsHeld)
+{
+    constexpr uint32_t count = 3 * TCanDriver::TakeFrames + 123;   // more than one take
+    Device().Stream(0, count / 2, 97);
+    ASSERT_TRUE(Device().AwaitSent());   // this thread ran no event loop meanwhile
+    Device().Report(Pack(CanRunning, ErrorWarning));
+    Device().Stream(count / 2, count - count / 2, 97);
+    ASSERT_TRUE(Device().AwaitSent());
+    EXPECT_TRUE(Log->Frames.empty()) << "nothing is handed on while the window's thread is busy";
+
+    ASSERT_TRUE(WaitForFrames(count));
+    EXPECT_TRUE(AreNumbered(Log->Frames, 0, count));
+    EXPECT_EQ(Log->Statuses, std::vector<uint32_t>{Pack(CanRunning, ErrorWarning)});
+    EXPECT_LE(*std::max_element(Log->BatchSizes.begin(), Log->BatchSizes.end()), int(TCanDriver::TakeFrames));
+    EXPECT_TRUE(Lost.empty());
+}
+
+// A lone frame after a pause is handed on at once; what follows within a beat waits for the
+// beat and comes with everything else that came meanwhile, as one batch.
+TEST_F(ReadingThread, ALoneFrameComesAtOnceAndAFlowOncePerBeat)
+{
+    Device().Stream(0, 1, 1);
+    ASSERT_TRUE(WaitForFrames(1));
+    Device().Stream(1, 1, 1);
+    Device().AwaitSent();
+    Device().Stream(2, 2, 1);
+    Device().AwaitSent();
+    ASSERT_TRUE(RunTimersDueWithin(TRefreshClock::PeriodMs / 2));
+    EXPECT_EQ(Log->Frames.size(), 1u) << "the next beat is not due yet";
+    ASSERT_TRUE(WaitForFrames(4));
+    EXPECT_TRUE(AreNumbered(Log->Frames, 0, 4));
+    EXPECT_EQ(Log->BatchSizes, std::vector<int>({1, 3}));
+}
+
+// Beyond the queue's bound frames are counted to the frame, at their place between the
+// others; the log says when losing starts and, with the count, when the window has caught
+// up. The reception tap (the live recording) has every frame all the same.
+TEST_F(ReadingThread, FramesBeyondTheBoundAreCountedExactlyAndTheTapHasThemAll)
+{
+    TCountingTap tap;
+    Driver->SetReceptionTap(&tap);
+    constexpr uint32_t capacity = TReceptionQueue::FrameCapacity;
+    constexpr uint32_t beyond = 1234;
+    Device().Stream(0, capacity + beyond, 1000);
+    ASSERT_TRUE(Device().AwaitSent());   // the window's thread is held meanwhile
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Log->Diagnostics.size() >= 2; }, WaitMs));
+    EXPECT_EQ(Lost, std::vector<uint64_t>{beyond});
+    EXPECT_TRUE(AreNumbered(Log->Frames, 0, capacity));
+    EXPECT_EQ(Log->Diagnostics, QStringList({
+        QStringLiteral("Empfangspuffer voll (131072 Nachrichten): weitere Nachrichten gehen verloren"),
+        QStringLiteral("Empfangspuffer wieder frei: 1234 Nachrichten verloren")}));
+
+    // Caught up: the next frames come, and nothing more is lost.
+    Log->Frames.clear();
+    Device().Stream(capacity + beyond, 5, 5);
+    ASSERT_TRUE(WaitForFrames(5));
+    EXPECT_TRUE(AreNumbered(Log->Frames, capacity + beyond, 5));
+    EXPECT_EQ(Lost.size(), 1u);
+    Driver->SetReceptionTap(nullptr);
+    EXPECT_EQ(tap.Frames, capacity + beyond + 5);
+    EXPECT_TRUE(tap.InOrder);
+}
+
+// Closing while frames flow: what was read up to the close is handed on, each frame once and
+// in order, then the close; nothing comes after it. The same for the driver going away.
+TEST_F(ReadingThread, ClosingWhileFramesFlowEndsCleanly)
+{
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "driver destroyed" : "device closed");
+        if (whole) {
+            ASSERT_EQ(Driver->DriverOpen(), 0);
+            Driver->CanSetMode(0, CanMode::Start, CanMode::ClearAll);
+        }
+        Log->Frames.clear();
+        Log->Statuses.clear();
+        QPointer<TStreamingDevice> device = Backend->Device;
+        device->StreamOn(7);
+        ASSERT_TRUE(WaitForFrames(100));
+        if (whole) {
+            Driver.reset();
+        } else {
+            Driver->CanDeviceClose(0);
+            ASSERT_FALSE(device.isNull());
+            EXPECT_TRUE(AreNumbered(Log->Frames, 0, device->SentUpTo())) << "every frame read up to the close";
+            EXPECT_EQ(Log->Statuses, std::vector<uint32_t>{Pack(Loaded, Ok)});
+        }
+        const size_t events = Log->EventCount();
+        ASSERT_TRUE(RunTimersDueWithin(3 * TRefreshClock::PeriodMs));
+        EXPECT_EQ(Log->EventCount(), events);
+        EXPECT_TRUE(AreNumbered(Log->Frames, 0, Log->Frames.size()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(device.isNull());
+    }
+}
+
+// A device that reports its loss from its own thread: the frames before the report come, then
+// the report; the handler that closes it (the main window) ends the reading.
+TEST_F(ReadingThread, ALostAdapterIsReportedAfterItsLastFramesAndClosed)
+{
+    QObject::connect(Driver.get(), &TCanDriver::CanStatusEvent, &Log->Context, [this](int, uint32_t status) {
+        if ((status & 0xFF) < DeviceOpen)
+            Driver->CanDeviceClose(0);
+    });
+    Device().Stream(0, 1000, 10, 555);
+    ASSERT_TRUE(Device().AwaitSent());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Driver->IsOpen(); }, WaitMs));
+    EXPECT_TRUE(AreNumbered(Log->Frames, 0, 555));
+    EXPECT_EQ(Log->Statuses, std::vector<uint32_t>({Pack(PortNotOpened, Unknown), Pack(Loaded, Ok)}));
 }

@@ -76,7 +76,8 @@ TEST_P(SaveFailureTest, OldFilesStayWholeAndEveryFailureIsShown)
     TCanMsg frame;
     frame.Id = 0x123;
     frame.Flags = 1;
-    emit Backend->LastDevice->FramesReceived(&frame, 1);
+    Backend->LastDevice->Receive(&frame, 1);
+    Main->Driver().TakeReceived();
     ASSERT_EQ(receiveList->EntryCount(), 1u);
 
     BreakDisk();
@@ -121,8 +122,9 @@ TEST_P(SaveFailureTest, InstrumentFilesAndRecordingsSayWhyInGerman)
         EXPECT_EQ(Prompts->Errors.value(1), QStringLiteral("Die Aufzeichnung \"%1\" kann nicht angelegt werden: %2").arg(logPath, reason));
     } else {
         ASSERT_TRUE(Main->Recording());
-        std::vector<TCanMsg> frames(5000);
-        Main->CanDriverCanRxDEvent(0, frames.data(), int(frames.size()));
+        Main->actVerbinden->trigger();
+        ASSERT_TRUE(Main->Connection().Connected());
+        Backend->LastDevice->Receive(std::vector<TCanMsg>(5000));   // recorded as the adapter reads them
         ASSERT_TRUE(QTest::qWaitFor([&] { return Prompts->Errors.size() > 1; }, 10000));
         EXPECT_TRUE(Prompts->Errors.value(1).startsWith(
             QStringLiteral("Die Aufzeichnung \"%1\" kann nicht geschrieben werden: %2\r\n").arg(logPath, reason)))

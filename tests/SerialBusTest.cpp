@@ -2,7 +2,6 @@
 #include "bus/SerialBusBackend.h"
 #include "tests/CanEventLog.h"
 #include "tests/DriverFrames.h"
-#include "tests/ManualClock.h"
 
 #include <QCanBus>
 #include <QCoreApplication>
@@ -192,35 +191,6 @@ TEST(SerialBusMapping, SerialNumbersAreShortStableAndReadable)
     EXPECT_NE(SerialNumberOf("passthrucan", longName + "x"), serial);
 }
 
-// Frames are handed on at once when the last batch is a window old, otherwise by the
-// window's end: the timer the device sets then only comes when the frames stop.
-TEST(DrainPacer, DrainsAtOnceAfterAPauseAndOtherwiseByTheWindowsEnd)
-{
-    constexpr int window = TDrainPacer::WindowMs;
-    constexpr int slack = TDrainPacer::SlackMs;
-    static_assert(window == 10, "a quarter of the screen beat");
-    TManualClock clock;
-    clock.SetMs(5000);
-    TDrainPacer pacer(clock);
-    EXPECT_EQ(pacer.DueInMs(), 0) << "the first frame";
-    pacer.Drained();
-    struct TCase {
-        int64_t AfterDrainUs;
-        int DueMs;
-    };
-    const TCase cases[] = {
-        {0, window + slack},  {1, window + slack}, {4000, window - 4 + slack}, {9001, 1 + slack},
-        {9999, 1 + slack},    {10000, 0},          {250000, 0},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.AfterDrainUs);
-        clock.Us = 5'000'000 + c.AfterDrainUs;
-        EXPECT_EQ(pacer.DueInMs(), c.DueMs);
-    }
-    pacer.Drained();
-    EXPECT_EQ(pacer.DueInMs(), window + slack) << "counted from the latest drain";
-}
-
 namespace {
 
 bool HaveVirtualCan()
@@ -266,8 +236,6 @@ protected:
     QList<QCanBusFrame> PeerReceived;
     std::unique_ptr<TSerialBusDevice> Device;
     std::unique_ptr<TCanEventLog> Log;
-    TManualClock DrainTime;   // moved on only by tests of the drain rule; otherwise the system's
-    bool ManualDrainTime = false;
 
     void SetUp() override
     {
@@ -299,9 +267,7 @@ protected:
 
     void OpenDevice(const QString& address, bool listenOnly = false)
     {
-        Device = std::make_unique<TSerialBusDevice>(QStringLiteral("virtualcan"), address, QStringLiteral("VirtualCAN can0"),
-                                                    ManualDrainTime ? static_cast<const TMonotonicClock&>(DrainTime)
-                                                                    : TMonotonicClock::System());
+        Device = std::make_unique<TSerialBusDevice>(QStringLiteral("virtualcan"), address, QStringLiteral("VirtualCAN can0"));
         Log = std::make_unique<TCanEventLog>(*Device);
         ASSERT_TRUE(Device->Open(6));
         Device->Start(listenOnly);
@@ -440,28 +406,22 @@ TEST_F(VirtualBus, AFloodArrivesWholeInOrderInBoundedBatches)
     EXPECT_LE(*std::max_element(Log->BatchSizes.begin(), Log->BatchSizes.end()), 1024);
 }
 
-// With the drain time in the test's hand: a frame after a pause is handed on at once, in
-// the wakeup that brought it; frames within the window wait for its end and then come as
-// one batch, whole and in order, by the timer alone when nothing else comes.
-TEST_F(VirtualBus, ALoneFrameIsHandedOnAtOnceAndAFlowOncePerWindow)
+// The device is read as soon as the bus signals: a lone frame comes on its own at once; what
+// arrives together is read together on the next turn of the event loop, whole and in order.
+TEST_F(VirtualBus, ALoneFrameIsHandedOnAtOnceAndAFlowInFewBatches)
 {
-    ManualDrainTime = true;
     OpenPeer();
     OpenDevice(PrivateBus());
     ASSERT_NO_FATAL_FAILURE(Handshake());
 
-    // Every frame a window after the one before: one batch each.
     for (uint8_t i = 0; i < 3; ++i) {
-        DrainTime.Us += 1'000'000;
         ASSERT_TRUE(Peer->writeFrame(BusFrame(0x100 + i, Bytes({i}))));
         ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedWithoutProbes().size() > i; }, WaitMs));
     }
     EXPECT_EQ(ReceivedWithoutProbes().size(), 3u);
 
-    // The time stands still within the window: everything waits for the window's timer.
     Log->Frames.clear();
     Log->BatchSizes.clear();
-    DrainTime.Us += 1'000'000;
     constexpr uint32_t count = 200;
     for (uint32_t i = 0; i < count; ++i)
         ASSERT_TRUE(Peer->writeFrame(BusFrame(0x200, Bytes({uint8_t(i)}))));

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 TCanRecorder::TCanRecorder()
+    : File(this), FlushTimer(this)   // children: they move with the recorder
 {
     Buffer.reserve(BufferSize + 4096);
     WholeEnds.reserve(BufferSize / 16);

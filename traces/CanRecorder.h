@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CanDevice.h"
 #include "traces/TraceFormat.h"
 
 #include <QFile>
@@ -13,8 +14,9 @@
 // gathered in a buffer that is written when full and at least every FlushIntervalMs, so
 // memory stays the same however long it runs and the file is readable all along.
 // Not a whole-file save: what was written before a failure stays in the file, up to the
-// end of its last whole frame.
-class TCanRecorder : public QObject {
+// end of its last whole frame. While it records it may be the driver's reception tap and
+// live on the driver's reading thread; it is used on one thread at a time.
+class TCanRecorder : public TReceptionTap {
     Q_OBJECT
 public:
     TCanRecorder();
@@ -28,6 +30,7 @@ public:
         if (File.isOpen())
             Append(frames, count);
     }
+    void Received(const TCanMsg* frames, int count) override { Record(frames, count); }
     // Writes what is buffered and the format's closing part and closes the file; the
     // number of frames in the file.
     int64_t Stop();

@@ -24,6 +24,7 @@ QString WaitText(int64_t us)
 TReplayDevice::TReplayDevice(QString fileName, const TMonotonicClock& time)
     : FileName(std::move(fileName))
     , Time(time)
+    , PlayTimer(this)   // moves with the device onto the thread it is read on
 {
     Batch.reserve(MaxBatch);
     LoopBack.reserve(64);
