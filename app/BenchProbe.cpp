@@ -32,7 +32,7 @@ TBenchProbe* TBenchProbe::StartFromEnvironment(TCanDriver& driver, QObject* pare
 }
 
 TBenchProbe::TBenchProbe(const QString& reportPath, TCanDriver& driver, QObject* parent)
-    : QObject(parent), ReportPath(reportPath)
+    : QObject(parent), ReportPath(reportPath), Driver(driver)
 {
     connect(&driver, &TCanDriver::CanRxDEvent, this, [this](int, const TCanMsg* frames, int count) { OnBatch(frames, count); });
     HoldMs = qEnvironmentVariableIntValue("TELVARIN_BENCH_HOLD_MS");
@@ -56,6 +56,8 @@ TBenchProbe::~TBenchProbe()
 bool TBenchProbe::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Pause) {
+        if (!StallEnded)
+            MaxReadGapUs = Driver.TakeLongestReadGapUs();
         StallEnded = true;   // the bench is done measuring; a screenshot may hold up the display now
         Tick.stop();
     }
@@ -76,12 +78,11 @@ bool TBenchProbe::eventFilter(QObject* watched, QEvent* event)
 
 void TBenchProbe::OnBatch(const TCanMsg* frames, int count)
 {
-    if (Frames == 0 && HoldMs > 0)
-        QTimer::singleShot(HoldAtMs, this, [this] { QThread::msleep(HoldMs); });
-    // The window's thread reads the adapter: a batch is a read.
-    if (SinceBatch.isValid() && !StallEnded)
-        MaxReadGapUs = std::max<int64_t>(MaxReadGapUs, SinceBatch.nsecsElapsed() / 1000);
-    SinceBatch.start();
+    if (Frames == 0) {
+        Driver.TakeLongestReadGapUs();   // counted while frames flow
+        if (HoldMs > 0)
+            QTimer::singleShot(HoldAtMs, this, [this] { QThread::msleep(HoldMs); });
+    }
     CheckOrder(frames, count);
     Frames += count;
     ++Batches;
@@ -120,6 +121,8 @@ void TBenchProbe::WriteReport()
     if (Reported)
         return;
     Reported = true;
+    if (!StallEnded)
+        MaxReadGapUs = Driver.TakeLongestReadGapUs();
     QFile file(ReportPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;

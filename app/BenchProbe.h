@@ -21,7 +21,7 @@ struct TCanMsg;
 // measurement. TELVARIN_BENCH_STALL=0 leaves that timer out. TELVARIN_BENCH_HOLD_MS holds the
 // window's thread that long, once, TELVARIN_BENCH_HOLD_AT_MS (3000) after the first batch, as a
 // busy handler would. The report also gives the longest gap between two reads of the adapter
-// while frames flow, and how often a frame's sequence number (the first four data bytes the
+// on the driver's reading thread while frames flow, and how often a frame's sequence number (the first four data bytes the
 // bench's sender writes) did not follow the one before.
 class TBenchProbe : public QObject {
     Q_OBJECT
@@ -42,6 +42,7 @@ private:
     void WriteReport();
 
     QString ReportPath;
+    TCanDriver& Driver;
     QTimer Tick;
     QElapsedTimer SinceTick;
     QElapsedTimer SinceFirstBatch;
@@ -59,7 +60,6 @@ private:
     QHash<TPaintKind, TPaintCount> PaintsByKind;
     int64_t MaxLateMs = 0;
     int64_t MaxLateAtMs = 0;   // when, after the first batch
-    QElapsedTimer SinceBatch;
     int64_t MaxReadGapUs = 0;
     int64_t HoldMs = 0;
     int64_t HoldAtMs = 3000;
