@@ -7,13 +7,10 @@
 
 using namespace DeviceStatus;
 
-namespace {
-// Posted by the reading thread when something waits and no take is due yet.
-constexpr QEvent::Type WakeEvent = QEvent::User;
-}
-
 TCanDriver::TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, const TMonotonicClock& time)
     : Backends(std::move(backends))
+    // Posted by the reading thread when something waits and no take is due yet.
+    , Queue([this] { QCoreApplication::postEvent(&Waker, new QEvent(QEvent::User)); })
     , OwnBeat(time)
 {
     ReadingThread.setObjectName(QStringLiteral("CanReader"));
@@ -217,30 +214,29 @@ void TCanDriver::ForwardSignals(TCanDevice& device)
     Forwarded[0] = connect(&device, &TCanDevice::FramesReceived, &device,
                            [this](const TCanMsg* frames, int count) { Receive(frames, count); }, Qt::DirectConnection);
     Forwarded[1] = connect(&device, &TCanDevice::StatusChanged, &device,
-                           [this](uint32_t deviceStatus) { Queued(Queue.PushStatus(deviceStatus)); }, Qt::DirectConnection);
+                           [this](uint32_t deviceStatus) { Queue.PushStatus(deviceStatus); }, Qt::DirectConnection);
     Forwarded[2] = connect(&device, &TCanDevice::Diagnostic, &device,
-                           [this](const QString& line) { Queued(Queue.PushLine(line)); }, Qt::DirectConnection);
+                           [this](const QString& line) { Queue.PushLine(line); }, Qt::DirectConnection);
 }
 
 void TCanDriver::Receive(const TCanMsg* frames, int count)
 {
     if (Tap)
         Tap->Received(frames, count);
-    Queued(Queue.PushFrames(frames, count, TMonotonicClock::System().NowUs()));
+    Queue.PushFrames(frames, count, TMonotonicClock::System().NowUs());
 }
 
-void TCanDriver::Queued(bool wake)
+bool TCanDriver::TWaker::event(QEvent*)
 {
-    if (wake)
-        QCoreApplication::postEvent(this, new QEvent(WakeEvent));
-}
-
-bool TCanDriver::event(QEvent* event)
-{
-    if (event->type() != WakeEvent)
-        return QObject::event(event);
-    Beat->Request();
+    Driver.Woken();
     return true;
+}
+
+// What came may have been taken already, after a call into the device.
+void TCanDriver::Woken()
+{
+    if (Queue.Waiting())
+        Beat->Request();
 }
 
 void TCanDriver::ReleaseDevice()

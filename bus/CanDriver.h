@@ -87,10 +87,20 @@ signals:
     void CanLostEvent(int index, uint64_t count);
     void Diagnostic(const QString& line);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
+    // Receives the reading thread's wakeups. It reads nothing of them before the queue's lock,
+    // under which they were made.
+    class TWaker : public QObject {
+    public:
+        explicit TWaker(TCanDriver& driver) : Driver(driver) {}
+
+    protected:
+        bool event(QEvent*) override;
+
+    private:
+        TCanDriver& Driver;
+    };
+
     std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber);
     int OpenDevice(std::unique_ptr<TCanDevice> device);
     void StartReading();
@@ -98,7 +108,7 @@ private:
     void RunReading(const std::function<void()>& call);
     void ForwardSignals(TCanDevice& device);
     void Receive(const TCanMsg* frames, int count);
-    void Queued(bool wake);
+    void Woken();
     void ReleaseDevice();
     // Closes the device and brings it back to this thread. `handOn`: what it queued before
     // follows, but for its status.
@@ -111,6 +121,7 @@ private:
     std::vector<std::unique_ptr<TCanBackend>> Backends;
     std::unique_ptr<TCanDevice> Device;
     QMetaObject::Connection Forwarded[3];   // of the device being opened or open
+    TWaker Waker{*this};
     TReceptionQueue Queue;
     QThread ReadingThread;
     QObject ReadingContext;                 // lives on the reading thread

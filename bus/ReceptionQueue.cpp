@@ -5,19 +5,21 @@
 #include <iterator>
 #include <utility>
 
-TReceptionQueue::TReceptionQueue(size_t frameCapacity)
-    : Ring(frameCapacity)
+TReceptionQueue::TReceptionQueue(std::function<void()> wake, size_t frameCapacity)
+    : Wake(std::move(wake))
+    , Ring(frameCapacity)
 {
     Reports.reserve(ReportCapacity);
 }
 
-bool TReceptionQueue::Wake()
+void TReceptionQueue::Pushed()
 {
     ++PushCount;
-    return !std::exchange(WakePending, true);
+    if (!std::exchange(WakePending, true))
+        Wake();
 }
 
-bool TReceptionQueue::PushFrames(const TCanMsg* frames, int count, int64_t nowUs)
+void TReceptionQueue::PushFrames(const TCanMsg* frames, int count, int64_t nowUs)
 {
     const std::lock_guard lock(Mutex);
     if (LastPushUs >= 0)
@@ -35,21 +37,21 @@ bool TReceptionQueue::PushFrames(const TCanMsg* frames, int count, int64_t nowUs
         else
             AddReport({TReport::Lost, Head, lost, {}});
     }
-    return Wake();
+    Pushed();
 }
 
-bool TReceptionQueue::PushStatus(uint32_t status)
+void TReceptionQueue::PushStatus(uint32_t status)
 {
     const std::lock_guard lock(Mutex);
     AddReport({TReport::Status, Head, status, {}});
-    return Wake();
+    Pushed();
 }
 
-bool TReceptionQueue::PushLine(const QString& text)
+void TReceptionQueue::PushLine(const QString& text)
 {
     const std::lock_guard lock(Mutex);
     AddReport({TReport::Line, Head, 0, text});
-    return Wake();
+    Pushed();
 }
 
 void TReceptionQueue::AddReport(TReport report)
@@ -84,10 +86,10 @@ bool TReceptionQueue::Take(std::vector<TCanMsg>& frames, size_t maxFrames, std::
     return more;
 }
 
-bool TReceptionQueue::Empty() const
+bool TReceptionQueue::Waiting() const
 {
     const std::lock_guard lock(Mutex);
-    return Head == Tail && Reports.empty();
+    return Head != Tail || !Reports.empty();
 }
 
 void TReceptionQueue::Clear()

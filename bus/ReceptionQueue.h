@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -25,12 +26,14 @@ public:
         QString Text;           // the line
     };
 
-    explicit TReceptionQueue(size_t frameCapacity = FrameCapacity);
+    // `wake` is called, with the queue locked, when something comes and the taker is not yet
+    // due to come: once after each take that left nothing behind.
+    explicit TReceptionQueue(std::function<void()> wake, size_t frameCapacity = FrameCapacity);
 
-    // The reading side. Each answers whether the taker must be woken: it is not yet.
-    bool PushFrames(const TCanMsg* frames, int count, int64_t nowUs);
-    bool PushStatus(uint32_t status);
-    bool PushLine(const QString& text);
+    // The reading side.
+    void PushFrames(const TCanMsg* frames, int count, int64_t nowUs);
+    void PushStatus(uint32_t status);
+    void PushLine(const QString& text);
     // Changes made by pushes so far; a call that changed it queued something.
     uint64_t Pushes() const;
 
@@ -38,7 +41,7 @@ public:
     // among them, and the ones right after the last of them, to `reports` (both emptied
     // first); `first` is the number of the first frame. True while more is waiting.
     bool Take(std::vector<TCanMsg>& frames, size_t maxFrames, std::vector<TReport>& reports, uint64_t& first);
-    bool Empty() const;
+    bool Waiting() const;
     // Forgets what waits and starts counting anew.
     void Clear();
 
@@ -46,9 +49,10 @@ public:
     int64_t TakeLongestPushGapUs();
 
 private:
-    bool Wake();   // with Mutex held
+    void Pushed();   // with Mutex held
     void AddReport(TReport report);
 
+    const std::function<void()> Wake;
     mutable std::mutex Mutex;
     std::vector<TCanMsg> Ring;
     uint64_t Head = 0;    // frames pushed (the number of the next one)

@@ -64,95 +64,105 @@ std::vector<TCanMsg> NumberedFrames(uint32_t from, size_t count)
 
 // ---- The queue ---------------------------------------------------------------
 
+namespace {
+
+// The window's side of a queue: what one take gave, the reports as "kind value @place".
+struct TTaker {
+    std::vector<TCanMsg> Frames;
+    std::vector<TReport> Reports;
+    uint64_t First = 0;
+
+    bool Take(TReceptionQueue& queue, size_t maxFrames) { return queue.Take(Frames, maxFrames, Reports, First); }
+    QStringList ReportsSaid() const
+    {
+        QStringList said;
+        for (const TReport& report : Reports) {
+            const char* kind = report.Kind == TReport::Status ? "Status" : report.Kind == TReport::Line ? "Line" : "Lost";
+            said << QStringLiteral("%1 %2 @%3").arg(QLatin1String(kind),
+                                                     report.Kind == TReport::Line ? report.Text : QString::number(report.Value))
+                                                .arg(report.AtFrame);
+        }
+        return said;
+    }
+};
+
+} // namespace
+
 TEST(ReceptionQueue, HandsOnFramesAndReportsInTheOrderTheyCame)
 {
-    TReceptionQueue queue(8);
-    std::vector<TCanMsg> frames;
-    frames.reserve(8);
-    std::vector<TReport> reports;
-    uint64_t first = 0;
+    TReceptionQueue queue([] {}, 8);
+    TTaker taker;
     // Round the ring twice, so that its end is crossed.
-    uint32_t next = 0;
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
+    for (uint32_t next = 0; next < 15; next += 5) {
+        SCOPED_TRACE(next);
         const std::vector<TCanMsg> batch = NumberedFrames(next, 5);
         queue.PushFrames(batch.data(), 3, 0);
         queue.PushStatus(Pack(CanRunning, ErrorPassive));
         queue.PushFrames(batch.data() + 3, 2, 0);
         queue.PushLine(QStringLiteral("Zeile"));
 
-        EXPECT_TRUE(queue.Take(frames, 4, reports, first)) << "one frame and the line wait";
-        EXPECT_EQ(first, next);
-        EXPECT_TRUE(AreNumbered(frames, next, 4));
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].Kind, TReport::Status);
-        EXPECT_EQ(reports[0].AtFrame, next + 3);
-        EXPECT_EQ(reports[0].Value, Pack(CanRunning, ErrorPassive));
+        EXPECT_TRUE(taker.Take(queue, 4)) << "one frame and the line wait";
+        EXPECT_EQ(taker.First, next);
+        EXPECT_TRUE(AreNumbered(taker.Frames, next, 4));
+        EXPECT_EQ(taker.ReportsSaid(), QStringList(QStringLiteral("Status %1 @%2").arg(Pack(CanRunning, ErrorPassive)).arg(next + 3)));
 
-        EXPECT_FALSE(queue.Take(frames, 4, reports, first));
-        EXPECT_EQ(first, next + 4);
-        EXPECT_TRUE(AreNumbered(frames, next + 4, 1));
-        ASSERT_EQ(reports.size(), 1u) << "a report after the last frame comes with it";
-        EXPECT_EQ(reports[0].Kind, TReport::Line);
-        EXPECT_EQ(reports[0].AtFrame, next + 5);
-        EXPECT_EQ(reports[0].Text, QStringLiteral("Zeile"));
-        next += 5;
+        EXPECT_FALSE(taker.Take(queue, 4));
+        EXPECT_EQ(taker.First, next + 4);
+        EXPECT_TRUE(AreNumbered(taker.Frames, next + 4, 1));
+        EXPECT_EQ(taker.ReportsSaid(), QStringList(QStringLiteral("Line Zeile @%1").arg(next + 5)))
+            << "a report after the last frame comes with it";
     }
-    EXPECT_FALSE(queue.Take(frames, 4, reports, first));
-    EXPECT_TRUE(frames.empty() && reports.empty());
+    EXPECT_FALSE(taker.Take(queue, 4));
+    EXPECT_TRUE(taker.Frames.empty() && taker.Reports.empty());
 }
 
 // What does not fit is counted to the frame, at the place it was lost; nothing already queued
 // is given up for it.
 TEST(ReceptionQueue, CountsExactlyWhatDoesNotFit)
 {
-    TReceptionQueue queue(10);
-    std::vector<TCanMsg> frames;
-    std::vector<TReport> reports;
-    uint64_t first = 0;
+    TReceptionQueue queue([] {}, 10);
+    TTaker taker;
     const std::vector<TCanMsg> batch = NumberedFrames(0, 30);
     queue.PushFrames(batch.data(), 7, 0);
     queue.PushFrames(batch.data() + 7, 5, 0);    // 3 fit, 2 lost
     queue.PushFrames(batch.data() + 12, 4, 0);   // all lost, at the same place
-    EXPECT_TRUE(queue.Take(frames, 6, reports, first));
-    EXPECT_TRUE(AreNumbered(frames, 0, 6));
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(taker.Take(queue, 6));
+    EXPECT_TRUE(AreNumbered(taker.Frames, 0, 6));
+    EXPECT_TRUE(taker.Reports.empty());
     queue.PushFrames(batch.data() + 16, 8, 0);   // room for 6 again
-    EXPECT_FALSE(queue.Take(frames, 20, reports, first));
-    std::vector<TCanMsg> expected = NumberedFrames(6, 4);
-    const std::vector<TCanMsg> after = NumberedFrames(16, 6);
-    expected.insert(expected.end(), after.begin(), after.end());
-    ASSERT_EQ(frames.size(), expected.size());
-    for (size_t i = 0; i < frames.size(); ++i)
-        EXPECT_EQ(NumberOf(frames[i]), NumberOf(expected[i])) << i;
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0].Kind, TReport::Lost);
-    EXPECT_EQ(reports[0].AtFrame, 10u);
-    EXPECT_EQ(reports[0].Value, 6u);
-    EXPECT_EQ(reports[1].Kind, TReport::Lost);
-    EXPECT_EQ(reports[1].AtFrame, 16u);
-    EXPECT_EQ(reports[1].Value, 2u);
-    EXPECT_FALSE(queue.Take(frames, 20, reports, first));
-    EXPECT_TRUE(frames.empty() && reports.empty());
+    EXPECT_FALSE(taker.Take(queue, 20));
+    std::vector<uint32_t> numbers;
+    for (const TCanMsg& frame : taker.Frames)
+        numbers.push_back(NumberOf(frame));
+    EXPECT_EQ(numbers, std::vector<uint32_t>({6, 7, 8, 9, 16, 17, 18, 19, 20, 21}));
+    EXPECT_EQ(taker.ReportsSaid(), QStringList({"Lost 6 @10", "Lost 2 @16"}));
+    EXPECT_FALSE(taker.Take(queue, 20));
+    EXPECT_TRUE(taker.Frames.empty() && taker.Reports.empty());
 }
 
 // The taker is woken once for what comes while it is away, and again once it has taken all.
 TEST(ReceptionQueue, WakesTheTakerOncePerTake)
 {
-    TReceptionQueue queue(4);
-    std::vector<TCanMsg> frames;
-    std::vector<TReport> reports;
-    uint64_t first = 0;
+    int wakes = 0;
+    TReceptionQueue queue([&] { ++wakes; }, 4);
+    TTaker taker;
     const TCanMsg frame = Numbered(1);
-    EXPECT_TRUE(queue.PushFrames(&frame, 1, 0));
-    EXPECT_FALSE(queue.PushStatus(Pack(CanRunning, Ok)));
-    EXPECT_FALSE(queue.PushFrames(&frame, 1, 0));
-    EXPECT_TRUE(queue.Take(frames, 1, reports, first)) << "it goes on by itself";
-    EXPECT_FALSE(queue.PushLine(QStringLiteral("x")));
-    EXPECT_FALSE(queue.Take(frames, 4, reports, first));
-    EXPECT_TRUE(queue.PushFrames(&frame, 1, 0));
+    queue.PushFrames(&frame, 1, 0);
+    queue.PushStatus(Pack(CanRunning, Ok));
+    queue.PushFrames(&frame, 1, 0);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(taker.Take(queue, 1)) << "it goes on by itself";
+    queue.PushLine(QStringLiteral("x"));
+    EXPECT_EQ(wakes, 1);
+    EXPECT_FALSE(taker.Take(queue, 4));
+    EXPECT_FALSE(queue.Waiting());
+    queue.PushFrames(&frame, 1, 0);
+    EXPECT_EQ(wakes, 2);
+    EXPECT_TRUE(queue.Waiting());
     queue.Clear();
-    EXPECT_TRUE(queue.PushFrames(&frame, 1, 0));
+    EXPECT_FALSE(queue.Waiting());
+    queue.PushFrames(&frame, 1, 0);
+    EXPECT_EQ(wakes, 3);
 }
 
 // ---- The driver's reading thread ----------------------------------------------
@@ -331,17 +341,18 @@ TEST_F(ReadingThread, FramesKeepComingWhileTheWindowsThreadIsHeld)
 }
 
 // A lone frame after a pause is handed on at once; what follows within a beat waits for the
-// beat and comes with everything else that came meanwhile, as one batch.
+// beat and comes with everything else that came meanwhile, as one batch. Between the frames
+// this thread handles what was posted to it (the reading thread's wakeups), but no timer.
 TEST_F(ReadingThread, ALoneFrameComesAtOnceAndAFlowOncePerBeat)
 {
     Device().Stream(0, 1, 1);
     ASSERT_TRUE(WaitForFrames(1));
-    Device().Stream(1, 1, 1);
-    Device().AwaitSent();
-    Device().Stream(2, 2, 1);
-    Device().AwaitSent();
-    ASSERT_TRUE(RunTimersDueWithin(TRefreshClock::PeriodMs / 2));
-    EXPECT_EQ(Log->Frames.size(), 1u) << "the next beat is not due yet";
+    for (uint32_t n = 1; n < 4; ++n) {
+        Device().Stream(n, 1, 1);
+        ASSERT_TRUE(Device().AwaitSent());
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(Log->Frames.size(), 1u) << "the next beat is not due yet";
+    }
     ASSERT_TRUE(WaitForFrames(4));
     EXPECT_TRUE(AreNumbered(Log->Frames, 0, 4));
     EXPECT_EQ(Log->BatchSizes, std::vector<int>({1, 3}));

@@ -2,6 +2,7 @@
 
 #include "core/FileSave.h"
 
+#include <QEvent>
 #include <algorithm>
 #include <cerrno>
 
@@ -43,8 +44,19 @@ bool TCanRecorder::Start(const QString& fileName, TTraceFormat format)
     return true;
 }
 
+bool TCanRecorder::event(QEvent* event)
+{
+    // A running timer that moves along is started anew on the other thread only later, when
+    // it may have been stopped there already.
+    if (event->type() == QEvent::ThreadChange)
+        FlushTimer.stop();
+    return TReceptionTap::event(event);
+}
+
 void TCanRecorder::Append(const TCanMsg* frames, int count)
 {
+    if (!FlushTimer.isActive())
+        FlushTimer.start();
     for (int i = 0; i < count; ++i) {
         NoteWhole(Writer->Write(frames[i], Buffer));
         if (Buffer.size() >= BufferSize && !Flush()) {

@@ -15,7 +15,8 @@
 // memory stays the same however long it runs and the file is readable all along.
 // Not a whole-file save: what was written before a failure stays in the file, up to the
 // end of its last whole frame. While it records it may be the driver's reception tap and
-// live on the driver's reading thread; it is used on one thread at a time.
+// live on the driver's reading thread; it is used on one thread at a time. Its flush timer
+// stops when it moves to another thread and starts again with the next frame there.
 class TCanRecorder : public TReceptionTap {
     Q_OBJECT
 public:
@@ -47,6 +48,9 @@ signals:
     // A write failed and the recording has stopped; emitted once control is back in
     // the event loop, never from inside Record.
     void Failed(const QString& errorText);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     // Where the bytes of whole frames end in Buffer, and how many frames lie before.
