@@ -433,6 +433,42 @@ TEST_F(VirtualBus, ALoneFrameIsHandedOnAtOnceAndAFlowInFewBatches)
     EXPECT_LT(Log->BatchSizes.size(), size_t(count) / 4);
 }
 
+// Opened by the driver, the device lives on its reading thread, and so does the bus server the
+// first device of the process starts: the bus stays up from one connection to the next.
+TEST_F(VirtualBus, ADeviceOnTheReadingThreadServesTheBusAcrossReconnects)
+{
+    TCanDriver driver({});
+    TCanEventLog log(driver);
+    const auto heardFromPeer = [&](uint32_t id) {
+        return std::any_of(log.Frames.begin(), log.Frames.end(), [&](const TCanMsg& f) { return f.Id == id; });
+    };
+    for (uint32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        log.Statuses.clear();
+        ASSERT_EQ(driver.ReplayOpen(std::make_unique<TSerialBusDevice>(QStringLiteral("virtualcan"), PrivateBus(),
+                                                                        QStringLiteral("VirtualCAN can0"))), 0);
+        driver.CanSetMode(0, CanMode::Start, CanMode::ClearAll);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return IsRunning(log); }, WaitMs));
+        if (!Peer)
+            OpenPeer();
+        // Both ways, sent again while either may still be joining the bus.
+        const uint32_t toTelvarin = 0x300 + round;
+        const uint32_t toPeer = 0x400 + round;
+        const TCanMsg frame = Frame(toPeer, 0);
+        const auto heardByPeer = [&] {
+            return std::any_of(PeerReceived.begin(), PeerReceived.end(), [&](const QCanBusFrame& f) { return f.frameId() == toPeer; });
+        };
+        for (int i = 0; i < WaitMs / 50 && !(heardFromPeer(toTelvarin) && heardByPeer()); ++i) {
+            Peer->writeFrame(BusFrame(toTelvarin, QByteArray()));
+            driver.CanTransmit(0, &frame, 1);
+            static_cast<void>(QTest::qWaitFor([&] { return heardFromPeer(toTelvarin) && heardByPeer(); }, 50));
+        }
+        EXPECT_TRUE(heardFromPeer(toTelvarin));
+        EXPECT_TRUE(heardByPeer());
+        driver.CanDeviceClose(0);
+    }
+}
+
 TEST_F(VirtualBus, ListenOnlySendsNothingAndSaysSo)
 {
     OpenPeer();
