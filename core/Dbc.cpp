@@ -18,18 +18,27 @@ QString Unescape(QString text)
     return text.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
 }
 
-// True when the text leaves a quoted string open, so the statement goes on in the next line.
-bool EndsInsideString(const QString& text)
-{
-    bool inside = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (inside && text[i] == u'\\')
-            ++i;
-        else if (text[i] == u'"')
-            inside = !inside;
+// Follows the quoted strings of a statement as its lines are joined, each character read
+// once: a statement whose quote never closes runs to the end of the file.
+class TQuoteScan {
+public:
+    // Reads the statement on from where the last call stopped. True when the text leaves
+    // a quoted string open.
+    bool EndsInside(const QString& statement)
+    {
+        for (; Position < statement.size(); ++Position) {
+            if (Inside && statement[Position] == u'\\')
+                ++Position;
+            else if (statement[Position] == u'"')
+                Inside = !Inside;
+        }
+        return Inside;
     }
-    return inside;
-}
+
+private:
+    qsizetype Position = 0;
+    bool Inside = false;
+};
 
 bool ToDouble(const QString& text, double& value)
 {
@@ -261,6 +270,15 @@ private:
     QHash<quint32, int> IndexById;
 };
 
+// `line` counts from 0; `ending` says why, after the line's number.
+QString BrokenLineText(const QString& fileName, qsizetype line, const QString& ending)
+{
+    return QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: Zeile %2 ist fehlerhaft")
+               .arg(QFileInfo(fileName).fileName())
+               .arg(line + 1)
+        + ending;
+}
+
 } // namespace
 
 TDbcSignal* TDbcMessage::FindSignal(const QString& signalName)
@@ -297,15 +315,21 @@ bool ParseDbcText(const QString& text, const QString& fileName, TDbcDatabase& da
         if (inNameList && !statement.isEmpty() && statement[0].isSpace())
             continue;
         inNameList = statement.startsWith(u"NS_");
-        while (EndsInsideString(statement) && index + 1 < lines.size())
+        TQuoteScan quotes;
+        while (quotes.EndsInside(statement) && index + 1 < lines.size())
             statement += u'\n' + lines[++index];
+        // Quotes after the one left open come in pairs, as in the units of signals, so
+        // the statement's first line is where the open text began.
+        if (quotes.EndsInside(statement)) {
+            error = BrokenLineText(fileName, firstLine,
+                                   QStringLiteral(": Der dort begonnene Text in Anführungszeichen reicht bis zum Ende der Datei."));
+            return false;
+        }
         statement = statement.trimmed();
         if (statement.isEmpty() || inNameList)
             continue;
-        if (EndsInsideString(statement) || !parser.parse(statement)) {
-            error = QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: Zeile %2 ist fehlerhaft.")
-                        .arg(QFileInfo(fileName).fileName())
-                        .arg(firstLine + 1);
+        if (!parser.parse(statement)) {
+            error = BrokenLineText(fileName, firstLine, QStringLiteral("."));
             return false;
         }
     }

@@ -242,9 +242,11 @@ TEST(DbcReader, LoadsEveryFileOfTheOpendbcSample)
 TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
 {
     const QString good = QStringLiteral("BO_ 1 Alt: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    const char* const openQuote = ": Der dort begonnene Text in Anführungszeichen reicht bis zum Ende der Datei.";
     struct Case {
-        const char* Text;
+        QByteArray Text;
         int Line;
+        const char* Ending = ".";
     } const cases[] = {
         {"VERSION \"\"\n\nBO_ 1 M 8 X\n", 3},                                        // no colon
         {"BO_ 1 M: 8 X\n SG_ A : 0|65@1+ (1,0) [0|0] \"\" X\n", 2},                   // too long
@@ -253,7 +255,9 @@ TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
         {"BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1;0) [0|0] \"\" X\n", 2},                    // factor
         {"BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (x,0) [0|0] \"\" X\n", 2},                    // number
         {" SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n", 1},                                  // no message
-        {"BO_ 1 M: 8 X\n\nCM_ BO_ 1 \"offen\n\nbis zum Ende;\n", 3},                  // open comment
+        {"BO_ 1 M: 8 X\n\nCM_ BO_ 1 \"offen\n\nbis zum Ende;\n", 3, openQuote},       // open comment
+        {"CM_ \"x\nBO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n", 1, openQuote},  // stray quote
+        {"BO_ 1 M: 8 X\nCM_ BO_ 1 \"a\nb\" \"c\\\"\nd;\n", 2, openQuote},            // escaped quote in a later string
         {"BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\nVAL_ 1 A 0 \"a\" b;\n", 3}, // value text
         {"BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\nSIG_VALTYPE_ 1 A : 1;\n", 3}, // float of 8 bits
         {"BO_ 1 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m1 : 8|8@1+ (1,0) [0|0] \"\" X\n"
@@ -267,10 +271,11 @@ TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
         TDbcDatabase database = Parse(good);
         QString error;
         EXPECT_FALSE(ParseDbcText(QString::fromUtf8(broken.Text), QStringLiteral("/pfad/zu/Fahrzeug.dbc"), database, error))
-            << broken.Text;
-        EXPECT_EQ(error, QStringLiteral("Die Datenbank \"Fahrzeug.dbc\" kann nicht gelesen werden: Zeile %1 ist fehlerhaft.")
-                             .arg(broken.Line))
-            << broken.Text;
+            << broken.Text.constData();
+        EXPECT_EQ(error, QStringLiteral("Die Datenbank \"Fahrzeug.dbc\" kann nicht gelesen werden: Zeile %1 ist fehlerhaft")
+                                 .arg(broken.Line)
+                             + QString::fromUtf8(broken.Ending))
+            << broken.Text.constData();
         ASSERT_EQ(database.Messages.size(), 1);
         EXPECT_EQ(database.Messages[0].Name, u"Alt");
     }
