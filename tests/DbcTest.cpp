@@ -243,6 +243,8 @@ TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
 {
     const QString good = QStringLiteral("BO_ 1 Alt: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n");
     const char* const openQuote = ": Der dort begonnene Text in Anführungszeichen reicht bis zum Ende der Datei.";
+    // Digits that do not fit were read as 0; message 0 is there to catch that.
+    const char* const messageZero = "BO_ 0 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m1 : 8|8@1+ (1,0) [0|0] \"\" X\n";
     struct Case {
         QByteArray Text;
         int Line;
@@ -266,6 +268,22 @@ TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
          "SG_MUL_VAL_ 1 A S 1-2 3;\n", 4},                                                // not a range
         {"BO_ 1 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m1 : 8|8@1+ (1,0) [0|0] \"\" X\n"
          "SG_MUL_VAL_ 1 A Fehlt 1-1;\n", 4},                                              // unknown switch
+        {"BO_ 0 M: 4294967304 X\n", 1},                                                  // digits too many: DLC
+        {"BO_ 0 M: 8 X\n SG_ S : 4294967296|8@1+ (1,0) [0|0] \"\" X\n", 2},              // start bit
+        {"BO_ 0 M: 8 X\n SG_ S : 0|4294967304@1+ (1,0) [0|0] \"\" X\n", 2},              // length
+        {"BO_ 0 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m4294967296 : 8|8@1+ (1,0) [0|0] \"\" X\n", 3},
+        {"BO_ 0 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m2147483648M : 8|8@1+ (1,0) [0|0] \"\" X\n", 3},
+        {QByteArray(messageZero) + "CM_ BO_ 4294967296 \"x\";\n", 4},                    // identifier
+        {QByteArray(messageZero) + "CM_ SG_ 4294967296 A \"x\";\n", 4},
+        {QByteArray(messageZero) + "VAL_ 4294967296 A 0 \"a\" ;\n", 4},
+        {QByteArray(messageZero) + "BA_ \"GenMsgCycleTime\" BO_ 4294967296 100;\n", 4},
+        {QByteArray(messageZero) + "BA_ \"GenSigStartValue\" SG_ 4294967296 A 1;\n", 4},
+        {QByteArray(messageZero) + "SIG_VALTYPE_ 4294967296 A : 0;\n", 4},
+        {QByteArray(messageZero) + "SG_MUL_VAL_ 4294967296 A S 1-1;\n", 4},
+        {QByteArray(messageZero) + "BA_ \"GenMsgCycleTime\" BO_ 0 1e10;\n", 4},           // cycle time
+        {QByteArray(messageZero) + "BA_ \"GenMsgCycleTime\" BO_ 0 2147483648;\n", 4},
+        {QByteArray(messageZero) + "BA_ \"GenMsgCycleTime\" BO_ 0 -2147483649;\n", 4},
+        {QByteArray(messageZero) + "BA_ \"GenMsgCycleTime\" BO_ 0 1e999;\n", 4},
     };
     for (const Case& broken : cases) {
         TDbcDatabase database = Parse(good);
@@ -278,6 +296,24 @@ TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
             << broken.Text.constData();
         ASSERT_EQ(database.Messages.size(), 1);
         EXPECT_EQ(database.Messages[0].Name, u"Alt");
+    }
+}
+
+// The whole milliseconds of every cycle time an int holds; the end of the range too.
+TEST(DbcReader, KeepsTheWholeMillisecondsOfCycleTimesThatFit)
+{
+    struct Case {
+        const char* Value;
+        int CycleTimeMs;
+    } const cases[] = {
+        {"2147483647", 2147483647}, {"2147483647.9", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"1e3", 1000}, {"99.9", 99}, {"-0.5", 0},
+    };
+    for (const Case& cycle : cases) {
+        const TDbcDatabase database =
+            Parse(QStringLiteral("BO_ 1 M: 8 X\nBA_ \"GenMsgCycleTime\" BO_ 1 %1;\n").arg(QString::fromLatin1(cycle.Value)));
+        ASSERT_EQ(database.Messages.size(), 1);
+        EXPECT_EQ(database.Messages[0].CycleTimeMs, cycle.CycleTimeMs) << cycle.Value;
     }
 }
 
