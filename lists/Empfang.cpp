@@ -694,7 +694,7 @@ QString TEmpfangForm::CellToolTip(int, int gridRow) const
     const size_t entry = *RowEntry(gridRow);
     const TDbcMessage* message = Watch.Message(entry, Ids[entry], Owner().SignalDatabase());
     return QStringLiteral("Seit mehr als drei Zykluszeiten (%1 ms) nicht mehr empfangen")
-        .arg(message ? 3 * message->CycleTimeMs : 0);
+        .arg(message ? 3 * qint64(message->CycleTimeMs) : 0);
 }
 
 QString TEmpfangForm::MessageName(size_t row) const

@@ -701,12 +701,12 @@ TEST_F(EmpfangTest, TheRemoteColumnShowsACheckForRemoteFrames)
 // whose signals depend on its first byte, and one the database does not know.
 class EmpfangSignalTest : public EmpfangTest {
 protected:
-    QString WriteDbc()
+    QString WriteDbc(int motorCycleMs = 100)
     {
         const QString path = Folder.filePath("Test.dbc");
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("VERSION \"\"\n\nBU_: ECU\n\n"
+        file.write(QByteArray("VERSION \"\"\n\nBU_: ECU\n\n"
                    "BO_ 256 Motor: 8 ECU\n"
                    " SG_ Drehzahl : 0|16@1+ (0.25,0) [0|16383.75] \"U/min\" ECU\n"
                    " SG_ Gang : 16|8@1+ (1,0) [0|6] \"\" ECU\n"
@@ -716,11 +716,13 @@ protected:
                    " SG_ Spannung m0 : 8|8@1+ (0.1,0) [0|25.5] \"V\" ECU\n"
                    " SG_ Strom m1 : 8|8@1+ (1,0) [0|255] \"A\" ECU\n\n"
                    "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
-                   "BA_ \"GenMsgCycleTime\" BO_ 256 100;\n"
-                   "VAL_ 256 Gang 0 \"Leerlauf\" 1 \"Erster\" ;\n");
+                   "BA_ \"GenMsgCycleTime\" BO_ 256 ")
+                   + QByteArray::number(motorCycleMs)
+                   + ";\n"
+                     "VAL_ 256 Gang 0 \"Leerlauf\" 1 \"Erster\" ;\n");
         return path;
     }
-    void LoadDbc() { Main->LoadDatabases({WriteDbc()}); }
+    void LoadDbc(int motorCycleMs = 100) { Main->LoadDatabases({WriteDbc(motorCycleMs)}); }
 
     static QStringList Column(const TEmpfangForm& list, int col)
     {
@@ -847,6 +849,20 @@ TEST_F(EmpfangSignalTest, ACyclicMessageSilentForThreeCycleTimesIsGreyedUntilItC
     list->SignaleRadio->setChecked(true);
     ASSERT_TRUE(Shown(*list, 6));
     EXPECT_EQ(cells.index(2, 3).data(Qt::ToolTipRole).toString(), silentTip);
+}
+
+// Three of the longest cycle a database can give do not fit an int.
+TEST_F(EmpfangSignalTest, TheSilenceTipNamesThreeOfTheLongestCycleTimesWhole)
+{
+    TEmpfangForm* list = NewList();
+    LoadDbc(2147483647);
+    ScreenTime.SetMs(1000);
+    Deliver({Frame(0x100, 0, {1})});
+    ASSERT_TRUE(Shown(*list, 2));
+    BeatAt(*list, 1000 + 3 * int64_t(2147483647));
+    ASSERT_TRUE(list->Silent(0));
+    EXPECT_EQ(list->NachrichtenGrid->model()->index(0, 4).data(Qt::ToolTipRole).toString(),
+              "Seit mehr als drei Zykluszeiten (6442450941 ms) nicht mehr empfangen");
 }
 
 namespace {
