@@ -139,6 +139,7 @@ TEST_F(ErrorFrameWindowTest, AFilterNeverHidesAnErrorFrame)
     TEmpfangForm* trace = NewList(true);
     ConnectQuietly();
     trace->FilterEdit->setText("$100");
+    trace->ApplyFilterText();
     Main->actFehlerSimulieren->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return trace->EntryCount() == 1; }, 10000));
     const TCanMsg frames[] = {{0x088, 1, {0x42}, 1, 0}, {0x100, 1, {0x43}, 1, 0}};
@@ -146,6 +147,7 @@ TEST_F(ErrorFrameWindowTest, AFilterNeverHidesAnErrorFrame)
     EXPECT_EQ(trace->EntryCount(), 2u);
 
     trace->FilterEdit->setText("$101");
+    trace->ApplyFilterText();
     EXPECT_EQ(trace->EntryCount(), 1u);
     EXPECT_EQ(trace->CellText(TEmpfangForm::IdCol, 1), "Fehler");
 }
