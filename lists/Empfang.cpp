@@ -105,6 +105,7 @@ const QString FilterHint = QStringList({
     QStringLiteral("$18FEF100/$1FFFF00 - ID/Maske: die Bits der Maske müssen gleich sein"),
     QStringLiteral("!$123 - schließt aus; ohne andere IDs bleibt alles Übrige"),
     QStringLiteral("D0=$12, D0=$10/$F0 - Datenbyte D0 bis D7 muss passen, !D0=$12 darf nicht passen"),
+    QStringLiteral("Fehler - Fehlerrahmen im Protokoll, allein nur sie; !Fehler - keine Fehlerrahmen"),
     QStringLiteral("Gilt nach der Eingabetaste oder einer kurzen Pause beim Tippen; leer: kein Filter")}).join(QLatin1Char('\n'));
 const QColor BadFilterColor(255, 190, 190);
 
@@ -274,7 +275,7 @@ void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
 
 void TEmpfangForm::ReceiveErrorFrame(const TCanMessage& message, bool& FreeIt)
 {
-    if (View == TAnsicht::Protokoll)
+    if (View == TAnsicht::Protokoll && FrameFilter.Keeps(message))
         AppendToTrace(message, FreeIt);
 }
 
