@@ -784,11 +784,11 @@ TEST_F(EmpfangSignalTest, SignaleShowsEachSignalOfTheLastFrameWithValueAndRawVal
     Deliver({Frame(0x100, 0, {0xA0, 0x0F, 1, 0xFF}), Frame(0x123, 0, {3}), Frame(0x200, 0, {0, 123})});
     ASSERT_TRUE(Shown(*list, 6));
     const QList<QStringList> expected = {
-        {"$100", "Motor", "Drehzahl", "1000.00 U/min", "4000"},
+        {"$100", "Motor", "Drehzahl", "1000,00 U/min", "4000"},
         {"", "", "Gang", "Erster", "1"},
         {"", "", "Temperatur", "-41 °C", "-1"},
         {"$200", "Diagnose", "Seite", "0", "0"},
-        {"", "", "Spannung", "12.3 V", "123"},
+        {"", "", "Spannung", "12,3 V", "123"},
     };
     for (int row = 0; row < expected.size(); ++row)
         EXPECT_EQ(Row(*list, row + 1), expected[row]) << row;
