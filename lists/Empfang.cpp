@@ -98,6 +98,8 @@ QColor ChangeColour(const QColor& base, int level)
 }
 
 const QString FilterKey = QStringLiteral("Filter");
+// The view by its button's caption; "ID Liste", as after creation, is not written.
+const QString AnsichtKey = QStringLiteral("Ansicht");
 const QString FilterHint = QStringList({
     QStringLiteral("Filter: nur passende Nachrichten aufnehmen und zeigen, durch Kommas getrennt:"),
     QStringLiteral("$100 - eine ID ($ hexadezimal, b binär, sonst dezimal)"),
@@ -543,6 +545,8 @@ bool TEmpfangForm::ChangeBitsShown() const
 
 void TEmpfangForm::SaveState(QStringList& state)
 {
+    if (View != TAnsicht::IdListe)
+        state.append(AnsichtKey + QLatin1Char('=') + (View == TAnsicht::Protokoll ? ProtokollRadio : SignaleRadio)->text());
     if (!FilterText.isEmpty())
         state.append(FilterKey + QLatin1Char('=') + FilterText);
     if (TimingShown)
@@ -555,6 +559,11 @@ void TEmpfangForm::SaveState(QStringList& state)
 
 void TEmpfangForm::LoadState(const QStringList& state)
 {
+    // "Signale" only while a database gives signals to show.
+    const QString view = ReadStringValue(state, AnsichtKey, QString());
+    for (QRadioButton* radio : {ProtokollRadio, SignaleRadio})
+        if (view.compare(radio->text(), Qt::CaseInsensitive) == 0 && (radio != SignaleRadio || !SignaleRadio->isHidden()))
+            radio->setChecked(true);
     FilterEdit->setText(ReadStringValue(state, FilterKey, QString()));
     FilterEdit->home(false);   // a long filter shows its start
     ApplyFilterText();

@@ -62,8 +62,8 @@ public:
     void RefreshTimerEinstellen(int32_t rxRefresh);
     void ListeLeeren();
     void SignalDatabaseChanged() override;
-    // The filter text, written only while a filter is set, the timing columns and the change
-    // highlight, each only while shown.
+    // The view other than "ID Liste", the filter text, written only while a filter is set,
+    // the timing columns and the change highlight, each only while shown.
     void SaveState(QStringList& state) override;
     void LoadState(const QStringList& state) override;
     // Where a column of "ID Liste" and "Protokoll" stands in the grid.
