@@ -27,6 +27,7 @@ void RestoreChildWindows(TMainForm& main, const QList<TChildWindowRecord>& recor
         frame->setGeometry(QRect(record.Bounds.topLeft(), size));
         if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
             receiver->LoadState(record.State);
+        window->LoadLayout(record.State);
     }
     if (visible)
         area->show();
@@ -39,6 +40,7 @@ QList<TChildWindowRecord> ChildWindowRecords(const TMainForm& main)
         TChildWindowRecord record{QString::fromLatin1(window->metaObject()->className()), window->NormalBounds(), {}};
         if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
             receiver->SaveState(record.State);
+        window->SaveLayout(record.State);
         records.append(record);
     }
     return records;

@@ -217,9 +217,7 @@ bool TSimulatorDevice::SimulateErrorFrame()
     if (!Started)
         return false;
     constexpr uint8_t StuffError[8] = {0, 0, CAN_ERR_PROT_STUFF, 0, 0, 0, 0, 0};
-    TCanMsg frame = ErrorFrames::Frame(CAN_ERR_PROT | CAN_ERR_BUSERROR, StuffError);
-    SetTime(frame, NowUs());
-    emit FramesReceived(&frame, 1);
+    DeliverDue(ErrorFrames::Frame(CAN_ERR_PROT | CAN_ERR_BUSERROR, StuffError));
     return true;
 }
 
@@ -237,6 +235,14 @@ int64_t TSimulatorDevice::NowUs() const
 
 void TSimulatorDevice::Generate()
 {
+    DeliverDue(std::nullopt);
+}
+
+// The frames due by now go out in one batch, in the order of their times; `last`, with
+// the time of now, after them. Frames of the bus come in the order they were on it, and
+// a frame made now has none of the frames due before it still to come.
+void TSimulatorDevice::DeliverDue(std::optional<TCanMsg> last)
+{
     const int64_t now = NowUs();
     const int64_t allowedLag = TrafficEnabled ? MaxLagUs : 0;
     for (size_t i = 0; i < UnitCount; ++i) {
@@ -251,6 +257,10 @@ void TSimulatorDevice::Generate()
         Batch.push_back(frame);
     LoopBack.clear();
     LoopBackNext = 0;
+    if (last) {
+        SetTime(*last, now);
+        Batch.push_back(*last);
+    }
     if (!Batch.empty())
         emit FramesReceived(Batch.data(), int(Batch.size()));
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <deque>
+#include <optional>
 #include <vector>
 
 // An in-process bus with a few simulated control units, and Telvarin as a second
@@ -29,7 +30,8 @@ public:
     // Delivered at once, as one batch.
     void InjectFrames(const TCanMsg* frames, int count);
     void InjectStatus(uint32_t deviceStatus);
-    // A stuff error as a controller reports it, delivered at once with the bus's time.
+    // A stuff error as a controller reports it, delivered at once with the bus's time, after
+    // the frames due before it.
     bool SimulateErrorFrame() override;
     bool SimulatesErrorFrames() const override { return true; }
     // Switches the simulated control units off (loop-back keeps working).
@@ -42,6 +44,7 @@ public:
 
 private:
     void Generate();
+    void DeliverDue(std::optional<TCanMsg> last);
     void ClearQueues();
     int64_t NowUs() const;
     bool TakeNextFrame(int64_t nowUs, TCanMsg& frame);

@@ -31,6 +31,9 @@ namespace {
 constexpr int BaseColumns = 12;
 constexpr int DefaultColWidth = 53;
 constexpr int DesignRefreshMs = 1000;
+// A filter text counts once the typing has paused this long: the texts on the way to it
+// ("$1", "$10" on the way to "$100") would drop frames the user wants.
+constexpr int FilterPauseMs = 600;
 
 // The grid's height in pixels must stay within an int; entries beyond are kept and
 // saved but not shown.
@@ -95,6 +98,8 @@ QColor ChangeColour(const QColor& base, int level)
 }
 
 const QString FilterKey = QStringLiteral("Filter");
+// The view by its button's caption; "ID Liste", as after creation, is not written.
+const QString AnsichtKey = QStringLiteral("Ansicht");
 const QString FilterHint = QStringList({
     QStringLiteral("Filter: nur passende Nachrichten aufnehmen und zeigen, durch Kommas getrennt:"),
     QStringLiteral("$100 - eine ID ($ hexadezimal, b binär, sonst dezimal)"),
@@ -102,7 +107,8 @@ const QString FilterHint = QStringList({
     QStringLiteral("$18FEF100/$1FFFF00 - ID/Maske: die Bits der Maske müssen gleich sein"),
     QStringLiteral("!$123 - schließt aus; ohne andere IDs bleibt alles Übrige"),
     QStringLiteral("D0=$12, D0=$10/$F0 - Datenbyte D0 bis D7 muss passen, !D0=$12 darf nicht passen"),
-    QStringLiteral("Leer: kein Filter")}).join(QLatin1Char('\n'));
+    QStringLiteral("Fehler - Fehlerrahmen im Protokoll, allein nur sie; !Fehler - keine Fehlerrahmen"),
+    QStringLiteral("Gilt nach der Eingabetaste oder einer kurzen Pause beim Tippen; leer: kein Filter")}).join(QLatin1Char('\n'));
 const QColor BadFilterColor(255, 190, 190);
 
 } // namespace
@@ -113,6 +119,7 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     , RefreshTimer(new QTimer(this))
     , SilenceTimer(new QTimer(this))
     , FadeTimer(new QTimer(this))
+    , FilterTimer(new QTimer(this))
     , WallClockMs(&QDateTime::currentMSecsSinceEpoch)
 {
     setWindowTitle(QStringLiteral("Empfang"));
@@ -141,6 +148,9 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     connect(SilenceTimer, &QTimer::timeout, this, &TEmpfangForm::ScheduleGridUpdate);
     FadeTimer->setSingleShot(true);
     connect(FadeTimer, &QTimer::timeout, this, &TEmpfangForm::ScheduleGridUpdate);
+    FilterTimer->setSingleShot(true);
+    FilterTimer->setInterval(FilterPauseMs);
+    connect(FilterTimer, &QTimer::timeout, this, &TEmpfangForm::ApplyFilterText);
     // A burst costs one update and one paint of what changed, however many frames it holds.
     connect(&owner.RefreshClock(), &TRefreshClock::Tick, this, &TEmpfangForm::ScreenBeat);
 
@@ -212,6 +222,7 @@ void TEmpfangForm::CreateKopfPanel()
     FilterEdit->setToolTip(FilterHint);
     FilterEdit->setClearButtonEnabled(true);
     connect(FilterEdit, &QLineEdit::textChanged, this, &TEmpfangForm::FilterTextChanged);
+    connect(FilterEdit, &QLineEdit::editingFinished, this, &TEmpfangForm::ApplyFilterText);
 
     auto* kopfLayout = new QHBoxLayout(KopfPanel);
     kopfLayout->setContentsMargins(4, 2, 4, 4);
@@ -266,7 +277,7 @@ void TEmpfangForm::ReceiveMessage(const TCanMessage& message, bool& FreeIt)
 
 void TEmpfangForm::ReceiveErrorFrame(const TCanMessage& message, bool& FreeIt)
 {
-    if (View == TAnsicht::Protokoll)
+    if (View == TAnsicht::Protokoll && FrameFilter.Keeps(message))
         AppendToTrace(message, FreeIt);
 }
 
@@ -457,20 +468,40 @@ void TEmpfangForm::ShowEntriesAnew()
     NachrichtenGrid->Repaint();
 }
 
-// A bad text leaves the last good filter in force and says what is wrong with it.
+// A bad text says what is wrong with it and leaves the filter in force; a good one comes
+// into force when confirmed, an empty one at once (it drops nothing).
 void TEmpfangForm::FilterTextChanged(const QString& text)
 {
     QString error;
-    const std::optional<TFrameFilter> filter = TFrameFilter::Parse(text, &error);
+    const bool good = TFrameFilter::Parse(text, &error).has_value();
     QPalette palette;   // inherited where nothing is set
-    if (!filter)
+    if (!good)
         palette.setColor(QPalette::Base, BadFilterColor);
     FilterEdit->setPalette(palette);
-    FilterEdit->setToolTip(filter ? FilterHint : error);
-    if (!filter)
+    FilterEdit->setToolTip(good ? FilterHint : error);
+    if (good && text.trimmed().isEmpty())
+        ApplyFilterText();
+    else if (good)
+        FilterTimer->start();
+    else
+        FilterTimer->stop();
+}
+
+void TEmpfangForm::ApplyFilterText()
+{
+    FilterTimer->stop();
+    const QString text = FilterEdit->text().trimmed();
+    const std::optional<TFrameFilter> filter = TFrameFilter::Parse(text);
+    if (!filter || text == FilterText)
         return;
+    // Frames the old filter dropped are no interval of their identifier: its next frame
+    // starts anew.
+    if (!FrameFilter.KeepsAll()) {
+        Ids.CutIntervals();
+        TraceIntervals.CutIntervals();
+    }
     FrameFilter = *filter;
-    FilterText = text.trimmed();
+    FilterText = text;
     if (FrameFilter.KeepsAll())
         Shown.ShowAll();
     else
@@ -514,6 +545,8 @@ bool TEmpfangForm::ChangeBitsShown() const
 
 void TEmpfangForm::SaveState(QStringList& state)
 {
+    if (View != TAnsicht::IdListe)
+        state.append(AnsichtKey + QLatin1Char('=') + (View == TAnsicht::Protokoll ? ProtokollRadio : SignaleRadio)->text());
     if (!FilterText.isEmpty())
         state.append(FilterKey + QLatin1Char('=') + FilterText);
     if (TimingShown)
@@ -526,8 +559,14 @@ void TEmpfangForm::SaveState(QStringList& state)
 
 void TEmpfangForm::LoadState(const QStringList& state)
 {
+    // "Signale" only while a database gives signals to show.
+    const QString view = ReadStringValue(state, AnsichtKey, QString());
+    for (QRadioButton* radio : {ProtokollRadio, SignaleRadio})
+        if (view.compare(radio->text(), Qt::CaseInsensitive) == 0 && (radio != SignaleRadio || !SignaleRadio->isHidden()))
+            radio->setChecked(true);
     FilterEdit->setText(ReadStringValue(state, FilterKey, QString()));
     FilterEdit->home(false);   // a long filter shows its start
+    ApplyFilterText();
     actZeiten->setChecked(ReadIntValue(state, ZeitenKey, 0) != 0);
     actHervorheben->setChecked(ReadIntValue(state, ChangesKey, 0) != 0);
     actJeBit->setChecked(ReadIntValue(state, ChangeBitsKey, 0) != 0);

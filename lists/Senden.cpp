@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <map>
 
 namespace {
 
@@ -40,6 +41,9 @@ TFileDialogSetup SendListDialog(const QString& title, const QString& fileName)
 {
     return {title, QStringLiteral("csv"), fileName, QStringLiteral("CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*")};
 }
+
+// One key per row, "Zeile1" onwards, each a line of the send-list file with its Auto bit.
+constexpr QLatin1String RowKey("Zeile");
 
 bool IsTextColumn(int col)
 {
@@ -219,6 +223,38 @@ void TSendenForm::LadenBtnClick()
     ShowRowCount();
     if (content.BadValue)
         Owner().Prompts().ErrorBox(this, BadValueMessage(*content.BadValue));
+}
+
+void TSendenForm::SaveLayout(QStringList& lines) const
+{
+    for (size_t n = 0; n < SendRows.size(); ++n)
+        lines.append(RowKey + QString::number(n + 1) + QLatin1Char('=') + SendRowLine(SendRows[n], true));
+}
+
+// Rows "Zeile1" onwards up to the first missing or bad one; without any the list stays as
+// created. A key that occurs twice counts with its first line, as every key of the file.
+void TSendenForm::LoadLayout(const QStringList& lines)
+{
+    std::map<uint32_t, QStringView> byNumber;
+    for (const QString& line : lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const uint32_t number = line.startsWith(RowKey, Qt::CaseInsensitive) && equals > RowKey.size()
+                                    ? QStringView(line).mid(RowKey.size(), equals - RowKey.size()).toUInt(&ok) : 0;
+        if (ok && number > 0)
+            byNumber.emplace(number, QStringView(line).mid(equals + 1));
+    }
+    std::vector<TSendRow> rows;
+    for (const auto& [number, text] : byNumber) {
+        const std::optional<TSendRow> row = number == rows.size() + 1 ? ReadSendRow(text) : std::nullopt;
+        if (!row)
+            break;
+        rows.push_back(*row);
+    }
+    if (rows.empty())
+        return;
+    SendRows = std::move(rows);
+    ShowRowCount();
 }
 
 // ---- Transmission ----------------------------------------------------------

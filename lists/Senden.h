@@ -28,6 +28,10 @@ public:
     QSize DesignedSize() const override;
     QSize MinimumFormSize() const override { return QSize(570, 160); }
     void DatenSpaltenAnpassen() override;
+    // The rows come back after a restart with their "Auto" switches; "General Auto Aktiv"
+    // does not, so nothing goes out by itself at start.
+    void SaveLayout(QStringList& lines) const override;
+    void LoadLayout(const QStringList& lines) override;
 
     void HinzufuegenBtnClick();
     void EntfernenBtnClick();

@@ -786,11 +786,11 @@ TEST_F(EmpfangSignalTest, SignaleShowsEachSignalOfTheLastFrameWithValueAndRawVal
     Deliver({Frame(0x100, 0, {0xA0, 0x0F, 1, 0xFF}), Frame(0x123, 0, {3}), Frame(0x200, 0, {0, 123})});
     ASSERT_TRUE(Shown(*list, 6));
     const QList<QStringList> expected = {
-        {"$100", "Motor", "Drehzahl", "1000.00 U/min", "4000"},
+        {"$100", "Motor", "Drehzahl", "1000,00 U/min", "4000"},
         {"", "", "Gang", "Erster", "1"},
         {"", "", "Temperatur", "-41 °C", "-1"},
         {"$200", "Diagnose", "Seite", "0", "0"},
-        {"", "", "Spannung", "12.3 V", "123"},
+        {"", "", "Spannung", "12,3 V", "123"},
     };
     for (int row = 0; row < expected.size(); ++row)
         EXPECT_EQ(Row(*list, row + 1), expected[row]) << row;
@@ -877,8 +877,8 @@ QStringList ShownIds(const TEmpfangForm& list)
 
 } // namespace
 
-// What the list holds shows filtered at once, what it takes in from now on is filtered,
-// and an empty field shows all it holds again, in both views.
+// What the list holds shows filtered once the text is confirmed, what it takes in from
+// then on is filtered, and an empty field shows all it holds again, in both views.
 TEST_F(EmpfangTest, TypingAFilterFiltersWhatTheListHoldsAndWhatItTakesIn)
 {
     const struct {
@@ -896,7 +896,10 @@ TEST_F(EmpfangTest, TypingAFilterFiltersWhatTheListHoldsAndWhatItTakesIn)
         if (c.Trace)
             Click(list->ProtokollRadio);
         Deliver({Frame(0x100, 1), Frame(0x123, 2), Frame(0x180, 3), Frame(0x200, 4), Frame(0x100, 5)});
+        const size_t held = list->EntryCount();
         QTest::keyClicks(list->FilterEdit, "$100-$1FF, !$123");
+        EXPECT_EQ(list->EntryCount(), held) << "typed, not yet confirmed";
+        QTest::keyClick(list->FilterEdit, Qt::Key_Return);
         EXPECT_EQ(ShownIds(*list), c.Filtered) << c.Trace;
         EXPECT_TRUE(Shown(*list, int(c.Filtered.size()) + 1)) << c.Trace;
 
@@ -916,6 +919,7 @@ TEST_F(EmpfangTest, AnIdentifierHiddenByItsDataShowsWhenAFrameOfItPasses)
     TEmpfangForm* list = NewList();
     Deliver({Frame(0x100, 1, {0x11}), Frame(0x200, 2, {0x12})});
     list->FilterEdit->setText("D0=$12");
+    list->ApplyFilterText();
     EXPECT_EQ(ShownIds(*list), QStringList({"$200"}));
     Deliver({Frame(0x100, 3, {0x13})});
     EXPECT_EQ(ShownIds(*list), QStringList({"$200"}));
@@ -933,7 +937,9 @@ TEST_F(EmpfangTest, ABadFilterTextIsRedWithItsReasonAndTheLastGoodFilterStays)
     const QString hint = list->FilterEdit->toolTip();
     EXPECT_TRUE(hint.contains("$18FEF100/$1FFFF00"));
     QTest::keyClicks(list->FilterEdit, "$100, $12");
+    QTest::keyClick(list->FilterEdit, Qt::Key_Return);
     QTest::keyClicks(list->FilterEdit, "G");
+    QTest::keyClick(list->FilterEdit, Qt::Key_Return);
     const QColor bad = list->FilterEdit->palette().color(QPalette::Base);
     EXPECT_GT(bad.red(), bad.green() + 40);
     EXPECT_EQ(list->FilterEdit->toolTip(), "„$12G“ ist keine Kennung");
@@ -946,6 +952,76 @@ TEST_F(EmpfangTest, ABadFilterTextIsRedWithItsReasonAndTheLastGoodFilterStays)
     EXPECT_EQ(list->FilterEdit->toolTip(), hint);
 }
 
+// A filter typed key by key comes into force only when confirmed (Enter, or a pause in the
+// typing); the frames a filter dropped while in force never make an interval. Each script
+// types, pauses and clears with traffic going on between its steps; the figures of the ID
+// list then equal those of a list that never had a filter.
+TEST_F(EmpfangTest, AFilterTypedKeyByKeyThenClearedLeavesTheIntervalFiguresAsTheyWere)
+{
+    // A step: text to type, "<pause>" (the typing pauses long enough), "<enter>",
+    // "<backspace>" or "<clear>" (all selected and deleted).
+    const struct {
+        const char* Name;
+        std::vector<const char*> Steps;
+    } cases[] = {
+        {"typed and confirmed, cleared key by key", {"$", "1", "0", "0", "<enter>", "<backspace>", "<backspace>",
+                                                      "<backspace>", "<backspace>"}},
+        {"paused on the way, cleared at once", {"$", "1", "<pause>", "A", "0", "<pause>", "<clear>"}},
+        {"an exclusion, then another filter", {"!$1A0", "<enter>", "<clear>", "$1A0", "<pause>", "<clear>"}},
+        {"data bytes", {"D0=$12", "<pause>", "<backspace>", "<pause>", "<clear>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEmpfangForm* plain = NewList();
+        TEmpfangForm* list = NewList();
+        list->actZeiten->setChecked(true);
+        plain->actZeiten->setChecked(true);
+        // $100 every 10 ms with D0 $12, $1A0 every 500 ms with D0 $34, $300 every 100 ms with D0 $12.
+        uint32_t time = 0;
+        const auto traffic = [&](uint32_t ms) {
+            std::vector<TCanMsg> frames;
+            for (const uint32_t end = time + ms; time < end; ++time) {
+                if (time % 10 == 0)
+                    frames.push_back(Frame(0x100, time, {0x12}));
+                if (time % 500 == 0)
+                    frames.push_back(Frame(0x1A0, time, {0x34}));
+                if (time % 100 == 0)
+                    frames.push_back(Frame(0x300, time, {0x12}));
+            }
+            Deliver(frames);
+        };
+        traffic(1000);
+        for (const QString step : c.Steps) {
+            if (step == "<pause>") {
+                ASSERT_TRUE(list->FilterTimer->isActive());
+                QMetaObject::invokeMethod(list->FilterTimer, "timeout");
+            } else if (step == "<enter>") {
+                QTest::keyClick(list->FilterEdit, Qt::Key_Return);
+            } else if (step == "<backspace>") {
+                QTest::keyClick(list->FilterEdit, Qt::Key_Backspace);
+            } else if (step == "<clear>") {
+                list->FilterEdit->selectAll();
+                QTest::keyClick(list->FilterEdit, Qt::Key_Delete);
+            } else {
+                const TFrameFilter before = list->Filter();
+                QTest::keyClicks(list->FilterEdit, step);
+                EXPECT_EQ(list->Filter().KeepsAll(), before.KeepsAll()) << "typing alone changes nothing";
+            }
+            traffic(1500);
+        }
+        EXPECT_TRUE(list->Filter().KeepsAll());
+        EXPECT_EQ(list->FilterEdit->text(), "");
+        traffic(1000);
+        ASSERT_EQ(list->EntryCount(), 3u);
+        ASSERT_EQ(plain->EntryCount(), 3u);
+        for (int row = 1; row <= 3; ++row)
+            EXPECT_EQ(Row(*list, row), Row(*plain, row)) << row;
+        EXPECT_EQ(list->CellText(list->GridCol(TEmpfangForm::ZeitCol), 2), "500");
+        list->SubWindow()->close();
+        plain->SubWindow()->close();
+    }
+}
+
 // The filter in force comes back after a restart; a list without one writes no key.
 TEST_F(EmpfangTest, TheFilterSurvivesARestart)
 {
@@ -953,7 +1029,9 @@ TEST_F(EmpfangTest, TheFilterSurvivesARestart)
     TEmpfangForm* filtered = NewList();
     filtered->FilterEdit->setText("$100-$1FF, !$123");
     QTest::keyClicks(filtered->FilterEdit, ",");   // still good: nothing more
+    QTest::keyClick(filtered->FilterEdit, Qt::Key_Return);
     QTest::keyClicks(filtered->FilterEdit, "$");   // bad: the last good one is written
+    QTest::keyClick(filtered->FilterEdit, Qt::Key_Return);
     QStringList state;
     plain->SaveState(state);
     EXPECT_TRUE(state.isEmpty());
