@@ -719,7 +719,7 @@ QString TEmpfangForm::SignalCellText(int col, int gridRow) const
     const quint64 bits = ExtractSignalBits(signal, frame.Data, std::min<int>(frame.Dlc, 8));
     switch (col) {
     case SignalIdCol:
-        return firstOfMessage ? Owner().FormatId(frame.Id) : QString();
+        return firstOfMessage ? Owner().FormatId(frame) : QString();
     case SignalMessageCol:
         return firstOfMessage ? row.Message->Name : QString();
     case SignalNameCol:
@@ -749,7 +749,7 @@ QString TEmpfangForm::CellText(int gridCol, int gridRow) const
     case NameCol:
         return MessageName(size_t(gridRow) - 1);
     case IdCol:
-        return Owner().FormatId(entry.Id);
+        return Owner().FormatId(entry);
     case DlcCol:
         return QString::number(entry.Dlc);
     case RemoteCol:

@@ -272,7 +272,7 @@ void TSendenForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid:
         // whole and in red; sending it is refused.
         if (!IdFitsFormat(TransmitFrame(*row, owner.Display().ExtendedIds())) && !cell.Focused)
             painter.setPen(QColor(Qt::red));
-        NachrichtenGrid->DrawText(painter, cell, FormatWholeId(row->Id, owner.Display()));
+        NachrichtenGrid->DrawText(painter, cell, owner.FormatId(row->Id));
         break;
     case ColDlc:
         NachrichtenGrid->DrawText(painter, cell, QString::number(row->Dlc));
@@ -329,7 +329,7 @@ QString TSendenForm::NachrichtenGridGetEditText(int col, int gridRow)
         return QString();
     switch (col) {
     case ColId:
-        return FormatWholeId(row->Id, Owner().Display());
+        return Owner().FormatId(row->Id);
     case ColDlc:
         return QString::number(row->Dlc);
     case ColInterval:

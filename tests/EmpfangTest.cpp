@@ -1,6 +1,7 @@
 #include "lists/Empfang.h"
 #include "tests/MainFormFixture.h"
 #include "tests/RecordingForm.h"
+#include "tests/TestFiles.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -212,11 +213,12 @@ TEST_F(EmpfangTest, IdListeOrdersByIdentifierAndOverwritesInPlace)
     EXPECT_EQ(Row(*list, 2), QStringList({"$200", "2", "$C1", "$C2", "", "", "", "", "", "", "", "40"}));
     EXPECT_TRUE(list->Entry(1).Flags & RemoteFlag);
 
-    // Standard and extended frames with the same number share one row, showing the last.
+    // Standard and extended frames with the same number share one row, showing the last
+    // (an extended one with its eight digits).
     Deliver({Frame(0x100, 1100, {0xD1}, DriverFlags::Extended)});
     EXPECT_TRUE(list->GridUpdatePending());   // the row is repainted
     EXPECT_EQ(list->Entry(0).Flags, ExtendedFlag);
-    EXPECT_EQ(Row(*list, 1).mid(0, 4), QStringList({"$100", "1", "$D1", ""}));
+    EXPECT_EQ(Row(*list, 1).mid(0, 4), QStringList({"$00000100", "1", "$D1", ""}));
     Deliver({Frame(0x100, 1100, {0xE1, 0xE2})});
     EXPECT_EQ(list->Entry(0).Flags, 0);
     EXPECT_EQ(list->EntryCount(), 2u);
@@ -771,6 +773,49 @@ TEST_F(EmpfangSignalTest, BothViewsNameTheMessageAfterTheIdentifierOnlyWhileADat
     EXPECT_EQ(Row(*list, 1).mid(0, 3), QStringList({"$100", "2", "$01"}));
     EXPECT_EQ(list->NachrichtenGrid->ColWidth(TEmpfangForm::RemoteCol),
               std::max(30, list->NachrichtenGrid->ColumnWidthFor("Rm")));
+}
+
+// An extended identifier shows whole in every view, identifier mode and radix: 0x18FEF100
+// never reads as $100 beside the real $100, and the identifier column has room for it.
+TEST_F(EmpfangSignalTest, AnExtendedIdentifierShowsWholeInEveryViewAndMode)
+{
+    Main->LoadDatabases({WriteTestFile(Folder.filePath("Erweitert.dbc"),
+                                       "VERSION \"\"\n\nBU_: ECU\n\n"
+                                       "BO_ 256 Tempomat: 8 ECU\n SG_ Soll : 0|8@1+ (1,0) [0|250] \"km/h\" ECU\n\n"
+                                       "BO_ 2566844672 Motorlast: 8 ECU\n SG_ Last : 0|8@1+ (1,0) [0|250] \"%\" ECU\n")});
+    TEmpfangForm* trace = NewList();
+    trace->ProtokollRadio->setChecked(true);
+    TEmpfangForm* decoded = NewList();
+    ChooseSignale(*decoded);
+    TEmpfangForm* ids = NewList();
+    Deliver({Frame(0x18FEF100, 0, {40}, DriverFlags::Extended), Frame(0x100, 1, {80})});
+    for (TEmpfangForm* list : {ids, trace, decoded})
+        ASSERT_TRUE(Shown(*list, 3));
+
+    const struct {
+        QAction* Mode;
+        QAction* Radix;
+        QStringList ById;      // "ID Liste" and "Signale", in identifier order
+        QStringList ByTime;    // "Protokoll"
+    } cases[] = {
+        {Main->actStandardID, Main->actHexID, {"$100", "$18FEF100"}, {"$18FEF100", "$100"}},
+        {Main->actErweiterteID, Main->actHexID, {"$00000100", "$18FEF100"}, {"$18FEF100", "$00000100"}},
+        {Main->actStandardID, Main->actDezID, {"256", "419361024"}, {"419361024", "256"}},
+        {Main->actErweiterteID, Main->actDezID, {"256", "419361024"}, {"419361024", "256"}},
+    };
+    Main->actVerbinden->trigger();   // the identifier mode changes only while disconnected
+    for (const auto& c : cases) {
+        c.Mode->trigger();
+        c.Radix->trigger();
+        const std::string where = (c.Mode->text() + " " + c.Radix->text()).toStdString();
+        EXPECT_EQ(Column(*ids, ids->GridCol(TEmpfangForm::IdCol)), c.ById) << where;
+        EXPECT_EQ(Column(*trace, trace->GridCol(TEmpfangForm::IdCol)), c.ByTime) << where;
+        EXPECT_EQ(Column(*decoded, TEmpfangForm::SignalIdCol), c.ById) << where;
+        for (TEmpfangForm* list : {ids, trace, decoded}) {
+            const TMessageGrid& grid = *list->NachrichtenGrid;
+            EXPECT_LE(grid.ColumnWidthFor(list->CellText(0, 2)), grid.ColWidth(0)) << where;
+        }
+    }
 }
 
 TEST_F(EmpfangSignalTest, SignaleShowsEachSignalOfTheLastFrameWithValueAndRawValue)

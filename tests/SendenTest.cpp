@@ -80,6 +80,15 @@ protected:
         return sentAt;
     }
 
+    // The identifier as its cell shows it: the cell's editor starts with that text.
+    QString ShownId(int gridRow)
+    {
+        DoubleClick(0, gridRow);
+        const QString text = Editor() ? Editor()->text() : QString();
+        QTest::keyClick(Editor(), Qt::Key_Escape);
+        return text;
+    }
+
     TProtokollForm* OpenLog()
     {
         Main->actProtokoll->trigger();
@@ -317,15 +326,9 @@ TEST_F(SendenTest, LoadedIdentifiersBeyondTheModeShowWholeAndAreNeverSent)
     TProtokollForm* log = OpenLog();
     ASSERT_NE(log, nullptr);
 
-    const auto shown = [&](int gridRow) {
-        DoubleClick(0, gridRow);
-        const QString text = Editor() ? Editor()->text() : QString();
-        QTest::keyClick(Editor(), Qt::Key_Escape);
-        return text;
-    };
-    EXPECT_EQ(shown(1), "$800");
-    EXPECT_EQ(shown(2), "$FFFFFFFF");
-    EXPECT_EQ(shown(3), "$005");
+    EXPECT_EQ(ShownId(1), "$00000800");
+    EXPECT_EQ(ShownId(2), "$FFFFFFFF");
+    EXPECT_EQ(ShownId(3), "$005");
     const auto red = [&](int gridRow) {
         const QImage image = Grid->viewport()->grab(Grid->CellRect(0, gridRow)).toImage();
         for (int y = 0; y < image.height(); ++y)
@@ -380,6 +383,31 @@ TEST_F(SendenTest, LoadedIdentifiersBeyondTheModeShowWholeAndAreNeverSent)
     Save(path);
     EXPECT_EQ(ReadFile(path), Header + "2048;1;1;0;0;0;0;0;0;0;0;;0;0\r\n268435455;1;2;0;0;0;0;0;0;0;0;;0;0\r\n"
                                        "5;1;3;0;0;0;0;0;0;0;0;;0;0\r\n");
+}
+
+// An extended identifier shows whole in each mode and radix, as in the receive lists.
+TEST_F(SendenTest, AnExtendedIdentifierShowsWholeInEveryMode)
+{
+    OpenSendList();
+    const QString path = Folder.filePath("erweitert.csv");
+    WriteFile(path, Header + "256;1;1;0;0;0;0;0;0;0;0;;0;0\r\n419361024;1;2;0;0;0;0;0;0;0;0;;0;0\r\n");
+    Load(path);
+    const struct {
+        QAction* Mode;
+        QAction* Radix;
+        QStringList Shown;
+    } cases[] = {
+        {Main->actStandardID, Main->actHexID, {"$100", "$18FEF100"}},
+        {Main->actErweiterteID, Main->actHexID, {"$00000100", "$18FEF100"}},
+        {Main->actStandardID, Main->actDezID, {"256", "419361024"}},
+    };
+    for (const auto& c : cases) {
+        c.Mode->trigger();
+        c.Radix->trigger();
+        EXPECT_EQ(QStringList({ShownId(1), ShownId(2)}), c.Shown) << c.Mode->text().toStdString();
+        EXPECT_LE(Grid->ColumnWidthFor(c.Shown[1]), Grid->ColWidth(0));
+    }
+    EXPECT_EQ(Row(1).Id, 0x18FEF100u);
 }
 
 TEST_F(SendenTest, RemAutoAndSendenCellsTakeNoText)

@@ -47,6 +47,11 @@ public:
     virtual TRefreshClock& RefreshClock() = 0;
 
     QString FormatId(uint32_t id) const { return ::FormatId(id, Display()); }
+    // A received frame's identifier: an extended one with all its digits in either mode.
+    QString FormatId(const TCanMessage& message) const
+    {
+        return ::FormatId(message.Id, Display(), message.Flags & ExtendedFlag);
+    }
     QString FormatDataByte(uint8_t value) const { return ::FormatDataByte(value, Display().DataRadix); }
     // Identifier edit boxes keep the identifier's value in their "Tag" property.
     static uint32_t ControlTag(const QWidget* control);
