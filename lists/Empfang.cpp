@@ -764,7 +764,7 @@ QString TEmpfangForm::CellText(int gridCol, int gridRow) const
         return AsciiText(entry);
     default: {
         const int index = col - FirstDataCol;
-        return index < entry.Dlc ? Owner().FormatDataByte(entry.Data[index]) : QString();
+        return index < DataBytesShown(entry) ? Owner().FormatDataByte(entry.Data[index]) : QString();
     }
     }
 }

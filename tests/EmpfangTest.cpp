@@ -210,7 +210,7 @@ TEST_F(EmpfangTest, IdListeOrdersByIdentifierAndOverwritesInPlace)
     Deliver({Frame(0x200, 1000, {0xA1}), Frame(0x100, 1000, {0xB1, 0xB2, 0xB3}), Frame(0x200, 1040, {0xC1, 0xC2}, DriverFlags::Remote)});
     ASSERT_TRUE(Shown(*list, 3));
     EXPECT_EQ(Row(*list, 1), QStringList({"$100", "3", "$B1", "$B2", "$B3", "", "", "", "", "", "", "-"}));
-    EXPECT_EQ(Row(*list, 2), QStringList({"$200", "2", "$C1", "$C2", "", "", "", "", "", "", "", "40"}));
+    EXPECT_EQ(Row(*list, 2), QStringList({"$200", "2", "", "", "", "", "", "", "", "", "", "40"}));   // remote: no data
     EXPECT_TRUE(list->Entry(1).Flags & RemoteFlag);
 
     // Standard and extended frames with the same number share one row, showing the last
@@ -697,6 +697,26 @@ TEST_F(EmpfangTest, TheRemoteColumnShowsACheckForRemoteFrames)
     };
     EXPECT_EQ(cell(1), cell(3));
     EXPECT_NE(cell(1), cell(2));
+}
+
+// A remote frame asks for data and carries none: its length shows, no data bytes and no
+// ASCII text, in both views; the CAN-Log keeps its eight zero bytes as before.
+TEST_F(EmpfangTest, ARemoteFrameShowsNoDataBytes)
+{
+    Main->Settings().RxASCIIAnzeige = true;
+    TEmpfangForm* ids = NewList();
+    TEmpfangForm* trace = NewList();
+    Click(trace->ProtokollRadio);
+    Deliver({Frame(0x3F0, 5, {0, 0, 0, 0, 0, 0, 0, 0}, DriverFlags::Remote), Frame(0x3F1, 6, {0x41, 0})});
+    for (TEmpfangForm* list : {ids, trace}) {
+        ASSERT_TRUE(Shown(*list, 3));
+        const QStringList remote = Row(*list, 1);
+        EXPECT_EQ(remote.mid(0, 2), QStringList({"$3F0", "8"}));
+        EXPECT_EQ(remote.mid(TEmpfangForm::FirstDataCol, 8), QStringList(8, QString()));
+        EXPECT_EQ(remote.last(), QString(8, QLatin1Char(' ')));
+        EXPECT_EQ(Row(*list, 2).mid(TEmpfangForm::FirstDataCol, 3), QStringList({"$41", "$00", ""}));
+    }
+    EXPECT_TRUE(Save(*trace).startsWith(QByteArray(Header) + "1008;8;0;0;0;0;0;0;0;0;1;5;;;\r\n"));
 }
 
 // A list beside a small database: an engine message with a value text, a multiplexed one
