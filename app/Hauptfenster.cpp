@@ -253,7 +253,7 @@ void TMainForm::CountTransmitted()
 TTransmitResult TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
 {
     const TTransmitResult result = CanDriver->CanTransmit(0, &frame, 1);
-    if (LogWindow)
+    if (LogWindow && logLine)
         ProtokollAddLine(logLine());
     if (result == TTransmitResult::Taken)
         CountTransmitted();

@@ -55,6 +55,7 @@ public:
     TMessageGrid* NachrichtenGrid;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -63,6 +64,11 @@ private:
     QWidget* KopfPanel;
     TSendRow* RowAt(int gridRow);   // null for the blank row of an empty list
     void ShowRowCount();
+    void Transmit(std::size_t index, bool byHand);
+    // Logs that a running row stopped, and forgets what it sent.
+    void CyclicStopped(std::size_t index);
+    // Rows first..last-1 go away: those running say that they stop.
+    void StopRunningRows(std::size_t first, std::size_t last);
 
     void NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell);
     void DrawSendButton(QPainter& painter, const TMessageGrid::TCell& cell) const;

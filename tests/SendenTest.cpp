@@ -793,13 +793,18 @@ TEST_F(SendenTest, ANewRowGoesOutAtOnceAndATypedIntervalDelaysTheNextByOneInterv
     Senden->GeneralChecker->setChecked(false);
 }
 
+// Rows due on the same tick go out in list order; each says once that it runs.
 TEST_F(SendenTest, RowsDueTogetherGoOutInListOrder)
 {
     OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
     DriveClock();
-    ClickButton(Senden->HinzufuegenBtn);
-    ClickButton(Senden->HinzufuegenBtn);
-    ClickButton(Senden->HinzufuegenBtn);
+    for (int gridRow = 1; gridRow <= 4; ++gridRow) {
+        if (gridRow > 1)
+            ClickButton(Senden->HinzufuegenBtn);
+        Type(0, gridRow, QString::number(gridRow));
+    }
     for (int gridRow : {1, 2, 4})
         Space(11, gridRow);
     TProtokollForm* log = OpenLog();
@@ -807,7 +812,52 @@ TEST_F(SendenTest, RowsDueTogetherGoOutInListOrder)
     Senden->GeneralChecker->setChecked(true);
     Senden->AutoSendenTick();
     Senden->GeneralChecker->setChecked(false);
-    EXPECT_EQ(log->Lines().filter("Senden Nr."), QStringList({"Senden Nr.: 0", "Senden Nr.: 1", "Senden Nr.: 3"}));
+    std::vector<uint32_t> sent;
+    for (const TCanMsg& frame : device->Transmitted)
+        sent.push_back(frame.Id);
+    EXPECT_EQ(sent, std::vector<uint32_t>({1, 2, 4}));
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0 zyklisch alle 1 ms", "Senden Nr.: 1 zyklisch alle 1 ms",
+                                         "Senden Nr.: 3 zyklisch alle 1 ms"}));
+}
+
+// Cyclic frames would push everything else out of the log's 256 lines: a cyclic row says
+// when it starts (and at which interval, again when that is typed anew) and when it stops,
+// with how many frames it sent, but nothing per frame. A click still logs its frame.
+TEST_F(SendenTest, CyclicRowsLogWhenTheyStartAndStopNotEachFrame)
+{
+    OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    DriveClock();
+    ClickButton(Senden->HinzufuegenBtn);
+    Type(12, 1, "10");
+    Space(11, 1);
+    Space(11, 2);
+    TProtokollForm* log = OpenLog();
+    ASSERT_NE(log, nullptr);
+    Senden->GeneralChecker->setChecked(true);
+    TickUntil(100);      // row 0 at 11, 21, ... 91; row 1 every millisecond
+    ASSERT_EQ(device->Transmitted.size(), 109);
+    Click(13, 2);
+    Space(11, 1);        // row 0 stops at the next tick
+    TickUntil(101);
+    Senden->GeneralChecker->setChecked(false);
+    TickUntil(102);
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0 zyklisch alle 10 ms", "Senden Nr.: 1 zyklisch alle 1 ms",
+                                         "Senden Nr.: 1", "Senden Nr.: 0 zyklisch beendet, 9 Nachrichten gesendet",
+                                         "Senden Nr.: 1 zyklisch beendet, 101 Nachrichten gesendet"}));
+
+    // A new interval is told as the row goes on with it; rows that go away stop.
+    const qsizetype before = device->Transmitted.size();
+    Senden->GeneralChecker->setChecked(true);
+    TickUntil(110);
+    Type(12, 2, "5");
+    TickUntil(130);
+    ClickButton(Senden->ListeLeerenBtn);
+    EXPECT_EQ(log->Lines().mid(5), QStringList({"Senden Nr.: 1 zyklisch alle 1 ms", "Senden Nr.: 1 zyklisch alle 5 ms",
+                                                QStringLiteral("Senden Nr.: 1 zyklisch beendet, %1 Nachrichten gesendet")
+                                                    .arg(device->Transmitted.size() - before)}));
+    Senden->GeneralChecker->setChecked(false);
 }
 
 TEST_F(SendenTest, ClosingTheWindowStopsCyclicTransmission)

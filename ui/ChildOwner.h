@@ -29,8 +29,8 @@ public:
 
     // A line in the log window; dropped while no log window is open.
     virtual void ProtokollAddLine(const QString& text) = 0;
-    // Hands one frame to the adapter and counts it when it was taken. The log line is only
-    // built while a log window is open.
+    // Hands one frame to the adapter and counts it when it was taken. The log line, where
+    // one is given, is only built while a log window is open.
     virtual TTransmitResult TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) = 0;
 
     virtual const TDisplaySettings& Display() const = 0;
