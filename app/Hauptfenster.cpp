@@ -28,6 +28,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolButton>
 #include <utility>
 
@@ -77,6 +78,7 @@ TMainForm::TMainForm(TMainFormContext context)
     actHexID->trigger();
     actStandardID->trigger();
     ReadSettingsFile();
+    ShowListenOnly();
     UpdateIdModeActions();
     if (ProgramSettings.Lizenz) {
         TInfoForm info(this, *PromptsImpl, ProgramDir);
@@ -260,6 +262,17 @@ TTransmitResult TMainForm::TransmitFrame(const TCanMsg& frame, const std::functi
     return result;
 }
 
+void TMainForm::ShowListenOnlyRefusal()
+{
+    statusBar()->showMessage(QStringLiteral("Nicht gesendet: Der Lauschmodus ist eingestellt. %1").arg(ListenOnlySwitchText),
+                             StatusMessageMs);
+}
+
+void TMainForm::ShowListenOnly()
+{
+    ListenOnlyPanel->setVisible(ProgramSettings.ListenOnly);
+}
+
 void TMainForm::ProtokollAddLine(const QString& text)
 {
     if (auto* log = qobject_cast<TProtokollForm*>(LogWindow.data()))
@@ -334,6 +347,7 @@ void TMainForm::actEinstellungenExecute()
     // A changed bit rate or mode takes effect at the next connection.
     dialog.StoreSettings(ProgramSettings, CanConnection.Connected());
     CanDriver->OfferVirtualBuses(ProgramSettings.VirtuelleBusse);
+    ShowListenOnly();
     for (TChildForm* window : ChildWindows()) {
         if (auto* list = qobject_cast<TEmpfangForm*>(window)) {
             list->ASCIISpalteAnpassen();

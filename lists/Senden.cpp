@@ -247,6 +247,10 @@ void TSendenForm::Transmit(std::size_t index, bool byHand)
     const QStringList lines = Refusals.Note(row, index, frame, result);
     for (const QString& line : lines)
         Owner().ProtokollAddLine(line);
+    // The status bar says where to switch it off, at every click, and once when cyclic frames
+    // begin to be refused.
+    if (result == TTransmitResult::ListenOnly && (byHand || !lines.isEmpty()))
+        Owner().ShowListenOnlyRefusal();
 }
 
 void TSendenForm::AutoSendenTick()

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -78,6 +79,18 @@ protected:
                 sentAt.push_back(Now.Us / Ms);
         }
         return sentAt;
+    }
+
+    // The simulator, connected in listen-only mode (the default), with the log window open.
+    TProtokollForm* ConnectListeningSimulator()
+    {
+        std::vector<std::unique_ptr<TCanBackend>> backends;
+        backends.push_back(std::make_unique<TSimulatorBackend>());
+        OpenSendList({}, std::move(backends));
+        EXPECT_TRUE(Main->Settings().ListenOnly);
+        Main->actVerbinden->trigger();
+        EXPECT_TRUE(Main->Connection().Connected());
+        return OpenLog();
     }
 
     // The identifier as its cell shows it: the cell's editor starts with that text.
@@ -577,19 +590,43 @@ TEST_F(SendenTest, WithoutAdapterNothingIsCountedAndTheLogSaysWhyOnce)
 // as it was and the log says why once.
 TEST_F(SendenTest, ListenOnlySendenLeavesTxMsgUnchangedAndLogsOnce)
 {
-    std::vector<std::unique_ptr<TCanBackend>> backends;
-    backends.push_back(std::make_unique<TSimulatorBackend>());
-    OpenSendList({}, std::move(backends));
-    ASSERT_TRUE(Main->Settings().ListenOnly);
-    Main->actVerbinden->trigger();
-    ASSERT_TRUE(Main->Connection().Connected());
-    TProtokollForm* log = OpenLog();
+    TProtokollForm* log = ConnectListeningSimulator();
     ASSERT_NE(log, nullptr);
     for (int i = 0; i < 3; ++i)
         Click(13, 1);
     EXPECT_EQ(Main->TxCount, 0u);
     EXPECT_EQ(Panel(2), "TxMsg: 0");
     EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Lauschmodus: Nachrichten werden nicht gesendet", "Senden Nr.: 0",
+                                         "Senden Nr.: 0"}));
+}
+
+// A refusal in listen-only mode also tells the status bar why nothing went out and where
+// to change it: at every click, and once when cyclic frames begin to be refused.
+TEST_F(SendenTest, ListenOnlyRefusalsSaySoInTheStatusBar)
+{
+    TProtokollForm* log = ConnectListeningSimulator();
+    ASSERT_NE(log, nullptr);
+    QStatusBar* bar = Main->statusBar();
+    const QString refused = QString::fromUtf8("Nicht gesendet: Der Lauschmodus ist eingestellt. "
+                                              "Umschalten unter Datei › Einstellungen (F12), solange nicht verbunden.");
+    DriveClock();
+    Space(11, 1);
+    Senden->GeneralChecker->setChecked(true);
+    TickUntil(2);
+    EXPECT_EQ(bar->currentMessage(), refused);
+    bar->clearMessage();
+    TickUntil(5);
+    EXPECT_EQ(bar->currentMessage(), QString());
+    Senden->GeneralChecker->setChecked(false);
+    TickUntil(6);
+    for (int click = 0; click < 2; ++click) {
+        Click(13, 1);
+        EXPECT_EQ(bar->currentMessage(), refused);
+        bar->clearMessage();
+    }
+    EXPECT_EQ(Main->TxCount, 0u);
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0 zyklisch alle 1 ms", "Lauschmodus: Nachrichten werden nicht gesendet",
+                                         "Senden Nr.: 0 zyklisch beendet, 0 Nachrichten gesendet", "Senden Nr.: 0",
                                          "Senden Nr.: 0"}));
 }
 

@@ -32,6 +32,8 @@ public:
     // Hands one frame to the adapter and counts it when it was taken. The log line, where
     // one is given, is only built while a log window is open.
     virtual TTransmitResult TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) = 0;
+    // A frame was refused in listen-only mode: the status bar says so, and where to change it.
+    virtual void ShowListenOnlyRefusal() = 0;
 
     virtual const TDisplaySettings& Display() const = 0;
     virtual const TSettings& Settings() const = 0;
