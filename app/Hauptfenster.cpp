@@ -129,6 +129,7 @@ TChildForm* TMainForm::OpenChildWindow(const QString& className)
         frame->setMinimumSize(window->MinimumFormSize());
     window->PrepareFrame(*frame);
     frame->show();
+    FitIntoMdiArea(*frame);
     if (qobject_cast<TProtokollForm*>(window))
         LogWindow = window;
     return window;
