@@ -71,6 +71,7 @@ TEST_F(ConvertCommandLineTest, WrongArgumentsAndFilesThatCannotBeUsedLeaveTheOut
     const QString old = Write("alt.csv", "alt\n");
     const QString missing = Path("fehlt.log");
     const QString noFolder = log + QStringLiteral("/aus.csv");   // below a file
+    const QString missingFolder = Path("fehlt/auch/aus.asc");     // not made for it
     const struct {
         QStringList Arguments;
         int ExitCode;
@@ -88,6 +89,8 @@ TEST_F(ConvertCommandLineTest, WrongArgumentsAndFilesThatCannotBeUsedLeaveTheOut
          QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).\n").arg(text)},
         {{"--konvertieren", log, noFolder}, 1,
          QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.\nDer Ordner ist nicht vorhanden.\n").arg(noFolder)},
+        {{"--konvertieren", log, missingFolder}, 1,
+         QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.\nDer Ordner ist nicht vorhanden.\n").arg(missingFolder)},
     };
     for (const auto& c : cases) {
         const std::string where = c.Arguments.join(u' ').toStdString();
@@ -99,6 +102,7 @@ TEST_F(ConvertCommandLineTest, WrongArgumentsAndFilesThatCannotBeUsedLeaveTheOut
     }
     EXPECT_FALSE(QFileInfo::exists(Path("aus.txt")));
     EXPECT_FALSE(QFileInfo::exists(Path("mehr.csv")));
+    EXPECT_FALSE(QFileInfo::exists(Path("fehlt")));
 }
 
 } // namespace
