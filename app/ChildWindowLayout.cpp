@@ -6,6 +6,19 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
+
+void FitIntoMdiArea(QMdiSubWindow& frame)
+{
+    const QSize area = frame.mdiArea()->viewport()->size();
+    const QSize minimum = frame.minimumSize();
+    const QSize size(std::max(std::min(frame.width(), area.width()), minimum.width()),
+                     std::max(std::min(frame.height(), area.height()), minimum.height()));
+    const QPoint place(std::max(0, std::min(frame.x(), area.width() - size.width())),
+                       std::max(0, std::min(frame.y(), area.height() - size.height())));
+    if (QRect(place, size) != frame.geometry())
+        frame.setGeometry(QRect(place, size));
+}
 
 void RestoreChildWindows(TMainForm& main, const QList<TChildWindowRecord>& records)
 {
@@ -28,6 +41,8 @@ void RestoreChildWindows(TMainForm& main, const QList<TChildWindowRecord>& recor
         if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
             receiver->LoadState(record.State);
         window->LoadLayout(record.State);
+        // After the state: an instrument's display may decide its size.
+        FitIntoMdiArea(*frame);
     }
     if (visible)
         area->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -59,6 +60,12 @@ inline std::optional<uint32_t> MeanInterval(const TCanMessage& msg)
     if (msg.IntervalCount == 0)
         return std::nullopt;
     return msg.IntervalSum / msg.IntervalCount;
+}
+
+// The data bytes a frame shows: none for a remote frame, which only asks for them.
+inline int DataBytesShown(const TCanMessage& msg)
+{
+    return msg.Flags & RemoteFlag ? 0 : std::min<int>(msg.Dlc, 8);
 }
 
 // Fills `msg` from a driver frame; every field is written, so a reused buffer needs no clearing.

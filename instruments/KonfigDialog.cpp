@@ -65,7 +65,8 @@ TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, con
     outer->addWidget(ButtonRow);
     OKBtn->setDefault(true);
 
-    connect(CANIDEdit, &QLineEdit::textChanged, this, &TKonfigDialog::CANIDEditChange);
+    // Only what the user types: the identifier written back whole may lie beyond the mode's limit.
+    connect(CANIDEdit, &QLineEdit::textEdited, this, &TKonfigDialog::CANIDEditChange);
     connect(SignalPicker, &TSignalPicker::ChoiceChanged, this, &TKonfigDialog::SignalChoiceChange);
     CANIDEdit->installEventFilter(this);
     connect(OKBtn, &QPushButton::clicked, this, &TKonfigDialog::OKBtnClick);

@@ -758,7 +758,7 @@ QString TEmpfangForm::SignalCellText(int col, int gridRow) const
     const quint64 bits = ExtractSignalBits(signal, frame.Data, std::min<int>(frame.Dlc, 8));
     switch (col) {
     case SignalIdCol:
-        return firstOfMessage ? Owner().FormatId(frame.Id) : QString();
+        return firstOfMessage ? Owner().FormatId(frame) : QString();
     case SignalMessageCol:
         return firstOfMessage ? row.Message->Name : QString();
     case SignalNameCol:
@@ -788,7 +788,7 @@ QString TEmpfangForm::CellText(int gridCol, int gridRow) const
     case NameCol:
         return MessageName(size_t(gridRow) - 1);
     case IdCol:
-        return Owner().FormatId(entry.Id);
+        return Owner().FormatId(entry);
     case DlcCol:
         return QString::number(entry.Dlc);
     case RemoteCol:
@@ -803,7 +803,7 @@ QString TEmpfangForm::CellText(int gridCol, int gridRow) const
         return AsciiText(entry);
     default: {
         const int index = col - FirstDataCol;
-        return index < entry.Dlc ? Owner().FormatDataByte(entry.Data[index]) : QString();
+        return index < DataBytesShown(entry) ? Owner().FormatDataByte(entry.Data[index]) : QString();
     }
     }
 }

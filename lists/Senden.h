@@ -59,6 +59,7 @@ public:
     TMessageGrid* NachrichtenGrid;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -67,6 +68,11 @@ private:
     QWidget* KopfPanel;
     TSendRow* RowAt(int gridRow);   // null for the blank row of an empty list
     void ShowRowCount();
+    void Transmit(std::size_t index, bool byHand);
+    // Logs that a running row stopped, and forgets what it sent.
+    void CyclicStopped(std::size_t index);
+    // Rows first..last-1 go away: those running say that they stop.
+    void StopRunningRows(std::size_t first, std::size_t last);
 
     void NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell);
     void DrawSendButton(QPainter& painter, const TMessageGrid::TCell& cell) const;

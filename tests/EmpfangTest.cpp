@@ -1,6 +1,7 @@
 #include "lists/Empfang.h"
 #include "tests/MainFormFixture.h"
 #include "tests/RecordingForm.h"
+#include "tests/TestFiles.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -209,14 +210,15 @@ TEST_F(EmpfangTest, IdListeOrdersByIdentifierAndOverwritesInPlace)
     Deliver({Frame(0x200, 1000, {0xA1}), Frame(0x100, 1000, {0xB1, 0xB2, 0xB3}), Frame(0x200, 1040, {0xC1, 0xC2}, DriverFlags::Remote)});
     ASSERT_TRUE(Shown(*list, 3));
     EXPECT_EQ(Row(*list, 1), QStringList({"$100", "3", "$B1", "$B2", "$B3", "", "", "", "", "", "", "-"}));
-    EXPECT_EQ(Row(*list, 2), QStringList({"$200", "2", "$C1", "$C2", "", "", "", "", "", "", "", "40"}));
+    EXPECT_EQ(Row(*list, 2), QStringList({"$200", "2", "", "", "", "", "", "", "", "", "", "40"}));   // remote: no data
     EXPECT_TRUE(list->Entry(1).Flags & RemoteFlag);
 
-    // Standard and extended frames with the same number share one row, showing the last.
+    // Standard and extended frames with the same number share one row, showing the last
+    // (an extended one with its eight digits).
     Deliver({Frame(0x100, 1100, {0xD1}, DriverFlags::Extended)});
     EXPECT_TRUE(list->GridUpdatePending());   // the row is repainted
     EXPECT_EQ(list->Entry(0).Flags, ExtendedFlag);
-    EXPECT_EQ(Row(*list, 1).mid(0, 4), QStringList({"$100", "1", "$D1", ""}));
+    EXPECT_EQ(Row(*list, 1).mid(0, 4), QStringList({"$00000100", "1", "$D1", ""}));
     Deliver({Frame(0x100, 1100, {0xE1, 0xE2})});
     EXPECT_EQ(list->Entry(0).Flags, 0);
     EXPECT_EQ(list->EntryCount(), 2u);
@@ -697,6 +699,26 @@ TEST_F(EmpfangTest, TheRemoteColumnShowsACheckForRemoteFrames)
     EXPECT_NE(cell(1), cell(2));
 }
 
+// A remote frame asks for data and carries none: its length shows, no data bytes and no
+// ASCII text, in both views; the CAN-Log keeps its eight zero bytes as before.
+TEST_F(EmpfangTest, ARemoteFrameShowsNoDataBytes)
+{
+    Main->Settings().RxASCIIAnzeige = true;
+    TEmpfangForm* ids = NewList();
+    TEmpfangForm* trace = NewList();
+    Click(trace->ProtokollRadio);
+    Deliver({Frame(0x3F0, 5, {0, 0, 0, 0, 0, 0, 0, 0}, DriverFlags::Remote), Frame(0x3F1, 6, {0x41, 0})});
+    for (TEmpfangForm* list : {ids, trace}) {
+        ASSERT_TRUE(Shown(*list, 3));
+        const QStringList remote = Row(*list, 1);
+        EXPECT_EQ(remote.mid(0, 2), QStringList({"$3F0", "8"}));
+        EXPECT_EQ(remote.mid(TEmpfangForm::FirstDataCol, 8), QStringList(8, QString()));
+        EXPECT_EQ(remote.last(), QString(8, QLatin1Char(' ')));
+        EXPECT_EQ(Row(*list, 2).mid(TEmpfangForm::FirstDataCol, 3), QStringList({"$41", "$00", ""}));
+    }
+    EXPECT_TRUE(Save(*trace).startsWith(QByteArray(Header) + "1008;8;0;0;0;0;0;0;0;0;1;5;;;\r\n"));
+}
+
 // A list beside a small database: an engine message with a value text, a multiplexed one
 // whose signals depend on its first byte, and one the database does not know.
 class EmpfangSignalTest : public EmpfangTest {
@@ -773,6 +795,49 @@ TEST_F(EmpfangSignalTest, BothViewsNameTheMessageAfterTheIdentifierOnlyWhileADat
     EXPECT_EQ(Row(*list, 1).mid(0, 3), QStringList({"$100", "2", "$01"}));
     EXPECT_EQ(list->NachrichtenGrid->ColWidth(TEmpfangForm::RemoteCol),
               std::max(30, list->NachrichtenGrid->ColumnWidthFor("Rm")));
+}
+
+// An extended identifier shows whole in every view, identifier mode and radix: 0x18FEF100
+// never reads as $100 beside the real $100, and the identifier column has room for it.
+TEST_F(EmpfangSignalTest, AnExtendedIdentifierShowsWholeInEveryViewAndMode)
+{
+    Main->LoadDatabases({WriteTestFile(Folder.filePath("Erweitert.dbc"),
+                                       "VERSION \"\"\n\nBU_: ECU\n\n"
+                                       "BO_ 256 Tempomat: 8 ECU\n SG_ Soll : 0|8@1+ (1,0) [0|250] \"km/h\" ECU\n\n"
+                                       "BO_ 2566844672 Motorlast: 8 ECU\n SG_ Last : 0|8@1+ (1,0) [0|250] \"%\" ECU\n")});
+    TEmpfangForm* trace = NewList();
+    trace->ProtokollRadio->setChecked(true);
+    TEmpfangForm* decoded = NewList();
+    ChooseSignale(*decoded);
+    TEmpfangForm* ids = NewList();
+    Deliver({Frame(0x18FEF100, 0, {40}, DriverFlags::Extended), Frame(0x100, 1, {80})});
+    for (TEmpfangForm* list : {ids, trace, decoded})
+        ASSERT_TRUE(Shown(*list, 3));
+
+    const struct {
+        QAction* Mode;
+        QAction* Radix;
+        QStringList ById;      // "ID Liste" and "Signale", in identifier order
+        QStringList ByTime;    // "Protokoll"
+    } cases[] = {
+        {Main->actStandardID, Main->actHexID, {"$100", "$18FEF100"}, {"$18FEF100", "$100"}},
+        {Main->actErweiterteID, Main->actHexID, {"$00000100", "$18FEF100"}, {"$18FEF100", "$00000100"}},
+        {Main->actStandardID, Main->actDezID, {"256", "419361024"}, {"419361024", "256"}},
+        {Main->actErweiterteID, Main->actDezID, {"256", "419361024"}, {"419361024", "256"}},
+    };
+    Main->actVerbinden->trigger();   // the identifier mode changes only while disconnected
+    for (const auto& c : cases) {
+        c.Mode->trigger();
+        c.Radix->trigger();
+        const std::string where = (c.Mode->text() + " " + c.Radix->text()).toStdString();
+        EXPECT_EQ(Column(*ids, ids->GridCol(TEmpfangForm::IdCol)), c.ById) << where;
+        EXPECT_EQ(Column(*trace, trace->GridCol(TEmpfangForm::IdCol)), c.ByTime) << where;
+        EXPECT_EQ(Column(*decoded, TEmpfangForm::SignalIdCol), c.ById) << where;
+        for (TEmpfangForm* list : {ids, trace, decoded}) {
+            const TMessageGrid& grid = *list->NachrichtenGrid;
+            EXPECT_LE(grid.ColumnWidthFor(list->CellText(0, 2)), grid.ColWidth(0)) << where;
+        }
+    }
 }
 
 TEST_F(EmpfangSignalTest, SignaleShowsEachSignalOfTheLastFrameWithValueAndRawValue)

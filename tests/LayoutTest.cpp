@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <numeric>
@@ -240,6 +241,47 @@ TEST_F(LayoutTest, MinimisedAndMaximisedWindowsKeepTheirNormalBoundsOverARestart
     EXPECT_TRUE(after.contains(TWindowLook{"TEmpfangForm", QRect(30, 240, 660, 250)}));
     for (TChildForm* window : Main->ChildWindows())
         EXPECT_FALSE(window->SubWindow()->isMinimized() || window->SubWindow()->isMaximized());
+}
+
+// Every window opens, and comes back, wholly inside the MDI area: at the first start in the
+// smallest main window, and from a layout of a larger window (or of a smaller scale), where
+// windows too large for the area are made smaller, down to their minimum size.
+TEST_F(LayoutTest, WindowsOpenAndAreRestoredWhollyInsideTheMdiArea)
+{
+    const auto inside = [this](const char* where) {
+        QCoreApplication::processEvents();
+        const QRect area(QPoint(0, 0), Main->MdiArea()->viewport()->size());
+        for (TChildForm* window : Main->ChildWindows()) {
+            const QMdiSubWindow* frame = window->SubWindow();
+            EXPECT_TRUE(area.contains(frame->geometry())) << where << ": " << window->metaObject()->className() << " "
+                                                          << frame->x() << "," << frame->y() << " " << frame->width()
+                                                          << "x" << frame->height() << " in " << area.width() << "x"
+                                                          << area.height();
+            EXPECT_GE(frame->width(), frame->minimumWidth());
+            EXPECT_GE(frame->height(), frame->minimumHeight());
+        }
+    };
+    CreateMainForm();
+    ASSERT_EQ(Main->size(), Main->minimumSize());
+    for (QAction* open : {Main->actEmpfangsFenster, Main->actOszillogrammFenster, Main->actSendeFenster, Main->actProtokoll,
+                          Main->actEmpfangsFenster, Main->actAnalogInstrumentFenster, Main->actBitIndikatorFenster,
+                          Main->actWertAnzeigeFenster}) {
+        open->trigger();
+        inside(open->text().toUtf8().constData());
+    }
+
+    WriteSettings("[Allgemein]\nLizenz=0\n[AppliFenster]\nBreite=1600\nHoehe=1200\n"
+                  "[MDIFormular0]\nTyp=TSendenForm\nXPos=900\nYPos=700\nBreite=640\nHoehe=200\n"
+                  "[MDIFormular1]\nTyp=TEmpfangForm\nXPos=-50\nYPos=300\nBreite=1500\nHoehe=1000\n"
+                  "[MDIFormular2]\nTyp=TProtokollForm\nXPos=700\nYPos=-20\nBreite=433\nHoehe=300\n");
+    Main.reset();
+    QCoreApplication::processEvents();
+    CreateMainForm();
+    ASSERT_EQ(Main->ChildWindows().size(), 3);
+    inside("restored");
+    // Those that fit keep their size.
+    EXPECT_EQ(Main->ChildWindows()[0]->SubWindow()->size(), QSize(640, 200));
+    EXPECT_EQ(Main->ChildWindows()[2]->SubWindow()->size(), QSize(433, 300));
 }
 
 // The hand-edited file: sections in any letter case, unknown and empty classes, two
