@@ -163,9 +163,28 @@ int TDrainPacer::DueInMs() const
     return leftUs <= 0 ? 0 : int((leftUs + 999) / 1000) + SlackMs;
 }
 
+void TFrameDates::Connected()
+{
+    ConnectedUs = Time.NowUs();
+    ConnectedWallUs = Time.WallClockUs();
+    OffsetUs.reset();
+}
+
+int64_t TFrameDates::WallUs(int64_t stampUs)
+{
+    if (stampUs >= FirstDateUs)
+        return stampUs;
+    if (stampUs <= 0)
+        return NowWallUs();
+    if (!OffsetUs || stampUs < LastStampUs)
+        OffsetUs = NowWallUs() - stampUs;
+    LastStampUs = stampUs;
+    return stampUs + *OffsetUs;
+}
+
 TSerialBusDevice::TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description,
                                    const TMonotonicClock& time)
-    : Plugin(plugin), InterfaceName(interfaceName), Description(description), Pacer(time)
+    : Plugin(plugin), InterfaceName(interfaceName), Description(description), Pacer(time), Dates(time)
 {
     Received.reserve(512);
     ConnectTimer.setSingleShot(true);
@@ -202,6 +221,7 @@ bool TSerialBusDevice::Open(int speedIndex)
         return false;
     }
     Opened = true;
+    Dates.Connected();
     connect(Bus.get(), &QCanBusDevice::stateChanged, this, &TSerialBusDevice::OnStateChanged);
     connect(Bus.get(), &QCanBusDevice::framesReceived, this, &TSerialBusDevice::ScheduleDrain);
     if (!IsConnected())
@@ -360,6 +380,7 @@ void TSerialBusDevice::Accept(const QCanBusFrame& frame, uint8_t& controller)
     TCanMsg msg;
     if (!SerialBusMapping::ToDriverFrame(frame, msg))
         return;
+    SetFrameTime(msg, std::clamp<int64_t>(Dates.WallUs(FrameTimeUs(msg)), 0, MaxFrameTimeUs));
     if (msg.Flags & DriverFlags::Error)
         controller = ErrorFrames::ControllerStatusAfter(msg.Id, msg.Data, controller);
     Received.push_back(msg);

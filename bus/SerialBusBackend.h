@@ -49,6 +49,32 @@ private:
     std::optional<int64_t> LastDrainUs;
 };
 
+// Dates received frames by the wall clock. A stamp that is a date is kept (socketcan and
+// virtualcan stamp with the system's wall clock). An adapter that counts from its own start
+// is set against the wall clock at connecting plus the monotonic time since, at its first
+// frame and whenever its count goes back, so its own spacing of the frames stays; a frame
+// without a stamp (0) takes that time itself.
+class TFrameDates {
+public:
+    explicit TFrameDates(const TMonotonicClock& time) : Time(time) {}
+
+    void Connected();
+    // Microseconds since 1970 of a frame stamped `stampUs`.
+    int64_t WallUs(int64_t stampUs);
+
+    // Stamps from here on are dates: no adapter counts 31 years from its start.
+    static constexpr int64_t FirstDateUs = 978'307'200'000'000;   // 1.1.2001
+
+private:
+    int64_t NowWallUs() const { return ConnectedWallUs + (Time.NowUs() - ConnectedUs); }
+
+    const TMonotonicClock& Time;
+    int64_t ConnectedUs = 0;
+    int64_t ConnectedWallUs = 0;
+    std::optional<int64_t> OffsetUs;   // from the adapter's count to the wall clock
+    int64_t LastStampUs = 0;
+};
+
 // One interface of one Qt CAN bus plugin.
 class TSerialBusDevice : public TCanDevice {
     Q_OBJECT
@@ -93,6 +119,7 @@ private:
     QTimer CheckTimer;                   // presence and bus state, where the plugin can tell
     QTimer DrainTimer;                   // drains what waits for the end of a window, or the rest of a batch
     TDrainPacer Pacer;
+    TFrameDates Dates;
     std::vector<TCanMsg> Received;       // reused for every batch
     std::vector<TCanMsg> WaitingToSend;  // transmitted before the connection stood
     uint8_t Controller = DeviceStatus::Ok;

@@ -99,14 +99,6 @@ constexpr TSimUnit Units[] = {
 };
 constexpr size_t UnitCount = std::size(Units);
 
-int64_t TimeUs(const TCanMsg& frame) { return int64_t(frame.TimeSec) * 1'000'000 + frame.TimeUSec; }
-
-void SetTime(TCanMsg& frame, int64_t us)
-{
-    frame.TimeSec = uint32_t(us / 1'000'000);
-    frame.TimeUSec = uint32_t(us % 1'000'000);
-}
-
 } // namespace
 
 TSimulatorDevice::TSimulatorDevice(const TMonotonicClock& time)
@@ -126,6 +118,7 @@ bool TSimulatorDevice::Open(int speedIndex)
 {
     BitRate = BitRateKbit(speedIndex) * 1000;
     OpenedUs = Time.NowUs();
+    OpenedWallUs = Time.WallClockUs();
     Opened = true;
     return true;
 }
@@ -164,14 +157,14 @@ TTransmitResult TSimulatorDevice::Transmit(const TCanMsg& frame)
     if (Recent.size() > RecentLimit)
         Recent.pop_front();
     TCanMsg queued = frame;
-    SetTime(queued, NowUs());
+    SetFrameTime(queued, NowUs());
     TransmitBuffer.push_back(queued);
     return TTransmitResult::Taken;
 }
 
 // The units' frames and the transmitted ones share the bus by the bits the load meter
 // counts, so a full bus reads as full.
-int64_t TSimulatorDevice::FrameTimeUs(const TCanMsg& frame) const
+int64_t TSimulatorDevice::OnBusUs(const TCanMsg& frame) const
 {
     return (int64_t(CanFrameBits(frame)) * 1'000'000 + BitRate - 1) / BitRate;
 }
@@ -182,11 +175,11 @@ void TSimulatorDevice::CarryTransmitBuffer(int64_t nowUs)
 {
     while (!TransmitBuffer.empty()) {
         TCanMsg& frame = TransmitBuffer.front();
-        const int64_t end = std::max(BusFreeUs, TimeUs(frame)) + FrameTimeUs(frame);
+        const int64_t end = std::max(BusFreeUs, FrameTimeUs(frame)) + OnBusUs(frame);
         if (end > nowUs)
             break;
         BusFreeUs = end;
-        SetTime(frame, end);
+        SetFrameTime(frame, end);
         LoopBack.push_back(frame);
         TransmitBuffer.pop_front();
     }
@@ -258,9 +251,12 @@ void TSimulatorDevice::DeliverDue(std::optional<TCanMsg> last)
     LoopBack.clear();
     LoopBackNext = 0;
     if (last) {
-        SetTime(*last, now);
+        SetFrameTime(*last, now);
         Batch.push_back(*last);
     }
+    // The bus counts from opening; what it delivers is dated by the wall clock.
+    for (TCanMsg& delivered : Batch)
+        SetFrameTime(delivered, OpenedWallUs + FrameTimeUs(delivered));
     if (!Batch.empty())
         emit FramesReceived(Batch.data(), int(Batch.size()));
 }
@@ -275,7 +271,7 @@ bool TSimulatorDevice::TakeNextFrame(int64_t nowUs, TCanMsg& frame)
                 unit = int(i);
     }
     if (LoopBackNext < LoopBack.size()
-        && (unit < 0 || TimeUs(LoopBack[LoopBackNext]) <= DueUs[size_t(unit)])) {
+        && (unit < 0 || FrameTimeUs(LoopBack[LoopBackNext]) <= DueUs[size_t(unit)])) {
         frame = LoopBack[LoopBackNext++];
         return true;
     }
@@ -285,9 +281,9 @@ bool TSimulatorDevice::TakeNextFrame(int64_t nowUs, TCanMsg& frame)
     frame = TCanMsg{};
     frame.Id = sim.Id;
     frame.Flags = sim.Flags;
-    SetTime(frame, DueUs[size_t(unit)]);
+    SetFrameTime(frame, DueUs[size_t(unit)]);
     sim.Fill(double(DueUs[size_t(unit)]) / 1e6, SentCount[size_t(unit)]++, frame.Data);
-    BusFreeUs = std::max(BusFreeUs, DueUs[size_t(unit)]) + FrameTimeUs(frame);   // the units share the bus
+    BusFreeUs = std::max(BusFreeUs, DueUs[size_t(unit)]) + OnBusUs(frame);   // the units share the bus
     DueUs[size_t(unit)] += sim.PeriodUs;
     return true;
 }

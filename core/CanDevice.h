@@ -29,7 +29,9 @@ constexpr int ClearQueues = 0x000A;
 }
 
 // One opened adapter. Signals are emitted on the GUI thread; the frame array of
-// FramesReceived is valid only during the emission.
+// FramesReceived is valid only during the emission. Received frames are dated since 1970
+// (UTC): by the adapter where it stamps with the wall clock, else by the wall clock at
+// connecting plus the monotonic time since; a replay keeps the recording's times.
 class TCanDevice : public QObject {
     Q_OBJECT
 public:
