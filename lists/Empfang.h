@@ -109,6 +109,8 @@ public:
     std::function<int64_t()> WallClockMs;
 
 private:
+    // The "Zeiten" option explained, in its menu entry and the timing columns' header.
+    static const QString TimingHint;
     void CreateKopfPanel();
     void AppendToTrace(const TCanMessage& message, bool& FreeIt);
     // The entry a "Protokoll" row shows is an error frame.
