@@ -6,6 +6,19 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
+
+void FitIntoMdiArea(QMdiSubWindow& frame)
+{
+    const QSize area = frame.mdiArea()->viewport()->size();
+    const QSize minimum = frame.minimumSize();
+    const QSize size(std::max(std::min(frame.width(), area.width()), minimum.width()),
+                     std::max(std::min(frame.height(), area.height()), minimum.height()));
+    const QPoint place(std::max(0, std::min(frame.x(), area.width() - size.width())),
+                       std::max(0, std::min(frame.y(), area.height() - size.height())));
+    if (QRect(place, size) != frame.geometry())
+        frame.setGeometry(QRect(place, size));
+}
 
 void RestoreChildWindows(TMainForm& main, const QList<TChildWindowRecord>& records)
 {
@@ -27,6 +40,9 @@ void RestoreChildWindows(TMainForm& main, const QList<TChildWindowRecord>& recor
         frame->setGeometry(QRect(record.Bounds.topLeft(), size));
         if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
             receiver->LoadState(record.State);
+        window->LoadLayout(record.State);
+        // After the state: an instrument's display may decide its size.
+        FitIntoMdiArea(*frame);
     }
     if (visible)
         area->show();
@@ -39,6 +55,7 @@ QList<TChildWindowRecord> ChildWindowRecords(const TMainForm& main)
         TChildWindowRecord record{QString::fromLatin1(window->metaObject()->className()), window->NormalBounds(), {}};
         if (auto* receiver = qobject_cast<TEmpfangPrototypForm*>(window))
             receiver->SaveState(record.State);
+        window->SaveLayout(record.State);
         records.append(record);
     }
     return records;

@@ -4,7 +4,9 @@
 #include "core/Settings.h"
 #include "traces/ReplayDevice.h"
 
+#include <QFileInfo>
 #include <QTime>
+#include <utility>
 
 namespace {
 constexpr int MaxSerialLength = 9;
@@ -23,14 +25,14 @@ QString TConnection::ActionCaption() const
 
 TConnection::TConnectResult TConnection::Connect()
 {
-    int count = 0;
-    if (!Driver.DeviceCount(count)) {
+    QVector<TAdapterInfo> adapters;
+    if (!Driver.DeviceInfoList(adapters)) {
         emit LogLine(QStringLiteral("Fehler beim Ermitteln der Dongle Anzahl."));
         return TConnectResult::CountUnknown;
     }
-    if (count == 0)
+    if (adapters.isEmpty())
         return TConnectResult::NoAdapter;
-    if (count == 1)
+    if (adapters.size() == 1)
         ChooseAdapter(0);
     else if (Settings.DongleSerienNr.isEmpty())
         return TConnectResult::ChooseAdapter;
@@ -39,7 +41,11 @@ TConnection::TConnectResult TConnection::Connect()
     Driver.CanSpeed = Settings.BaudIdx;
     if (Driver.DriverOpen() != 0)
         return TConnectResult::Failed;
-    StartController();
+    QString adapter = Settings.DongleSerienNr;
+    for (const TAdapterInfo& info : adapters)
+        if (info.SerialNumber == Settings.DongleSerienNr)
+            adapter = QStringLiteral("%1 (%2)").arg(info.Description, info.SerialNumber);
+    StartController(adapter);
     return TConnectResult::Connected;
 }
 
@@ -47,16 +53,20 @@ TConnection::TConnectResult TConnection::Replay(const QString& fileName)
 {
     if (Driver.ReplayOpen(std::make_unique<TReplayDevice>(fileName, TMonotonicClock::System())) != 0)
         return TConnectResult::Failed;
-    StartController();
+    StartController(QStringLiteral("Aufzeichnung „%1“").arg(QFileInfo(fileName).fileName()));
     return TConnectResult::Connected;
 }
 
-void TConnection::StartController()
+void TConnection::StartController(const QString& adapter)
 {
     // Connected before the controller starts: a device may report the running bus
     // (green picture) while it starts, and that report must not be painted over.
     SetConnected(true, TConnectionPicture::Opened);
     Driver.CanSetMode(0, Settings.ListenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
+    ConnectionText = QStringLiteral("%1, %2, %3")
+                         .arg(adapter, BitRateText(Driver.CanSpeed).trimmed(),
+                              Settings.ListenOnly ? QStringLiteral("Lauschmodus") : QStringLiteral("Normalmodus"));
+    emit LogLine(QStringLiteral("Verbunden: ") + ConnectionText);
 }
 
 void TConnection::Disconnect()
@@ -68,9 +78,11 @@ void TConnection::Disconnect()
 void TConnection::CloseDevice()
 {
     // Marked closed first: closing reports a status drop, which must not close again.
-    IsConnected = false;
+    const bool wasConnected = std::exchange(IsConnected, false);
     Driver.CanDeviceClose(0);
     SetConnected(false, TConnectionPicture::Disconnected);
+    if (wasConnected)
+        emit LogLine(QStringLiteral("Getrennt: ") + ConnectionText);
 }
 
 void TConnection::ChooseAdapter(int devicePosition)

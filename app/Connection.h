@@ -53,7 +53,8 @@ signals:
 
 private:
     void SetConnected(bool connected, TConnectionPicture picture);
-    void StartController();
+    // `adapter` names what was opened in the log lines of connecting and disconnecting.
+    void StartController(const QString& adapter);
 
     TCanDriver& Driver;
     TSettings& Settings;
@@ -61,4 +62,5 @@ private:
     uint8_t DriverState = 0;
     uint8_t ControllerState = 0;
     TConnectionPicture ConnectionPicture = TConnectionPicture::Disconnected;
+    QString ConnectionText;   // adapter, bit rate and mode of the open connection
 };

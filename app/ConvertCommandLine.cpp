@@ -25,13 +25,18 @@ int WrongArguments(std::FILE* err, const QString& reason)
 {
     if (!reason.isEmpty())
         SayLine(err, reason);
-    SayLine(err, QStringLiteral("Aufruf: Telvarin --konvertieren EINGABE AUSGABE\n"
-                                "Wandelt eine Aufzeichnung (%1) in das Format, das die Endung der Ausgabe nennt: %2.")
-                     .arg(ReadableTraceNames(), WritableExtensions()));
+    SayLine(err, Usage());
     return 2;
 }
 
 } // namespace
+
+QString Usage()
+{
+    return QStringLiteral("Aufruf: Telvarin --konvertieren EINGABE AUSGABE\n"
+                          "Wandelt eine Aufzeichnung (%1) in das Format, das die Endung der Ausgabe nennt: %2.")
+        .arg(ReadableTraceNames(), WritableExtensions());
+}
 
 bool Requested(int argc, char** argv)
 {

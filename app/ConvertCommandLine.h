@@ -10,6 +10,8 @@ namespace ConvertCommandLine {
 
 // True when the program was started to convert (its first argument is the option).
 bool Requested(int argc, char** argv);
+// How it is called and what it does, German.
+QString Usage();
 // `arguments` as QCoreApplication::arguments() gives them. Returns the exit code: 0 done,
 // 1 the input could not be read or the output not written (an existing output stays as it
 // was), 2 wrong arguments; what the user is told goes to `err` in German.

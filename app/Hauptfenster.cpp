@@ -28,6 +28,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolButton>
 #include <utility>
 
@@ -81,6 +82,7 @@ TMainForm::TMainForm(TMainFormContext context)
     actHexID->trigger();
     actStandardID->trigger();
     ReadSettingsFile();
+    ShowListenOnly();
     UpdateIdModeActions();
     if (ProgramSettings.Lizenz) {
         TInfoForm info(this, *PromptsImpl, ProgramDir);
@@ -131,6 +133,7 @@ TChildForm* TMainForm::OpenChildWindow(const QString& className)
         frame->setMinimumSize(window->MinimumFormSize());
     window->PrepareFrame(*frame);
     frame->show();
+    FitIntoMdiArea(*frame);
     if (qobject_cast<TProtokollForm*>(window))
         LogWindow = window;
     return window;
@@ -265,11 +268,22 @@ void TMainForm::CountTransmitted()
 TTransmitResult TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
 {
     const TTransmitResult result = CanDriver->CanTransmit(0, &frame, 1);
-    if (LogWindow)
+    if (LogWindow && logLine)
         ProtokollAddLine(logLine());
     if (result == TTransmitResult::Taken)
         CountTransmitted();
     return result;
+}
+
+void TMainForm::ShowListenOnlyRefusal()
+{
+    statusBar()->showMessage(QStringLiteral("Nicht gesendet: Der Lauschmodus ist eingestellt. %1").arg(ListenOnlySwitchText),
+                             StatusMessageMs);
+}
+
+void TMainForm::ShowListenOnly()
+{
+    ListenOnlyPanel->setVisible(ProgramSettings.ListenOnly);
 }
 
 void TMainForm::ProtokollAddLine(const QString& text)
@@ -351,6 +365,7 @@ void TMainForm::actEinstellungenExecute()
     // A changed bit rate or mode takes effect at the next connection.
     dialog.StoreSettings(ProgramSettings, CanConnection.Connected());
     CanDriver->OfferVirtualBuses(ProgramSettings.VirtuelleBusse);
+    ShowListenOnly();
     for (TChildForm* window : ChildWindows()) {
         if (auto* list = qobject_cast<TEmpfangForm*>(window)) {
             list->ASCIISpalteAnpassen();

@@ -51,6 +51,7 @@ public:
     void ChildWindowClosing(TChildForm* window) override;
     void ProtokollAddLine(const QString& text) override;
     TTransmitResult TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) override;
+    void ShowListenOnlyRefusal() override;
     const TDisplaySettings& Display() const override { return DisplaySettings; }
     const TSettings& Settings() const override { return ProgramSettings; }
     TPrompts& Prompts() const override { return *PromptsImpl; }
@@ -119,6 +120,7 @@ public:
     TStatusPanel* StatusPanels[PanelCount] = {};
     TStatusPanel* ErrorPanel = nullptr;   // "Fehler: n", after "TxMsg"
     TStatusPanel* LostPanel = nullptr;    // "Verloren: n" in red after it, shown only when frames were lost
+    TStatusPanel* ListenOnlyPanel = nullptr;   // "Lauschmodus" after the bit rate, while set
 
     void UpdateIdModeActions();
     void UpdateStatusTexts();
@@ -147,6 +149,8 @@ private:
     static constexpr QLatin1StringView TxCountText{"TxMsg: "};
     static constexpr QLatin1StringView ErrorCountText{"Fehler: "};
     static constexpr QLatin1StringView LostCountText{"Verloren: "};
+    static constexpr QStringView ListenOnlySwitchText{u"Umschalten unter Datei › Einstellungen (F12), solange nicht verbunden."};
+    static constexpr int StatusMessageMs = 8000;
 
     // Actions, menus, tool bar and status bar (HauptfensterMenus.cpp).
     void CreateActions();
@@ -156,6 +160,9 @@ private:
     void CreateErrorPanel();
     void CreateLostPanel();
     void ShowLostCount();
+    void CreateListenOnlyPanel();
+    // The "Lauschmodus" panel shows while the setting is on; in normal mode the bar is as before.
+    void ShowListenOnly();
     void ResetCounters();
     void RegisterWindowClasses();
     QAction* MakeAction(const QString& caption, const QKeySequence& shortcut = {});

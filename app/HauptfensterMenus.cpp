@@ -266,6 +266,17 @@ void TMainForm::CreateStatusBar()
     }
     CreateErrorPanel();
     CreateLostPanel();
+    CreateListenOnlyPanel();
+}
+
+void TMainForm::CreateListenOnlyPanel()
+{
+    QStatusBar* bar = statusBar();
+    ListenOnlyPanel = new TStatusPanel(ScreenClock, bar);
+    ListenOnlyPanel->setText(QStringLiteral("Lauschmodus"));
+    ListenOnlyPanel->setToolTip(QStringLiteral("Lauschmodus: Telvarin sendet nichts auf den Bus.\n%1").arg(ListenOnlySwitchText));
+    ListenOnlyPanel->setFixedWidth(ListenOnlyPanel->WidthFor(ListenOnlyPanel->text()));
+    bar->insertWidget(PanelConnection + 1, ListenOnlyPanel);
 }
 
 void TMainForm::CreateErrorPanel()

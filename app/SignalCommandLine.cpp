@@ -23,6 +23,14 @@ bool Requested(int argc, char** argv)
     return argc > 1 && std::strcmp(argv[1], Option) == 0;
 }
 
+QString Usage()
+{
+    return QStringLiteral("Aufruf: Telvarin --signale DATENBANK.dbc [MEHR.dbc ...] AUFZEICHNUNG\n"
+                          "Dekodiert die Signale einer Aufzeichnung (%1) mit den "
+                          "Datenbanken und schreibt sie als Tabelle mit Semikolons auf die Standardausgabe.")
+        .arg(ReadableTraceNames());
+}
+
 int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
 {
     const QStringList files = arguments.mid(2);
@@ -30,10 +38,7 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
                            return file.startsWith(QLatin1String("--"));
                        });
     if (wrong) {
-        SayLine(err, QStringLiteral("Aufruf: Telvarin --signale DATENBANK.dbc [MEHR.dbc ...] AUFZEICHNUNG\n"
-                                "Dekodiert die Signale einer Aufzeichnung (%1) mit den "
-                                "Datenbanken und schreibt sie als Tabelle mit Semikolons auf die Standardausgabe.")
-                     .arg(ReadableTraceNames()));
+        SayLine(err, Usage());
         return 2;
     }
     TSignalDatabase database;

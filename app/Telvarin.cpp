@@ -1,4 +1,5 @@
 #include "app/BenchProbe.h"
+#include "app/CommandLine.h"
 #include "app/ConvertCommandLine.h"
 #include "app/GermanTexts.h"
 #include "app/Hauptfenster.h"
@@ -18,14 +19,22 @@ int main(int argc, char** argv)
     // works out, and Qt's virtual CAN bus stamps every frame with the local time.
     if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", ":/etc/localtime");
-    if (SignalCommandLine::Requested(argc, argv)) {
-        // No window: runs without a display.
+    // The modes without a window run without a display.
+    switch (CommandLine::ModeOf(argc, argv)) {
+    case CommandLine::TMode::Help:
+        return CommandLine::Help(stdout);
+    case CommandLine::TMode::Wrong:
+        return CommandLine::WrongArgument(argv[1], stderr);
+    case CommandLine::TMode::Signals: {
         QCoreApplication app(argc, argv);
         return SignalCommandLine::Run(QCoreApplication::arguments(), stdout, stderr);
     }
-    if (ConvertCommandLine::Requested(argc, argv)) {
+    case CommandLine::TMode::Convert: {
         QCoreApplication app(argc, argv);
         return ConvertCommandLine::Run(QCoreApplication::arguments(), stderr);
+    }
+    case CommandLine::TMode::Window:
+        break;
     }
     UseGermanDates();
     QApplication app(argc, argv);

@@ -52,6 +52,34 @@ void BM_ReadLargeDbc(benchmark::State& state)
 }
 BENCHMARK(BM_ReadLargeDbc)->Unit(benchmark::kMillisecond);
 
+// A comment whose quote is never closed, then `kilobytes` KB of ordinary messages: the
+// reader looks for the closing quote to the end of the file, once over each line.
+QString StrayQuoteDbcText(qsizetype kilobytes)
+{
+    QString text = QStringLiteral("CM_ \"x\n");
+    for (int m = 0; text.size() < kilobytes * 1024; ++m) {
+        text += QStringLiteral("BO_ %1 Nachricht_%1: 8 Motor\n").arg(m);
+        for (int s = 0; s < 4; ++s)
+            text += QStringLiteral(" SG_ Signal_%1 : %2|8@1+ (0.1,-40) [-40|100] \"km/h\" Anzeige\n").arg(s).arg(s * 8);
+    }
+    return text;
+}
+
+// Bytes per second stay the same at every size when the time grows linearly.
+void BM_RefuseStrayQuote(benchmark::State& state)
+{
+    const QString text = StrayQuoteDbcText(state.range(0));
+    for (auto _ : state) {
+        TDbcDatabase database;
+        QString error;
+        if (ParseDbcText(text, QStringLiteral("kaputt.dbc"), database, error))
+            state.SkipWithError("the open quote was not refused");
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+    state.SetComplexityN(text.size());
+}
+BENCHMARK(BM_RefuseStrayQuote)->Arg(64)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 // Bytes handed out by the allocator, large blocks (mapped on their own) included.
 double HeapInUse()
 {

@@ -147,11 +147,13 @@ size_t ResidentBytes()
     return size_t(statm.readAll().split(' ').value(1).toULongLong()) * 4096;
 }
 
+// Eight frames a millisecond, dated as an adapter dates them.
 TCanMessage TraceFrame(size_t i)
 {
     TCanMessage message;
     message.Id = uint32_t(i % 2048);
-    message.Time = uint32_t(i / 8);
+    message.TimeUs = 1797566400'000000 + int64_t(i) * 125;
+    message.Time = uint32_t(message.TimeUs / 1000);
     message.Dlc = 8;
     return message;
 }

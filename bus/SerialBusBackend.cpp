@@ -155,10 +155,30 @@ QString DescriptionOf(const QString& plugin, const QString& interfaceName)
 
 } // namespace SerialBusMapping
 
-TSerialBusDevice::TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description)
+void TFrameDates::Connected()
+{
+    ConnectedUs = Time.NowUs();
+    ConnectedWallUs = Time.WallClockUs();
+    OffsetUs.reset();
+}
+
+int64_t TFrameDates::WallUs(int64_t stampUs)
+{
+    if (stampUs >= FirstDateUs)
+        return stampUs;
+    if (stampUs <= 0)
+        return NowWallUs();
+    if (!OffsetUs || stampUs < LastStampUs)
+        OffsetUs = NowWallUs() - stampUs;
+    LastStampUs = stampUs;
+    return stampUs + *OffsetUs;
+}
+
+TSerialBusDevice::TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description,
+                                   const TMonotonicClock& time)
     : Plugin(plugin), InterfaceName(interfaceName), Description(description)
     // Children, so that they move with the device onto the thread it is read on.
-    , ConnectTimer(this), CheckTimer(this), DrainTimer(this)
+    , ConnectTimer(this), CheckTimer(this), DrainTimer(this), Dates(time)
 {
     Received.reserve(MaxBatchFrames);
     ConnectTimer.setSingleShot(true);
@@ -194,6 +214,7 @@ bool TSerialBusDevice::Open(int speedIndex)
         return false;
     }
     Opened = true;
+    Dates.Connected();
     connect(Bus.get(), &QCanBusDevice::stateChanged, this, &TSerialBusDevice::OnStateChanged);
     connect(Bus.get(), &QCanBusDevice::framesReceived, this, &TSerialBusDevice::ScheduleDrain);
     if (!IsConnected())
@@ -348,6 +369,7 @@ void TSerialBusDevice::Accept(const QCanBusFrame& frame, uint8_t& controller)
     TCanMsg msg;
     if (!SerialBusMapping::ToDriverFrame(frame, msg))
         return;
+    SetFrameTime(msg, std::clamp<int64_t>(Dates.WallUs(FrameTimeUs(msg)), 0, MaxFrameTimeUs));
     if (msg.Flags & DriverFlags::Error)
         controller = ErrorFrames::ControllerStatusAfter(msg.Id, msg.Data, controller);
     Received.push_back(msg);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "bus/CanDriver.h"
+#include "core/MonotonicClock.h"
 #include "bus/SerialBusListing.h"
 
 #include <QCanBusDevice>
 #include <QCanBusFrame>
 #include <QPointer>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 // Translation between Qt's frames and the driver's, kept apart from any device so
@@ -24,12 +26,39 @@ QString DescriptionOf(const QString& plugin, const QString& interfaceName);
 QString ErrorText(QCanBusDevice::CanBusError error);
 }
 
+// Dates received frames by the wall clock. A stamp that is a date is kept (socketcan and
+// virtualcan stamp with the system's wall clock). An adapter that counts from its own start
+// is set against the wall clock at connecting plus the monotonic time since, at its first
+// frame and whenever its count goes back, so its own spacing of the frames stays; a frame
+// without a stamp (0) takes that time itself.
+class TFrameDates {
+public:
+    explicit TFrameDates(const TMonotonicClock& time) : Time(time) {}
+
+    void Connected();
+    // Microseconds since 1970 of a frame stamped `stampUs`.
+    int64_t WallUs(int64_t stampUs);
+
+    // Stamps from here on are dates: no adapter counts 31 years from its start.
+    static constexpr int64_t FirstDateUs = 978'307'200'000'000;   // 1.1.2001
+
+private:
+    int64_t NowWallUs() const { return ConnectedWallUs + (Time.NowUs() - ConnectedUs); }
+
+    const TMonotonicClock& Time;
+    int64_t ConnectedUs = 0;
+    int64_t ConnectedWallUs = 0;
+    std::optional<int64_t> OffsetUs;   // from the adapter's count to the wall clock
+    int64_t LastStampUs = 0;
+};
+
 // One interface of one Qt CAN bus plugin. The Qt device is made when it opens, on the thread
 // it lives on then.
 class TSerialBusDevice : public TCanDevice {
     Q_OBJECT
 public:
-    TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description);
+    TSerialBusDevice(const QString& plugin, const QString& interfaceName, const QString& description,
+                     const TMonotonicClock& time = TMonotonicClock::System());
     ~TSerialBusDevice() override;
 
     bool Open(int speedIndex) override;
@@ -67,6 +96,7 @@ private:
     QTimer ConnectTimer;                 // a client that never gets through counts as lost
     QTimer CheckTimer;                   // presence and bus state, where the plugin can tell
     QTimer DrainTimer;                   // drains on the next turn of the event loop
+    TFrameDates Dates;
     std::vector<TCanMsg> Received;       // reused for every batch
     std::vector<TCanMsg> WaitingToSend;  // transmitted before the connection stood
     uint8_t Controller = DeviceStatus::Ok;

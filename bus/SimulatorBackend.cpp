@@ -100,14 +100,6 @@ constexpr TSimUnit Units[] = {
 };
 constexpr size_t UnitCount = std::size(Units);
 
-int64_t TimeUs(const TCanMsg& frame) { return int64_t(frame.TimeSec) * 1'000'000 + frame.TimeUSec; }
-
-void SetTime(TCanMsg& frame, int64_t us)
-{
-    frame.TimeSec = uint32_t(us / 1'000'000);
-    frame.TimeUSec = uint32_t(us % 1'000'000);
-}
-
 } // namespace
 
 TSimulatorDevice::TSimulatorDevice(const TMonotonicClock& time)
@@ -130,6 +122,7 @@ bool TSimulatorDevice::Open(int speedIndex)
 {
     BitRate = BitRateKbit(speedIndex) * 1000;
     OpenedUs = Time.NowUs();
+    OpenedWallUs = Time.WallClockUs();
     Opened = true;
     return true;
 }
@@ -168,14 +161,14 @@ TTransmitResult TSimulatorDevice::Transmit(const TCanMsg& frame)
     if (Recent.size() > RecentLimit)
         Recent.pop_front();
     TCanMsg queued = frame;
-    SetTime(queued, NowUs());
+    SetFrameTime(queued, NowUs());
     TransmitBuffer.push_back(queued);
     return TTransmitResult::Taken;
 }
 
 // The units' frames and the transmitted ones share the bus by the bits the load meter
 // counts, so a full bus reads as full.
-int64_t TSimulatorDevice::FrameTimeUs(const TCanMsg& frame) const
+int64_t TSimulatorDevice::OnBusUs(const TCanMsg& frame) const
 {
     return (int64_t(CanFrameBits(frame)) * 1'000'000 + BitRate - 1) / BitRate;
 }
@@ -186,11 +179,11 @@ void TSimulatorDevice::CarryTransmitBuffer(int64_t nowUs)
 {
     while (!TransmitBuffer.empty()) {
         TCanMsg& frame = TransmitBuffer.front();
-        const int64_t end = std::max(BusFreeUs, TimeUs(frame)) + FrameTimeUs(frame);
+        const int64_t end = std::max(BusFreeUs, FrameTimeUs(frame)) + OnBusUs(frame);
         if (end > nowUs)
             break;
         BusFreeUs = end;
-        SetTime(frame, end);
+        SetFrameTime(frame, end);
         LoopBack.push_back(frame);
         TransmitBuffer.pop_front();
     }
@@ -230,9 +223,7 @@ bool TSimulatorDevice::SimulateErrorFrame()
     if (!Started)
         return false;
     constexpr uint8_t StuffError[8] = {0, 0, CAN_ERR_PROT_STUFF, 0, 0, 0, 0, 0};
-    TCanMsg frame = ErrorFrames::Frame(CAN_ERR_PROT | CAN_ERR_BUSERROR, StuffError);
-    SetTime(frame, NowUs());
-    emit FramesReceived(&frame, 1);
+    DeliverDue(ErrorFrames::Frame(CAN_ERR_PROT | CAN_ERR_BUSERROR, StuffError));
     return true;
 }
 
@@ -250,6 +241,14 @@ int64_t TSimulatorDevice::NowUs() const
 
 void TSimulatorDevice::Generate()
 {
+    DeliverDue(std::nullopt);
+}
+
+// The frames due by now go out in one batch, in the order of their times; `last`, with
+// the time of now, after them. Frames of the bus come in the order they were on it, and
+// a frame made now has none of the frames due before it still to come.
+void TSimulatorDevice::DeliverDue(std::optional<TCanMsg> last)
+{
     const int64_t now = NowUs();
     const int64_t allowedLag = TrafficEnabled ? MaxLagUs : 0;
     for (size_t i = 0; i < UnitCount; ++i) {
@@ -264,6 +263,13 @@ void TSimulatorDevice::Generate()
         Batch.push_back(frame);
     LoopBack.clear();
     LoopBackNext = 0;
+    if (last) {
+        SetFrameTime(*last, now);
+        Batch.push_back(*last);
+    }
+    // The bus counts from opening; what it delivers is dated by the wall clock.
+    for (TCanMsg& delivered : Batch)
+        SetFrameTime(delivered, OpenedWallUs + FrameTimeUs(delivered));
     if (!Batch.empty())
         emit FramesReceived(Batch.data(), int(Batch.size()));
 }
@@ -278,7 +284,7 @@ bool TSimulatorDevice::TakeNextFrame(int64_t nowUs, TCanMsg& frame)
                 unit = int(i);
     }
     if (LoopBackNext < LoopBack.size()
-        && (unit < 0 || TimeUs(LoopBack[LoopBackNext]) <= DueUs[size_t(unit)])) {
+        && (unit < 0 || FrameTimeUs(LoopBack[LoopBackNext]) <= DueUs[size_t(unit)])) {
         frame = LoopBack[LoopBackNext++];
         return true;
     }
@@ -288,9 +294,9 @@ bool TSimulatorDevice::TakeNextFrame(int64_t nowUs, TCanMsg& frame)
     frame = TCanMsg{};
     frame.Id = sim.Id;
     frame.Flags = sim.Flags;
-    SetTime(frame, DueUs[size_t(unit)]);
+    SetFrameTime(frame, DueUs[size_t(unit)]);
     sim.Fill(double(DueUs[size_t(unit)]) / 1e6, SentCount[size_t(unit)]++, frame.Data);
-    BusFreeUs = std::max(BusFreeUs, DueUs[size_t(unit)]) + FrameTimeUs(frame);   // the units share the bus
+    BusFreeUs = std::max(BusFreeUs, DueUs[size_t(unit)]) + OnBusUs(frame);   // the units share the bus
     DueUs[size_t(unit)] += sim.PeriodUs;
     return true;
 }

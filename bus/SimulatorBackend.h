@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <deque>
+#include <optional>
 #include <vector>
 
 // An in-process bus with a few simulated control units, and Telvarin as a second
@@ -29,7 +30,9 @@ public:
     // Delivered at once, as one batch, on the thread the device lives on.
     void InjectFrames(const TCanMsg* frames, int count);
     void InjectStatus(uint32_t deviceStatus);
-    // A stuff error as a controller reports it, delivered at once with the bus's time.
+    // A stuff error as a controller reports it, delivered at once with the bus's time, after
+    // the frames due before it. Delivered frames are dated by the wall clock at opening plus
+    // the bus's time since; injected ones keep the time they carry.
     bool SimulateErrorFrame() override;
     bool SimulatesErrorFrames() const override { return true; }
     // Switches the simulated control units off (loop-back keeps working); on the thread the
@@ -43,14 +46,16 @@ public:
 
 private:
     void Generate();
+    void DeliverDue(std::optional<TCanMsg> last);
     void ClearQueues();
     int64_t NowUs() const;
     bool TakeNextFrame(int64_t nowUs, TCanMsg& frame);
     void CarryTransmitBuffer(int64_t nowUs);
-    int64_t FrameTimeUs(const TCanMsg& frame) const;
+    int64_t OnBusUs(const TCanMsg& frame) const;   // how long the frame takes on the bus
 
     const TMonotonicClock& Time;
     int64_t OpenedUs = 0;                // the bus's time counts from Open
+    int64_t OpenedWallUs = 0;            // the wall clock at Open, which delivered frames count from
     QTimer GenerateTimer;
     std::vector<int64_t> DueUs;          // next due time per simulated unit
     std::vector<uint32_t> SentCount;     // frames sent per simulated unit

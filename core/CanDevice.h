@@ -30,7 +30,9 @@ constexpr int ClearQueues = 0x000A;
 
 // One opened adapter. The driver moves it onto its reading thread, where it lives and
 // emits from opening to closing; the frame array of FramesReceived is valid only during the
-// emission.
+// emission. Received frames are dated since 1970 (UTC): by the adapter where it stamps with
+// the wall clock, else by the wall clock at connecting plus the monotonic time since; a
+// replay keeps the recording's times.
 class TCanDevice : public QObject {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@ void BuildCanMessage(const TCanMsg& frame, TCanMessage& msg)
 {
     msg.Id = frame.Id;
     msg.Time = frame.TimeSec * 1000u + frame.TimeUSec / 1000u;
+    msg.TimeUs = FrameTimeUs(frame);
     msg.Flags = ((frame.Flags & DriverFlags::Extended) ? ExtendedFlag : 0)
               | ((frame.Flags & DriverFlags::Remote) ? RemoteFlag : 0)
               | ((frame.Flags & DriverFlags::Error) ? ErrorFlag : 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -16,9 +17,24 @@ struct TCanMsg {
     uint32_t Id = 0;
     uint32_t Flags = 0;   // length in the low nibble, DriverFlags::Remote, Extended, Error
     uint8_t Data[8] = {};
-    uint32_t TimeSec = 0;
+    uint32_t TimeSec = 0;    // since 1970 (UTC): devices date their frames (TCanDevice)
     uint32_t TimeUSec = 0;
 };
+
+// The latest time a driver frame can carry: its seconds have 32 bits.
+constexpr int64_t MaxFrameTimeUs = (int64_t(UINT32_MAX) + 1) * 1'000'000 - 1;
+
+inline int64_t FrameTimeUs(const TCanMsg& frame)
+{
+    return int64_t(frame.TimeSec) * 1'000'000 + frame.TimeUSec;
+}
+
+// `us` from 0 to MaxFrameTimeUs.
+inline void SetFrameTime(TCanMsg& frame, int64_t us)
+{
+    frame.TimeSec = uint32_t(us / 1'000'000);
+    frame.TimeUSec = uint32_t(us % 1'000'000);
+}
 
 // The largest identifier of each frame format: 11 and 29 bits.
 constexpr uint32_t MaxStandardId = 0x7FF;
@@ -51,6 +67,9 @@ struct TCanMessage {
     uint8_t Data[8] = {};
     uint32_t IntervalCount = 0;
     uint32_t IntervalSum = 0;
+    // The whole driver time in microseconds, of which Time keeps the milliseconds' low
+    // 32 bits: what a saved trace writes.
+    int64_t TimeUs = 0;
 };
 
 // The mean time between an identifier's frames in milliseconds; none before its second frame.
@@ -59,6 +78,12 @@ inline std::optional<uint32_t> MeanInterval(const TCanMessage& msg)
     if (msg.IntervalCount == 0)
         return std::nullopt;
     return msg.IntervalSum / msg.IntervalCount;
+}
+
+// The data bytes a frame shows: none for a remote frame, which only asks for them.
+inline int DataBytesShown(const TCanMessage& msg)
+{
+    return msg.Flags & RemoteFlag ? 0 : std::min<int>(msg.Dlc, 8);
 }
 
 // Fills `msg` from a driver frame; every field is written, so a reused buffer needs no clearing.

@@ -34,18 +34,19 @@ int FailedFileError(const QString& fileName)
     return errno == 0 && QFileInfo(fileName).isDir() ? EISDIR : errno;
 }
 
-TFileSave::TFileSave(const QString& path) : File(path) {}
+TFileSave::TFileSave(const QString& path, TMissingFolder folder) : File(path), Folder(folder) {}
 
 bool TFileSave::Open()
 {
-    // A folder that does not exist yet (the user's configuration folder) is made; when
-    // that fails, its reason is the one to tell, not the missing folder's.
-    const QByteArray folder = QFile::encodeName(QFileInfo(File.fileName()).absolutePath());
-    std::error_code made;
-    std::filesystem::create_directories(folder.toStdString(), made);
-    if (made) {
-        errno = made.value();
-        return Fail();
+    // When a folder cannot be made, its reason is the one to tell, not the missing folder's.
+    if (Folder == TMissingFolder::Make) {
+        const QByteArray folder = QFile::encodeName(QFileInfo(File.fileName()).absolutePath());
+        std::error_code made;
+        std::filesystem::create_directories(folder.toStdString(), made);
+        if (made) {
+            errno = made.value();
+            return Fail();
+        }
     }
     errno = 0;
     return File.open(QIODevice::WriteOnly) || Fail();
@@ -88,9 +89,9 @@ bool TFileSave::Fail()
     return false;
 }
 
-bool SaveFileWhole(const QString& path, const QByteArray& content, QString* errorText)
+bool SaveFileWhole(const QString& path, const QByteArray& content, QString* errorText, TMissingFolder folder)
 {
-    TFileSave file(path);
+    TFileSave file(path, folder);
     const bool saved = file.Open() && file.Write(content) && file.Commit();
     if (!saved && errorText)
         *errorText = file.ErrorText();

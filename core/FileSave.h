@@ -5,13 +5,18 @@
 #include <QString>
 #include <string>
 
+// Whether a save makes the folder it goes into. Only the program's own settings make
+// theirs (the user's configuration folder); a file the user named goes where the user said
+// or nowhere.
+enum class TMissingFolder { Refuse, Make };
+
 // Replaces a file only when its new content reached the disk whole; on any failure the
 // old file stays as it was. QSaveFile alone is not enough: Qt 6.4's commit() reports
 // success when only the last write of its buffer failed (a full disk), so the buffer is
 // flushed and checked before the rename.
 class TFileSave {
 public:
-    explicit TFileSave(const QString& path);
+    explicit TFileSave(const QString& path, TMissingFolder folder = TMissingFolder::Refuse);
 
     bool Open();
     bool Write(const char* data, qint64 size);
@@ -27,6 +32,7 @@ private:
     bool Fail();
 
     QSaveFile File;
+    TMissingFolder Folder;
     QString Error;
     bool Failed = false;
 };
@@ -41,7 +47,8 @@ QString FileErrorText(int error, TFileAccess access);
 int FailedFileError(const QString& fileName);
 
 // Writes `content` as the whole new file at `path`; false leaves the old file whole.
-bool SaveFileWhole(const QString& path, const QByteArray& content, QString* errorText = nullptr);
+bool SaveFileWhole(const QString& path, const QByteArray& content, QString* errorText = nullptr,
+                   TMissingFolder folder = TMissingFolder::Refuse);
 
 // The German message box text for a file that could not be saved.
 QString SaveErrorMessage(const QString& path, const QString& errorText);

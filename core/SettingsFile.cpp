@@ -186,7 +186,8 @@ bool TSettingsFile::UpdateFile(QString* errorText) const
             *errorText = QStringLiteral("Schreibfehler.");
         return false;
     }
-    return SaveFileWhole(Path, QByteArray::fromStdString(text), errorText);
+    // The user's configuration folder may not exist yet.
+    return SaveFileWhole(Path, QByteArray::fromStdString(text), errorText, TMissingFolder::Make);
 }
 
 TSettingsPaths SettingsPathsFor(const QString& programPath, const QString& configFolder)

@@ -4,19 +4,12 @@
 
 #include <limits>
 
-QString FormatWholeId(uint32_t id, const TDisplaySettings& display)
+QString FormatId(uint32_t id, const TDisplaySettings& display, bool extended)
 {
     if (display.IdRadix == TIdRadix::Decimal)
         return QString::number(id);
-    return QLatin1Char('$') + QString::number(id, 16).toUpper().rightJustified(display.IdDigits, QLatin1Char('0'));
-}
-
-QString FormatId(uint32_t id, const TDisplaySettings& display)
-{
-    // In hexadecimal only the mode's digits show: the lower ones of a larger identifier.
-    if (display.IdRadix == TIdRadix::Hexadecimal && display.IdDigits < 8)
-        id &= (uint32_t(1) << (4 * display.IdDigits)) - 1;
-    return FormatWholeId(id, display);
+    const int digits = extended || id > MaxStandardId ? 8 : display.IdDigits;
+    return QLatin1Char('$') + QString::number(id, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
 QString IdLimitText(bool extendedIds)

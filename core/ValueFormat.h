@@ -20,9 +20,10 @@ struct TDisplaySettings {
     void SetExtendedIds() { IdDigits = 8; IdMax = 0x1FFFFFFF; }
 };
 
-QString FormatId(uint32_t id, const TDisplaySettings& display);
-// As FormatId, but an identifier with more digits than the mode shows keeps them all.
-QString FormatWholeId(uint32_t id, const TDisplaySettings& display);
+// An identifier in the identifier radix, never cut: in hexadecimal with the mode's digits,
+// or eight where it is an extended one (`extended`, or above the standard range), so that
+// $18FEF100 never reads as $100 under the real $100.
+QString FormatId(uint32_t id, const TDisplaySettings& display, bool extended = false);
 // The largest identifier of the mode, named in decimal and hexadecimal.
 QString IdLimitText(bool extendedIds);
 QString FormatDataByte(uint8_t value, TDataRadix radix);

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -18,17 +21,40 @@ QString Unescape(QString text)
     return text.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
 }
 
-// True when the text leaves a quoted string open, so the statement goes on in the next line.
-bool EndsInsideString(const QString& text)
-{
-    bool inside = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (inside && text[i] == u'\\')
-            ++i;
-        else if (text[i] == u'"')
-            inside = !inside;
+// Follows the quoted strings of a statement as its lines are joined, each character read
+// once: a statement whose quote never closes runs to the end of the file.
+class TQuoteScan {
+public:
+    // Reads the statement on from where the last call stopped. True when the text leaves
+    // a quoted string open.
+    bool EndsInside(const QString& statement)
+    {
+        for (; Position < statement.size(); ++Position) {
+            if (Inside && statement[Position] == u'\\')
+                ++Position;
+            else if (statement[Position] == u'"')
+                Inside = !Inside;
+        }
+        return Inside;
     }
-    return inside;
+
+private:
+    qsizetype Position = 0;
+    bool Inside = false;
+};
+
+// Whether the number's whole part is an int; false for NaN too.
+bool FitsInt(double value)
+{
+    return std::trunc(value) >= std::numeric_limits<int>::min() && std::trunc(value) <= std::numeric_limits<int>::max();
+}
+
+// The number, or nothing when the digits do not fit.
+std::optional<int> ToInt(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::optional(value) : std::nullopt;
 }
 
 bool ToDouble(const QString& text, double& value)
@@ -81,7 +107,10 @@ private:
         message.Extended = rawId & ExtendedMarker;
         message.Id = rawId & ~ExtendedMarker;
         message.Name = match.captured(2);
-        message.Dlc = match.captured(3).toInt();
+        const std::optional<int> dlc = ToInt(match.captured(3));
+        if (!dlc)
+            return false;
+        message.Dlc = *dlc;
         message.Sender = match.captured(4);
         IndexById.insert(rawId, int(Database.Messages.size()));
         Database.Messages.append(message);
@@ -103,10 +132,18 @@ private:
         const QString multiplex = match.captured(2);
         signal.IsMultiplexer = multiplex.endsWith(u'M');
         // A bare "m" names no multiplexer value; such a signal is read in every frame.
-        if (multiplex.startsWith(u'm') && multiplex.size() > 1 && multiplex[1].isDigit())
-            signal.MultiplexValue = multiplex.mid(1).remove(u'M').toInt();
-        signal.StartBit = match.captured(3).toInt();
-        signal.Length = match.captured(4).toInt();
+        if (multiplex.startsWith(u'm') && multiplex.size() > 1 && multiplex[1].isDigit()) {
+            const std::optional<int> value = ToInt(multiplex.mid(1).remove(u'M'));
+            if (!value)
+                return false;
+            signal.MultiplexValue = *value;
+        }
+        const std::optional<int> startBit = ToInt(match.captured(3));
+        const std::optional<int> length = ToInt(match.captured(4));
+        if (!startBit || !length)
+            return false;
+        signal.StartBit = *startBit;
+        signal.Length = *length;
         signal.ByteOrder = match.captured(5) == u"1" ? TDbcByteOrder::Intel : TDbcByteOrder::Motorola;
         signal.IsSigned = match.captured(6) == u"-";
         if (signal.StartBit > 511 || signal.Length < 1 || signal.Length > 64
@@ -133,11 +170,17 @@ private:
             return true;   // a comment on something the program does not know, such as "CM_ SG_ 304 ..."
         const QString text = Unescape(match.captured(7));
         if (!match.captured(1).isEmpty()) {
-            if (TDbcMessage* message = messageById(match.captured(2)))
-                message->Comment = text;
+            const auto message = messageById(match.captured(2));
+            if (!message)
+                return false;
+            if (*message)
+                (*message)->Comment = text;
         } else if (!match.captured(3).isEmpty()) {
-            if (TDbcSignal* signal = signalById(match.captured(4), match.captured(5)))
-                signal->Comment = text;
+            const auto signal = signalById(match.captured(4), match.captured(5));
+            if (!signal)
+                return false;
+            if (*signal)
+                (*signal)->Comment = text;
         } else if (match.captured(6).isEmpty()) {
             Database.Comment = text;
         }
@@ -152,7 +195,9 @@ private:
         const auto match = head.match(statement);
         if (!match.hasMatch())
             return true;   // value texts of an environment variable
-        TDbcSignal* signal = signalById(match.captured(1), match.captured(2));
+        const auto signal = signalById(match.captured(1), match.captured(2));
+        if (!signal)
+            return false;
         const QString pairs = match.captured(3);
         QList<TDbcValueText> texts;
         qsizetype position = 0;
@@ -172,8 +217,8 @@ private:
             while (position < pairs.size() && pairs[position].isSpace())
                 ++position;
         }
-        if (signal != nullptr)
-            signal->ValueTexts = texts;
+        if (*signal)
+            (*signal)->ValueTexts = texts;
         return true;
     }
 
@@ -184,16 +229,18 @@ private:
             QStringLiteral(R"(^BA_\s+"GenSigStartValue"\s+SG_\s+(\d+)\s+(\w+)\s+([-+.\deE]+)\s*;)"));
         if (const auto match = cycle.match(statement); match.hasMatch()) {
             double value = 0;
-            if (!ToDouble(match.captured(2), value))
+            const auto message = messageById(match.captured(1));
+            if (!ToDouble(match.captured(2), value) || !message || !FitsInt(value))
                 return false;
-            if (TDbcMessage* message = messageById(match.captured(1)))
-                message->CycleTimeMs = int(value);
+            if (*message)
+                (*message)->CycleTimeMs = int(value);
         } else if (const auto match = start.match(statement); match.hasMatch()) {
             double value = 0;
-            if (!ToDouble(match.captured(3), value))
+            const auto signal = signalById(match.captured(1), match.captured(2));
+            if (!ToDouble(match.captured(3), value) || !signal)
                 return false;
-            if (TDbcSignal* signal = signalById(match.captured(1), match.captured(2)))
-                signal->StartValue = value;
+            if (*signal)
+                (*signal)->StartValue = value;
         }
         return true;
     }
@@ -204,7 +251,10 @@ private:
         const auto match = pattern.match(statement);
         if (!match.hasMatch())
             return false;
-        TDbcSignal* signal = signalById(match.captured(1), match.captured(2));
+        const auto found = signalById(match.captured(1), match.captured(2));
+        if (!found)
+            return false;
+        TDbcSignal* signal = *found;
         const int type = match.captured(3).toInt();
         if (signal == nullptr)
             return true;
@@ -222,7 +272,10 @@ private:
         const auto match = pattern.match(statement);
         if (!match.hasMatch())
             return false;
-        TDbcMessage* message = messageById(match.captured(1));
+        const auto found = messageById(match.captured(1));
+        if (!found)
+            return false;
+        TDbcMessage* message = *found;
         TDbcSignal* signal = message == nullptr ? nullptr : message->FindSignal(match.captured(2));
         if (signal == nullptr)
             return true;   // like value texts of a signal the file does not define
@@ -244,22 +297,38 @@ private:
         return true;
     }
 
-    TDbcMessage* messageById(const QString& idText)
+    // Null when the file defines no such message; nothing when the digits do not fit an identifier.
+    std::optional<TDbcMessage*> messageById(const QString& idText)
     {
-        const auto found = IndexById.constFind(idText.toUInt());
+        bool ok = false;
+        const quint32 id = idText.toUInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        const auto found = IndexById.constFind(id);
         return found == IndexById.cend() ? nullptr : &Database.Messages[*found];
     }
 
-    TDbcSignal* signalById(const QString& idText, const QString& signalName)
+    std::optional<TDbcSignal*> signalById(const QString& idText, const QString& signalName)
     {
-        TDbcMessage* message = messageById(idText);
-        return message == nullptr ? nullptr : message->FindSignal(signalName);
+        const auto message = messageById(idText);
+        if (!message)
+            return std::nullopt;
+        return *message == nullptr ? nullptr : (*message)->FindSignal(signalName);
     }
 
     TDbcDatabase& Database;
     TDbcMessage* Current = nullptr;
     QHash<quint32, int> IndexById;
 };
+
+// `line` counts from 0; `ending` says why, after the line's number.
+QString BrokenLineText(const QString& fileName, qsizetype line, const QString& ending)
+{
+    return QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: Zeile %2 ist fehlerhaft")
+               .arg(QFileInfo(fileName).fileName())
+               .arg(line + 1)
+        + ending;
+}
 
 } // namespace
 
@@ -297,15 +366,21 @@ bool ParseDbcText(const QString& text, const QString& fileName, TDbcDatabase& da
         if (inNameList && !statement.isEmpty() && statement[0].isSpace())
             continue;
         inNameList = statement.startsWith(u"NS_");
-        while (EndsInsideString(statement) && index + 1 < lines.size())
+        TQuoteScan quotes;
+        while (quotes.EndsInside(statement) && index + 1 < lines.size())
             statement += u'\n' + lines[++index];
+        // Quotes after the one left open come in pairs, as in the units of signals, so
+        // the statement's first line is where the open text began.
+        if (quotes.EndsInside(statement)) {
+            error = BrokenLineText(fileName, firstLine,
+                                   QStringLiteral(": Der dort begonnene Text in Anführungszeichen reicht bis zum Ende der Datei."));
+            return false;
+        }
         statement = statement.trimmed();
         if (statement.isEmpty() || inNameList)
             continue;
-        if (EndsInsideString(statement) || !parser.parse(statement)) {
-            error = QStringLiteral("Die Datenbank \"%1\" kann nicht gelesen werden: Zeile %2 ist fehlerhaft.")
-                        .arg(QFileInfo(fileName).fileName())
-                        .arg(firstLine + 1);
+        if (!parser.parse(statement)) {
+            error = BrokenLineText(fileName, firstLine, QStringLiteral("."));
             return false;
         }
     }

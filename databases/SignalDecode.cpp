@@ -1,5 +1,6 @@
 #include "databases/SignalDecode.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <algorithm>
@@ -128,9 +129,26 @@ QString SignalValueText(const TDbcSignal& signal, quint64 bits)
 {
     if (const TDbcValueText* text = FindValueText(signal, bits))
         return text->Text;
-    const double physical = SignalPhysicalValue(signal, bits);
-    QString value = signal.ValueType == TDbcValueType::Integer ? QString::number(physical, 'f', SignalDecimals(signal))
-                                                               : ShortestNumberText(physical);
+    // Written as the status bar writes numbers: a decimal comma, no digit groups.
+    static const QLocale german = [] {
+        QLocale locale(QLocale::German, QLocale::Germany);
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return locale;
+    }();
+    constexpr int MaxShownDecimals = 6;
+    double physical = SignalPhysicalValue(signal, bits);
+    QString value;
+    if (signal.ValueType == TDbcValueType::Integer) {
+        const int decimals = std::min(SignalDecimals(signal), MaxShownDecimals);
+        if (std::round(physical * std::pow(10.0, decimals)) == 0)
+            physical = 0;   // no "-0,00"
+        value = german.toString(physical, 'f', decimals);
+    } else {
+        // A float carries its own fraction: the shortest text of it to six decimals.
+        if (std::fabs(physical) < 1e15)
+            physical = std::round(physical * 1e6) / 1e6 + 0.0;
+        value = german.toString(physical, 'g', QLocale::FloatingPointShortest);
+    }
     if (!signal.Unit.isEmpty())
         value += u' ' + signal.Unit;
     return value;

@@ -24,7 +24,9 @@ bool SignalPresent(const TDbcMessage& message, const TDbcSignal& signal, const u
 const TDbcValueText* FindValueText(const TDbcSignal& signal, quint64 bits);
 // Decimals that factor and offset need, at most 9: 0.1 -> 1, 0.0625 -> 4, 2 -> 0; 9 for float signals.
 int SignalDecimals(const TDbcSignal& signal);
-// The physical value with the decimals the signal needs and its unit, or the value description.
+// On screen: the physical value with the decimals factor and offset give (at most six; a
+// float signal's own fraction to six), a decimal comma and its unit, or the value
+// description. Files and the command line write ShortestNumberText instead.
 QString SignalValueText(const TDbcSignal& signal, quint64 bits);
 // The shortest text that reads back to the same double, with a decimal point.
 QString ShortestNumberText(double value);

@@ -2,7 +2,9 @@
 
 #include "core/SettingsFile.h"
 #include "instruments/ColorBox.h"
+#include "instruments/GaugeScale.h"
 #include "instruments/InstrumentCore.h"
+#include "instruments/InstrumentState.h"
 #include "instruments/WerteKonfig.h"
 
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <cmath>
 #include <limits>
@@ -29,7 +32,8 @@ QSpinBox* MakeSpin(QWidget* parent)
 } // namespace
 
 TAnalogKonfigForm::TAnalogKonfigForm(const TKonfigContext& context, QWidget* parent, QString typ)
-    : TKonfigDialog(context, parent, QStringLiteral("Instrumenten Konfiguration"))
+    : TKonfigDialog(context, parent, QStringLiteral("Instrumenten Konfiguration"),
+                    typ == QLatin1String("TOszillogrammForm") ? TOszillogrammState().Name : TAnalogInstrumentState().Name)
     , EinheitEdit(new QLineEdit(this))
     , ColorEdit(new TColorBox(context.Prompts, this))
     , SizeEdit(MakeSizeEdit(this))
@@ -73,6 +77,12 @@ TAnalogKonfigForm::TAnalogKonfigForm(const TKonfigContext& context, QWidget* par
     }
     Body->addWidget(skala);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // What the user changes in the open dialog; the program's own settings are no change.
+    for (QSpinBox* spin : {IndMinSpin, IndMaxSpin})
+        connect(spin, &QSpinBox::valueChanged, this, [this, spin] {
+            if (isVisible() && !SettingLimits)
+                (spin == IndMinSpin ? IndMinChanged : IndMaxChanged) = true;
+        });
 }
 
 void TAnalogKonfigForm::WriteCinFile(TSettingsFile& file) const
@@ -99,6 +109,9 @@ void TAnalogKonfigForm::WriteCinFile(TSettingsFile& file) const
 
 void TAnalogKonfigForm::ReadCinFile(const TSettingsFile& file)
 {
+    // The file's bounds belong to its scale, as the instrument's own did.
+    const QScopedValueRollback loading(SettingLimits, true);
+    IndMinChanged = IndMaxChanged = false;
     TAnalogCin cin;
     ReadCin(file, cin);
     SetCommonValues(cin);
@@ -122,17 +135,26 @@ void TAnalogKonfigForm::ReadCinFile(const TSettingsFile& file)
 void TAnalogKonfigForm::ProposeFromSignal(const TDbcSignal& signal)
 {
     EinheitEdit->setText(signal.Unit);
-    if (const std::optional<TSignalRange> range = SignalRange(signal)) {
-        // The whole numbers around the range, and never an empty scale.
-        int32_t min = WholeReading(std::floor(range->Min));
-        int32_t max = WholeReading(std::ceil(range->Max));
-        if (max <= min) {
-            if (min < std::numeric_limits<int32_t>::max())
-                max = min + 1;
-            else
-                --min;
-        }
-        MinSkalaSpin->setValue(min);
-        MaxSkalaSpin->setValue(max);
+    const std::optional<TSignalRange> range = SignalRange(signal);
+    if (!range)
+        return;
+    // The whole numbers around the range, and never an empty scale.
+    int32_t min = WholeReading(std::floor(range->Min));
+    int32_t max = WholeReading(std::ceil(range->Max));
+    if (max <= min) {
+        if (min < std::numeric_limits<int32_t>::max())
+            max = min + 1;
+        else
+            --min;
     }
+    const int32_t oldMin = MinSkalaSpin->value();
+    const int32_t oldMax = MaxSkalaSpin->value();
+    MinSkalaSpin->setValue(min);
+    MaxSkalaSpin->setValue(max);
+    // The colour bounds the user has not changed here keep their place on the scale.
+    const QScopedValueRollback proposing(SettingLimits, true);
+    if (!IndMinChanged)
+        IndMinSpin->setValue(BoundOnNewScale(IndMinSpin->value(), oldMin, oldMax, min, max));
+    if (!IndMaxChanged)
+        IndMaxSpin->setValue(BoundOnNewScale(IndMaxSpin->value(), oldMin, oldMax, min, max));
 }

@@ -37,4 +37,8 @@ protected:
 
 private:
     QString Typ;
+    // Colour bounds the user changed in the open dialog: they stay where a signal moves the scale.
+    bool IndMinChanged = false;
+    bool IndMaxChanged = false;
+    bool SettingLimits = false;   // the dialog sets them itself
 };

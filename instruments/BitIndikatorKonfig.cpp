@@ -2,6 +2,7 @@
 
 #include "core/SettingsFile.h"
 #include "instruments/InstrumentCore.h"
+#include "instruments/InstrumentState.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,7 +15,7 @@ enum Glyph { GlyphHinzufuegen = 2, GlyphEntfernen = 3 };
 }
 
 TBitKonfigForm::TBitKonfigForm(const TKonfigContext& context, QWidget* parent)
-    : TKonfigDialog(context, parent, QStringLiteral("Bit Indikator Konfiguration"))
+    : TKonfigDialog(context, parent, QStringLiteral("Bit Indikator Konfiguration"), TBitIndikatorState().Name)
     , BitNameGrid(new QTableWidget(1, 1, this))
 {
     Body->addWidget(new QLabel(QStringLiteral("Bit Bezeichnungen"), this));

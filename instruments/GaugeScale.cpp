@@ -1,6 +1,8 @@
 #include "instruments/GaugeScale.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 TGaugeSize GaugeSizeFor(int sizeType)
 {
@@ -80,4 +82,13 @@ std::optional<TArcSpan> TGaugeScale::Band(TGaugeBand band) const
     if (span.From >= span.To)
         return std::nullopt;
     return span;
+}
+
+int32_t BoundOnNewScale(int32_t bound, int32_t oldMin, int32_t oldMax, int32_t newMin, int32_t newMax)
+{
+    if (oldMax <= oldMin)
+        return bound;
+    // Multiplied first: shares such as 30 of 100 come out exact.
+    const double moved = std::round(newMin + (double(bound) - oldMin) * (double(newMax) - newMin) / (double(oldMax) - oldMin));
+    return int32_t(std::clamp(moved, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
 }

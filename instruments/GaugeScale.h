@@ -14,6 +14,11 @@ TGaugeSize GaugeSizeFor(int sizeType);
 
 enum class TGaugeBand { Min, Mid, Max };
 
+// A range bound that keeps its place when the scale changes: the same share of the new
+// range as of the old, rounded and held within 32 bits. A bound of a scale without a range
+// has no place on it and stays as it is.
+int32_t BoundOnNewScale(int32_t bound, int32_t oldMin, int32_t oldMax, int32_t newMin, int32_t newMax);
+
 // Part of the dial's arc as fractions of it: 0 at the scale minimum, 1 at the maximum.
 struct TArcSpan {
     double From;

@@ -1,5 +1,6 @@
 #include "instruments/InstrumentForm.h"
 
+#include "core/ValueFormat.h"
 #include "ui/ChildOwner.h"
 #include "ui/Prompts.h"
 
@@ -11,6 +12,7 @@
 namespace {
 // About one screen refresh.
 constexpr int RefreshMs = 16;
+const QString AktivKey = QStringLiteral("Aktiv");
 }
 
 TInstrumentForm::TInstrumentForm(TChildOwner& owner)
@@ -85,6 +87,17 @@ void TInstrumentForm::SignalDatabaseChanged()
 {
     Core.BindSignal(Owner().SignalDatabase());
     ShowSignalMissing();
+}
+
+void TInstrumentForm::SaveLayout(QStringList& lines) const
+{
+    lines.append(AktivKey + (Core.Active ? QStringLiteral("=1") : QStringLiteral("=0")));
+}
+
+void TInstrumentForm::LoadLayout(const QStringList& lines)
+{
+    Core.Active = ReadIntValue(lines, AktivKey, Core.Active ? 1 : 0) != 0;
+    ShowActive(Core.Active);
 }
 
 void TInstrumentForm::ApplySignal(const TSignalChoice& choice)

@@ -23,6 +23,9 @@ public:
     void PrepareFrame(QMdiSubWindow& frame) override;
     // The signal's message pointers went with the old databases: look it up again.
     void SignalDatabaseChanged() override;
+    // "Aktiv" comes back after a restart.
+    void SaveLayout(QStringList& lines) const override;
+    void LoadLayout(const QStringList& lines) override;
 
     // The note in the window's place while its signal is not in the loaded databases.
     const QLabel* MissingSignalNote() const { return MissingSignalLabel; }

@@ -24,12 +24,13 @@ QString CinFileFilter()
     return QStringLiteral("Instrument (*.cin)|*.cin|Alle Dateien (*.*)|*.*");
 }
 
-TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, const QString& caption)
+TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, const QString& caption, QString unnamed)
     : QDialog(parent)
     , Prompts(context.Prompts)
     , Display(context.Display)
     , ButtonImages(context.ButtonImages)
     , Log(context.Log)
+    , UnnamedCaption(std::move(unnamed))
 {
     setWindowTitle(caption);
     auto* outer = new QVBoxLayout(this);
@@ -64,7 +65,8 @@ TKonfigDialog::TKonfigDialog(const TKonfigContext& context, QWidget* parent, con
     outer->addWidget(ButtonRow);
     OKBtn->setDefault(true);
 
-    connect(CANIDEdit, &QLineEdit::textChanged, this, &TKonfigDialog::CANIDEditChange);
+    // Only what the user types: the identifier written back whole may lie beyond the mode's limit.
+    connect(CANIDEdit, &QLineEdit::textEdited, this, &TKonfigDialog::CANIDEditChange);
     connect(SignalPicker, &TSignalPicker::ChoiceChanged, this, &TKonfigDialog::SignalChoiceChange);
     CANIDEdit->installEventFilter(this);
     connect(OKBtn, &QPushButton::clicked, this, &TKonfigDialog::OKBtnClick);
@@ -118,6 +120,7 @@ TSignalChoice TKonfigDialog::SignalChoice() const
 void TKonfigDialog::SetSignalChoice(const TSignalChoice& choice)
 {
     SignalPicker->SetChoice(choice);
+    NamingSignal = choice.Signal;
     ShowTermSetAside();
 }
 
@@ -131,12 +134,23 @@ void TKonfigDialog::ShowTermSetAside()
 void TKonfigDialog::SignalChoiceChange()
 {
     ShowTermSetAside();
+    NameAfterSignal(SignalChoice().Signal);
     const TDbcMessage* message = SignalPicker->ChosenMessage();
     const TDbcSignal* signal = SignalPicker->ChosenSignal();
     if (!message || !signal)
         return;
     SetMessageId(message->Id);
     ProposeFromSignal(*signal);
+}
+
+// An instrument the user has not named (still called as after its creation, or after the
+// signal chosen before) takes the name of its signal; without one, its first name again.
+void TKonfigDialog::NameAfterSignal(const QString& signal)
+{
+    const QString name = NameEdit->text().trimmed();
+    if (name.isEmpty() || name == UnnamedCaption || name == NamingSignal)
+        NameEdit->setText(signal.isEmpty() ? UnnamedCaption : signal);
+    NamingSignal = signal;
 }
 
 void TKonfigDialog::CANIDEditChange()

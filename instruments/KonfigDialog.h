@@ -52,7 +52,8 @@ public:
     void SetSignalChoice(const TSignalChoice& choice);
 
 protected:
-    TKonfigDialog(const TKonfigContext& context, QWidget* parent, const QString& caption);
+    // `unnamed`: the kind's window caption after creation, the name a signal may replace.
+    TKonfigDialog(const TKonfigContext& context, QWidget* parent, const QString& caption, QString unnamed);
 
     // Rows below the common three; the kind's controls go here.
     QGridLayout* Fields;
@@ -76,6 +77,7 @@ protected:
 private:
     void CANIDEditChange();
     void SignalChoiceChange();
+    void NameAfterSignal(const QString& signal);
     void ShowTermSetAside();
     void OKBtnClick();
     void SpeichernBtnClick();
@@ -86,6 +88,8 @@ private:
     const TImageList& ButtonImages;
     std::function<void(const QString&)> Log;
     uint32_t CanId = 0;
+    QString UnnamedCaption;
+    QString NamingSignal;   // the signal of the choice shown, whose name the instrument may carry
 };
 
 // Shared by the dialogs and the main window's "Öffnen...".

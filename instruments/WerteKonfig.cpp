@@ -3,6 +3,7 @@
 #include "core/SettingsFile.h"
 #include "databases/SignalDecode.h"
 #include "instruments/ColorBox.h"
+#include "instruments/InstrumentState.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,7 +21,7 @@ QComboBox* MakeSizeEdit(QWidget* parent)
 }
 
 TWerteKonfigForm::TWerteKonfigForm(const TKonfigContext& context, QWidget* parent)
-    : TKonfigDialog(context, parent, QStringLiteral("Instrumenten Konfiguration"))
+    : TKonfigDialog(context, parent, QStringLiteral("Instrumenten Konfiguration"), TWertAnzeigeState().Name)
     , EinheitEdit(new QLineEdit(this))
     , ColorEdit(new TColorBox(context.Prompts, this))
     , SizeEdit(MakeSizeEdit(this))

@@ -32,7 +32,7 @@ QChar Cp437Char(uint8_t byte)
 QString AsciiText(const TCanMessage& message)
 {
     QString text(8, QLatin1Char(' '));
-    const int shown = std::min<int>(message.Dlc, 8);
+    const int shown = DataBytesShown(message);
     for (int i = 0; i < shown; ++i)
         text[i] = Cp437Char(message.Data[i]);
     return text;

@@ -22,8 +22,8 @@ void AppendCanLogLine(QByteArray& out, const TCanMessage& entry, TAnsicht view);
 bool SaveCanLog(const QString& fileName, TAnsicht view, size_t count,
                 const std::function<TCanMessage(size_t)>& entryAt, QString* errorText = nullptr);
 
-// The same entries as a trace in a format that has a writer (trace order, the millisecond
-// times as seconds, error frames as the format writes them), replacing the file; false
+// The same entries as a trace in a format that has a writer (trace order, the whole times
+// to the microsecond, error frames as the format writes them), replacing the file; false
 // leaves an existing file as it was.
 bool SaveTrace(const QString& fileName, const TTraceFormatInfo& format, size_t count,
                const std::function<TCanMessage(size_t)>& entryAt, QString* errorText = nullptr);

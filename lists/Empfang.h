@@ -62,8 +62,8 @@ public:
     void RefreshTimerEinstellen(int32_t rxRefresh);
     void ListeLeeren();
     void SignalDatabaseChanged() override;
-    // The filter text, written only while a filter is set, the timing columns and the change
-    // highlight, each only while shown.
+    // The view other than "ID Liste", the filter text, written only while a filter is set,
+    // the timing columns and the change highlight, each only while shown.
     void SaveState(QStringList& state) override;
     void LoadState(const QStringList& state) override;
     // Where a column of "ID Liste" and "Protokoll" stands in the grid.
@@ -79,8 +79,11 @@ public:
     const TSignalRows& SignalRows() const { return Signals; }
     // The message of the ID list's shown entry stopped arriving (greyed, with a tool tip).
     bool Silent(size_t row) const { return Watch.Silent(Shown.Entry(row)); }
-    // The filter in force: that of the field's text, or while that is bad, the last good one.
+    // The filter in force: the field's text as last confirmed (Enter, leaving the field, a
+    // pause of FilterTimer's interval in typing, or an empty field) while it was good.
     const TFrameFilter& Filter() const { return FrameFilter; }
+    // Brings the field's text into force now, where it is good and new.
+    void ApplyFilterText();
 
     QFrame* KopfPanel;
     QGroupBox* AnsichtGroup;
@@ -99,12 +102,15 @@ public:
     QTimer* RefreshTimer;
     QTimer* SilenceTimer;   // brings the beat at which the next message falls silent
     QTimer* FadeTimer;      // brings the beat of the next step of a fading change
+    QTimer* FilterTimer;    // runs from the last change of a good filter text to its use
     // Received frames wait for the owner's next screen beat to reach the grid.
     bool GridUpdatePending() const { return GridUpdateRequested; }
     // Anchors the trace's time stamps to the wall clock, in milliseconds since the epoch.
     std::function<int64_t()> WallClockMs;
 
 private:
+    // The "Zeiten" option explained, in its menu entry and the timing columns' header.
+    static const QString TimingHint;
     void CreateKopfPanel();
     void AppendToTrace(const TCanMessage& message, bool& FreeIt);
     // The entry a "Protokoll" row shows is an error frame.

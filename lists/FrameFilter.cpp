@@ -88,6 +88,11 @@ bool TFrameFilter::ParseItem(QStringView item, QString* error)
     // The bad part by its text, or the whole item where that part is missing.
     const auto named = [item](QStringView part) { return Quoted(part.trimmed().isEmpty() ? item : part.trimmed()); };
 
+    if (body.compare(QLatin1String("fehler"), Qt::CaseInsensitive) == 0) {
+        (negated ? ErrorsExcluded : ErrorsIncluded) = true;
+        return true;
+    }
+
     const qsizetype equals = body.indexOf(QLatin1Char('='));
     if (body.startsWith(QLatin1Char('d'), Qt::CaseInsensitive) && equals > 0) {
         const QStringView name = body.left(equals).trimmed();

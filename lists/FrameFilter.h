@@ -13,7 +13,8 @@
 // "$100-$1FF, !$123, $18FEF100/$1FFFF00, D0=$12": identifiers, ranges and masks
 // ("id/mask" matches when the identifier's masked bits equal id's), "!" excludes, and
 // data bytes "Dn=value" or "Dn=value/mask" that every kept frame must carry ("!Dn=..."
-// that it must not). Numbers are read as typed numbers everywhere: "$" hexadecimal,
+// that it must not). "Fehler" keeps error frames, alone only them; "!Fehler" keeps
+// none. Numbers are read as typed numbers everywhere: "$" hexadecimal,
 // "b" binary, else decimal. The text is read once; a frame is then tested without
 // allocating. Standard and extended frames of the same number are alike, as in the
 // identifier list.
@@ -23,12 +24,12 @@ public:
     // An empty text keeps every frame.
     static std::optional<TFrameFilter> Parse(const QString& text, QString* error = nullptr);
 
-    // An error frame has no identifier or data to filter by: it is always kept.
+    // An error frame has no identifier or data to filter by: only "!Fehler" leaves it out.
     bool Keeps(const TCanMessage& frame) const
     {
         if (frame.Flags & ErrorFlag)
-            return true;
-        if (!Included.Empty() && !Included.Matches(frame.Id))
+            return !ErrorsExcluded;
+        if (Included.Empty() ? ErrorsIncluded : !Included.Matches(frame.Id))
             return false;
         if (Excluded.Matches(frame.Id))
             return false;
@@ -38,7 +39,10 @@ public:
         return true;
     }
     // No item at all: every frame is kept.
-    bool KeepsAll() const { return Included.Empty() && Excluded.Empty() && DataTests.empty(); }
+    bool KeepsAll() const
+    {
+        return Included.Empty() && Excluded.Empty() && DataTests.empty() && !ErrorsIncluded && !ErrorsExcluded;
+    }
 
 private:
     struct TIdRange {
@@ -77,4 +81,6 @@ private:
     TIdSet Included;
     TIdSet Excluded;
     std::vector<TDataTest> DataTests;
+    bool ErrorsIncluded = false;
+    bool ErrorsExcluded = false;
 };

@@ -41,11 +41,16 @@ TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index, uin
     if (entry != Entries.end() && entry->Id == message.Id) {
         const TCanMessage before = *entry;
         *entry = message;
-        const bool counted = before.Time < message.Time;
+        const bool cut = Cut[place];
+        Cut[place] = false;
+        const bool counted = !cut && before.Time < message.Time;
         if (counted) {
             entry->IntervalSum = before.IntervalSum + (message.Time - before.Time);
             entry->IntervalCount = before.IntervalCount + 1;
             Spreads[place].Add(message.Time - before.Time);
+        } else if (cut) {
+            entry->IntervalSum = before.IntervalSum;
+            entry->IntervalCount = before.IntervalCount;
         } else {
             // The time base restarted: the mean so far becomes a single sample.
             entry->IntervalSum = MeanInterval(before).value_or(0);
@@ -58,19 +63,28 @@ TIdList::TResult TIdList::Receive(const TCanMessage& message, size_t* index, uin
         return TResult::Updated;
     }
     try {
-        Spreads.reserve(Entries.size() + 1);   // then the insert below cannot throw
+        Spreads.reserve(Entries.size() + 1);   // then the inserts below cannot throw
+        Cut.reserve(Entries.size() + 1);
         entry = Entries.insert(entry, message);   // leaves the list as it was when it throws
     } catch (const std::bad_alloc&) {
         return TResult::Dropped;
     }
     Spreads.insert(Spreads.begin() + std::ptrdiff_t(place), TIntervalStats());
+    Cut.insert(Cut.begin() + std::ptrdiff_t(place), false);
     entry->IntervalCount = 0;
     entry->IntervalSum = 0;
     return TResult::Inserted;
 }
 
+void TIdList::CutIntervals()
+{
+    Cut.assign(Entries.size(), true);
+}
+
 void TIdList::Clear()
 {
+    Cut.clear();
+    Cut.shrink_to_fit();
     Entries.clear();
     Entries.shrink_to_fit();
     Spreads.clear();

@@ -36,9 +36,13 @@ public:
     size_t Count() const { return Entries.size(); }
     const TCanMessage& operator[](size_t index) const { return Entries[index]; }
     const TIntervalStats& Intervals(size_t index) const { return Spreads[index]; }
+    // Frames were passed over (a filter dropped them): the next frame of every identifier
+    // counts no interval and is where its intervals go on from; what was counted stays.
+    void CutIntervals();
     void Clear();
 
 private:
     std::vector<TCanMessage> Entries;
     std::vector<TIntervalStats> Spreads;   // beside Entries
+    std::vector<bool> Cut;                 // beside Entries: the next frame counts no interval
 };

@@ -56,18 +56,22 @@ void Advance(TSendRow& row, int64_t nowUs)
 
 } // namespace
 
-void AutoSendTick(std::vector<TSendRow>& rows, bool enabled, int64_t nowUs, const std::function<void(std::size_t)>& send)
+void AutoSendTick(std::vector<TSendRow>& rows, bool enabled, int64_t nowUs, const std::function<void(std::size_t)>& send,
+                  const std::function<void(std::size_t)>& switched)
 {
     bool anyDue = false;
-    for (TSendRow& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TSendRow& row = rows[i];
+        const bool running = row.DueUs.has_value();
         if (!enabled || !(row.Flags & SendFlags::Auto)) {
-            if (row.DueUs)
+            if (running)
                 Pause(row, nowUs);
-            continue;
-        }
-        if (!row.DueUs)
+        } else if (!running) {
             row.DueUs = nowUs + int64_t(row.Countdown) * UsPerMs;
-        anyDue = anyDue || *row.DueUs <= nowUs;
+        }
+        if (switched && running != row.DueUs.has_value())
+            switched(i);
+        anyDue = anyDue || (row.DueUs && *row.DueUs <= nowUs);
     }
     // One pass per due time owed: rows that owe several go out in list order each time.
     const std::size_t count = rows.size();
@@ -90,6 +94,20 @@ QString Messages(uint64_t count)
 {
     return count == 1 ? QStringLiteral("1 Nachricht") : QStringLiteral("%1 Nachrichten").arg(count);
 }
+
+} // namespace
+
+QString CyclicStartText(std::size_t index, const TSendRow& row)
+{
+    return QStringLiteral("Senden Nr.: %1 zyklisch alle %2 ms").arg(index).arg(std::max<uint32_t>(row.Interval, 1));
+}
+
+QString CyclicStopText(std::size_t index, const TSendRow& row)
+{
+    return QStringLiteral("Senden Nr.: %1 zyklisch beendet, %2 gesendet").arg(index).arg(Messages(row.CyclicSent));
+}
+
+namespace {
 
 QString StartText(TTransmitResult reason)
 {

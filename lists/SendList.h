@@ -31,6 +31,8 @@ struct TSendRow {
     // Frames of this row refused for an identifier its format cannot hold, since the last
     // one that was not.
     uint64_t IdRefusals = 0;
+    // Frames the adapter took from this row while it ran, since it last stopped.
+    uint64_t CyclicSent = 0;
 };
 
 // The remote mark goes 0, 2, 3, 0; a loaded 1 goes to 2. Returns the whole flags byte.
@@ -49,8 +51,16 @@ inline constexpr int64_t CatchUpWindowUs = 50'000;
 // order, and once more for each further due time it owes, so a tick that comes late loses
 // nothing. A row that still owes a due time older than CatchUpWindowUs after it went out (a
 // stall) goes on at its first due time after now instead. A row that stops running keeps
-// the time it had left in `Countdown`. `send` must not change the list.
-void AutoSendTick(std::vector<TSendRow>& rows, bool enabled, int64_t nowUs, const std::function<void(std::size_t)>& send);
+// the time it had left in `Countdown`. `send` must not change the list. `switched` hears of
+// each row that begins to run (before it is sent) or stops, by its index; a running row has
+// its DueUs.
+void AutoSendTick(std::vector<TSendRow>& rows, bool enabled, int64_t nowUs, const std::function<void(std::size_t)>& send,
+                  const std::function<void(std::size_t)>& switched = {});
+
+// The log lines of a cyclic row, which has none per frame: it runs, at its interval (also
+// after the interval was changed while it ran), and it stopped, with what it sent.
+QString CyclicStartText(std::size_t index, const TSendRow& row);
+QString CyclicStopText(std::size_t index, const TSendRow& row);
 
 // Refused transmissions are told in the log once when they start and once, with their
 // count, when they end; never per frame, which would flood the log at a millisecond's

@@ -76,17 +76,28 @@ bool ReadRow(QStringView line, TSendRow& row, QString& bad)
 
 } // namespace
 
+QString SendRowLine(const TSendRow& row, bool withAuto)
+{
+    const unsigned flags = withAuto ? row.Flags : row.Flags & ~SendFlags::Auto;
+    return QString::asprintf("%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;0;;%u;%u", row.Id, unsigned(row.Dlc), unsigned(row.Data[0]),
+                             unsigned(row.Data[1]), unsigned(row.Data[2]), unsigned(row.Data[3]), unsigned(row.Data[4]),
+                             unsigned(row.Data[5]), unsigned(row.Data[6]), unsigned(row.Data[7]), row.Interval, flags);
+}
+
+std::optional<TSendRow> ReadSendRow(QStringView line)
+{
+    TSendRow row;
+    QString bad;
+    if (!ReadRow(line, row, bad))
+        return std::nullopt;
+    return row;
+}
+
 QByteArray WriteSendList(const std::vector<TSendRow>& rows)
 {
     QByteArray file = "ID;DLC;D0;D1;D2;D3;D4;D5;D6;D7;Rem.;Zeit;Interval;Flag\r\n";
-    for (const TSendRow& row : rows) {
-        const unsigned flags = row.Flags & ~SendFlags::Auto;
-        file += QString::asprintf("%u;%u;%u;%u;%u;%u;%u;%u;%u;%u;0;;%u;%u\r\n", row.Id, unsigned(row.Dlc),
-                                  unsigned(row.Data[0]), unsigned(row.Data[1]), unsigned(row.Data[2]),
-                                  unsigned(row.Data[3]), unsigned(row.Data[4]), unsigned(row.Data[5]),
-                                  unsigned(row.Data[6]), unsigned(row.Data[7]), row.Interval, flags)
-                    .toLatin1();
-    }
+    for (const TSendRow& row : rows)
+        file += SendRowLine(row, false).toLatin1() + "\r\n";
     return file;
 }
 

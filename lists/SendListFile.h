@@ -13,6 +13,12 @@
 // The whole file. The Auto switch is never saved, so a loaded list starts with it off.
 QByteArray WriteSendList(const std::vector<TSendRow>& rows);
 
+// One row as a line of the file, without its line end; `withAuto` keeps the Auto switch,
+// which the file never holds.
+QString SendRowLine(const TSendRow& row, bool withAuto);
+// A line as the file's rows are read, or none where a field is no integer.
+std::optional<TSendRow> ReadSendRow(QStringView line);
+
 struct TSendListContent {
     std::vector<TSendRow> Rows;           // every row read before a bad field
     std::optional<QString> BadValue;      // the first field that is no integer; it ends the load

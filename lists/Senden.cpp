@@ -9,6 +9,7 @@
 #include "ui/Prompts.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <map>
 
 namespace {
 
@@ -40,6 +42,9 @@ TFileDialogSetup SendListDialog(const QString& title, const QString& fileName)
 {
     return {title, QStringLiteral("csv"), fileName, QStringLiteral("CAN-Log (*.csv)|*.csv|Alle Dateien (*.*)|*.*")};
 }
+
+// One key per row, "Zeile1" onwards, each a line of the send-list file with its Auto bit.
+constexpr QLatin1String RowKey("Zeile");
 
 bool IsTextColumn(int col)
 {
@@ -170,8 +175,10 @@ void TSendenForm::HinzufuegenBtnClick()
 void TSendenForm::EntfernenBtnClick()
 {
     const int index = NachrichtenGrid->CurrentRow() - 1;
-    if (index < int(SendRows.size()))
+    if (index < int(SendRows.size())) {
+        StopRunningRows(std::size_t(index), std::size_t(index) + 1);
         SendRows.erase(SendRows.begin() + index);
+    }
     if (SendRows.empty())
         SendRows.emplace_back();
     ShowRowCount();
@@ -179,6 +186,7 @@ void TSendenForm::EntfernenBtnClick()
 
 void TSendenForm::ListeLeeren()
 {
+    StopRunningRows(0, SendRows.size());
     SendRows.clear();
     ShowRowCount();
 }
@@ -221,21 +229,96 @@ void TSendenForm::LadenBtnClick()
         Owner().Prompts().ErrorBox(this, BadValueMessage(*content.BadValue));
 }
 
+void TSendenForm::SaveLayout(QStringList& lines) const
+{
+    for (size_t n = 0; n < SendRows.size(); ++n)
+        lines.append(RowKey + QString::number(n + 1) + QLatin1Char('=') + SendRowLine(SendRows[n], true));
+}
+
+// Rows "Zeile1" onwards up to the first missing or bad one; without any the list stays as
+// created. A key that occurs twice counts with its first line, as every key of the file.
+void TSendenForm::LoadLayout(const QStringList& lines)
+{
+    std::map<uint32_t, QStringView> byNumber;
+    for (const QString& line : lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const uint32_t number = line.startsWith(RowKey, Qt::CaseInsensitive) && equals > RowKey.size()
+                                    ? QStringView(line).mid(RowKey.size(), equals - RowKey.size()).toUInt(&ok) : 0;
+        if (ok && number > 0)
+            byNumber.emplace(number, QStringView(line).mid(equals + 1));
+    }
+    std::vector<TSendRow> rows;
+    for (const auto& [number, text] : byNumber) {
+        const std::optional<TSendRow> row = number == rows.size() + 1 ? ReadSendRow(text) : std::nullopt;
+        if (!row)
+            break;
+        rows.push_back(*row);
+    }
+    if (rows.empty())
+        return;
+    SendRows = std::move(rows);
+    ShowRowCount();
+}
+
 // ---- Transmission ----------------------------------------------------------
 
 void TSendenForm::NachrichtSenden(std::size_t index)
 {
+    Transmit(index, true);
+}
+
+// A frame sent by hand has its log line; a cyclic one would flood the log, so its row tells
+// only when it starts and stops (and, as every row, when frames are refused).
+void TSendenForm::Transmit(std::size_t index, bool byHand)
+{
     TSendRow& row = SendRows[index];
     const TCanMsg frame = TransmitFrame(row, Owner().Display().ExtendedIds());
-    const TTransmitResult result =
-        Owner().TransmitFrame(frame, [index] { return QString::asprintf("Senden Nr.: %u", unsigned(index)); });
-    for (const QString& line : Refusals.Note(row, index, frame, result))
+    std::function<QString()> logLine;
+    if (byHand)
+        logLine = [index] { return QString::asprintf("Senden Nr.: %u", unsigned(index)); };
+    const TTransmitResult result = Owner().TransmitFrame(frame, logLine);
+    if (!byHand && result == TTransmitResult::Taken)
+        ++row.CyclicSent;
+    const QStringList lines = Refusals.Note(row, index, frame, result);
+    for (const QString& line : lines)
         Owner().ProtokollAddLine(line);
+    // The status bar says where to switch it off, at every click, and once when cyclic frames
+    // begin to be refused.
+    if (result == TTransmitResult::ListenOnly && (byHand || !lines.isEmpty()))
+        Owner().ShowListenOnlyRefusal();
 }
 
 void TSendenForm::AutoSendenTick()
 {
-    AutoSendTick(SendRows, GeneralChecker->isChecked(), Clock->NowUs(), [this](std::size_t index) { NachrichtSenden(index); });
+    AutoSendTick(SendRows, GeneralChecker->isChecked(), Clock->NowUs(), [this](std::size_t index) { Transmit(index, false); },
+                 [this](std::size_t index) {
+                     TSendRow& row = SendRows[index];
+                     if (row.DueUs)
+                         Owner().ProtokollAddLine(CyclicStartText(index, row));
+                     else
+                         CyclicStopped(index);
+                 });
+}
+
+void TSendenForm::CyclicStopped(std::size_t index)
+{
+    TSendRow& row = SendRows[index];
+    Owner().ProtokollAddLine(CyclicStopText(index, row));
+    row.CyclicSent = 0;
+}
+
+void TSendenForm::StopRunningRows(std::size_t first, std::size_t last)
+{
+    for (std::size_t index = first; index < last && index < SendRows.size(); ++index)
+        if (SendRows[index].DueUs)
+            CyclicStopped(index);
+}
+
+void TSendenForm::closeEvent(QCloseEvent* event)
+{
+    StopRunningRows(0, SendRows.size());
+    TChildForm::closeEvent(event);
 }
 
 void TSendenForm::customEvent(QEvent* event)
@@ -272,7 +355,7 @@ void TSendenForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid:
         // whole and in red; sending it is refused.
         if (!IdFitsFormat(TransmitFrame(*row, owner.Display().ExtendedIds())) && !cell.Focused)
             painter.setPen(QColor(Qt::red));
-        NachrichtenGrid->DrawText(painter, cell, FormatWholeId(row->Id, owner.Display()));
+        NachrichtenGrid->DrawText(painter, cell, owner.FormatId(row->Id));
         break;
     case ColDlc:
         NachrichtenGrid->DrawText(painter, cell, QString::number(row->Dlc));
@@ -329,7 +412,7 @@ QString TSendenForm::NachrichtenGridGetEditText(int col, int gridRow)
         return QString();
     switch (col) {
     case ColId:
-        return FormatWholeId(row->Id, Owner().Display());
+        return Owner().FormatId(row->Id);
     case ColDlc:
         return QString::number(row->Dlc);
     case ColInterval:

@@ -28,6 +28,10 @@ public:
     QSize DesignedSize() const override;
     QSize MinimumFormSize() const override { return QSize(570, 160); }
     void DatenSpaltenAnpassen() override;
+    // The rows come back after a restart with their "Auto" switches; "General Auto Aktiv"
+    // does not, so nothing goes out by itself at start.
+    void SaveLayout(QStringList& lines) const override;
+    void LoadLayout(const QStringList& lines) override;
 
     void HinzufuegenBtnClick();
     void EntfernenBtnClick();
@@ -55,6 +59,7 @@ public:
     TMessageGrid* NachrichtenGrid;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -63,6 +68,11 @@ private:
     QWidget* KopfPanel;
     TSendRow* RowAt(int gridRow);   // null for the blank row of an empty list
     void ShowRowCount();
+    void Transmit(std::size_t index, bool byHand);
+    // Logs that a running row stopped, and forgets what it sent.
+    void CyclicStopped(std::size_t index);
+    // Rows first..last-1 go away: those running say that they stop.
+    void StopRunningRows(std::size_t first, std::size_t last);
 
     void NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell);
     void DrawSendButton(QPainter& painter, const TMessageGrid::TCell& cell) const;

@@ -35,6 +35,9 @@ public:
         const uint32_t interval = index < Intervals.Count() ? Intervals[index] : None;
         return interval == None ? std::nullopt : std::optional(interval);
     }
+    // Frames were passed over (a filter dropped them): the next frame of every identifier
+    // has no interval.
+    void CutIntervals() { LastTimes.clear(); }
     void Clear()
     {
         Intervals.Clear();

@@ -1,5 +1,6 @@
 #include "traces/AscTrace.h"
 #include "tests/DriverFrames.h"
+#include "tests/LocalZone.h"
 #include "tests/TestFiles.h"
 #include "tests/TraceFiles.h"
 
@@ -7,8 +8,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <linux/can/error.h>
 
@@ -20,31 +19,13 @@ using namespace std::string_view_literals;
 // The dates of an ASC file are local time: the tests run in a zone with summer time.
 class AscTraceTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* zone = std::getenv("TZ"))
-            SavedZone = zone;
-        setenv("TZ", "Europe/Berlin", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (SavedZone.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", SavedZone.c_str(), 1);
-        tzset();
-    }
-
     ReadBack Read(const std::string& content, const char* name = "trace.asc")
     {
         return ReadTrace(WriteTestFile(Folder.filePath(name), QByteArray::fromStdString(content)));
     }
 
+    TLocalZone Zone;
     QTemporaryDir Folder;
-
-private:
-    std::string SavedZone;
 };
 
 TCanMsg BusError(uint32_t sec, uint32_t usec)
@@ -68,6 +49,7 @@ TEST_F(AscTraceTest, WritesAsPythonCanAndReadsTheSameFramesBack)
     const std::string expected = "date Tue Dec 16 12:59:59.999 AM 2025\n"
                                  "base hex  timestamps absolute\n"
                                  "internal events logged\n"
+                                 "// UTC offset of the dates: +01:00\n"
                                  "Begin Triggerblock Tue Dec 16 12:59:59.999 AM 2025\n"
                                  "   0.000000 Start of measurement\n"
                                  "   0.000999 1  18FEF100x       Rx   d 5 F3 00 FF 10 80\n"
@@ -193,12 +175,48 @@ TEST_F(AscTraceTest, DatesAreLocalTimeInEitherClockAndEnglishWhateverTheLocale)
     EXPECT_EQ(Asc::FormatDate(1765796400'050000), "Mon Dec 15 12:00:00.050 PM 2025");
 }
 
+// Local time names two moments in the hour the clock repeats in autumn; the comment with
+// the UTC offset tells which, and dates by the file's offset, whatever the reader's zone.
+TEST_F(AscTraceTest, TheUtcOffsetCommentDatesTheRepeatedAutumnHour)
+{
+    constexpr uint32_t SummerTime = 1729989000;   // 27.10.2024 02:30 CEST, 00:30 UTC
+    constexpr uint32_t WinterTime = 1729992600;   // the same clock reading an hour later, CET
+    for (const uint32_t second : {SummerTime, WinterTime}) {
+        SCOPED_TRACE(second);
+        const std::vector<TCanMsg> frames = {Frame(0x100, 1, {1}, second, 250), Frame(0x101, 1, {2}, second + 3600, 0)};
+        const std::string content = Written(TTraceFormat::Asc, frames);
+        EXPECT_NE(content.find("date Sun Oct 27 02:30:00.000 AM 2024\n"), std::string::npos) << content;
+        EXPECT_NE(content.find(second == SummerTime ? "\n// UTC offset of the dates: +02:00\nBegin Triggerblock Sun Oct 27 02:30:00.000 AM 2024\n"
+                                                    : "\n// UTC offset of the dates: +01:00\nBegin Triggerblock Sun Oct 27 02:30:00.000 AM 2024\n"),
+                  std::string::npos) << content;
+        const ReadBack back = Read(content);
+        ASSERT_TRUE(back.Reader) << back.Error.toStdString();
+        EXPECT_EQ(back.Reader->SkippedCount(), 1);   // "Start of measurement"; the comment is the header's
+        ASSERT_EQ(back.Frames.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); ++i)
+            ExpectSameFrame(back.Frames[i], frames[i]);
+    }
+    const ReadBack far = Read("date Sun Oct 27 02:30:00.000 AM 2024\n"
+                              "base hex  timestamps absolute\n"
+                              "  // UTC offset of the dates: -03:30\n"
+                              "Begin Triggerblock Sun Oct 27 02:30:00.000 AM 2024\n"
+                              "   1.000000 1  100             Rx   d 0\n"
+                              "// UTC offset of the dates: +1:00\n"   // not Telvarin's form: a comment like any
+                              "   2.000000 1  101             Rx   d 0\n");
+    ASSERT_TRUE(far.Reader) << far.Error.toStdString();
+    EXPECT_EQ(far.Reader->SkippedCount(), 1);
+    ASSERT_EQ(far.Frames.size(), 2u);
+    EXPECT_EQ(far.Frames[0].TimeSec, 1730008801u);   // 06:00 UTC and a second
+    EXPECT_EQ(far.Frames[1].TimeSec, 1730008802u);
+}
+
 // Every good frame before and after a bad place is played; what is no frame is counted.
 TEST_F(AscTraceTest, SkipsAndCountsWhatIsNoClassicFrame)
 {
     const struct {
         std::string_view Line;
         TTextLine Kind;
+        int Times = 1;   // the line so many times over
     } cases[] = {
         {"   0.2 CANFD   1 Rx        123                                   1 0 3  3 11 22 33   130000  130     3000 0 0 0 0 0",
          TTextLine::Unsupported},
@@ -227,17 +245,26 @@ TEST_F(AscTraceTest, SkipsAndCountsWhatIsNoClassicFrame)
         {"garbage", TTextLine::Malformed},
         {"   0.2 1  123\0            Rx   d 0"sv, TTextLine::Malformed},
         {"\x7F" "ELF\x02\x01\x01", TTextLine::Malformed},
+        // Relative times adding up beyond 64 bits of microseconds, and beyond what a frame can carry.
+        {"   4294967295.999999 1  123  Rx   d 0", TTextLine::Malformed, 2148},
     };
-    std::string content = "date Mon Dec 15 23:59:59 2025\nbase hex  timestamps absolute\n   0.100000 1  100  Rx   d 1 01\n";
+    std::string content = "date Mon Dec 15 23:59:59 2025\nbase hex  timestamps relative\n   0.100000 1  100  Rx   d 1 01\n";
     for (const auto& c : cases)
-        content += std::string(c.Line) + "\n";
-    content += "   0.300000 1  101  Rx   d 1 02\n";
+        for (int i = 0; i < c.Times; ++i)
+            content += std::string(c.Line) + "\n";
+    content += "Begin Triggerblock\n   0.300000 1  101  Rx   d 1 02\n";   // a new block counts from its date again
     const ReadBack back = Read(content);
     ASSERT_TRUE(back.Reader) << back.Error.toStdString();
     ASSERT_EQ(back.Frames.size(), 2u);
     EXPECT_EQ(back.Frames[0].Id, 0x100u);
     EXPECT_EQ(back.Frames[1].Id, 0x101u);
-    const auto count = [&cases](TTextLine kind) { return int64_t(std::count_if(std::begin(cases), std::end(cases), [kind](const auto& c) { return c.Kind == kind; })); };
+    EXPECT_EQ(FrameTimeUs(back.Frames[1]), 1765839599'300000);
+    const auto count = [&cases](TTextLine kind) {
+        int64_t lines = 0;
+        for (const auto& c : cases)
+            lines += c.Kind == kind ? c.Times : 0;
+        return lines;
+    };
     EXPECT_EQ(back.Reader->UnsupportedCount(), count(TTextLine::Unsupported));
     EXPECT_EQ(back.Reader->SkippedCount(), count(TTextLine::Other));
     EXPECT_EQ(back.Reader->MalformedCount(), count(TTextLine::Malformed));

@@ -3,6 +3,7 @@
 #include "traces/TraceSave.h"
 #include "tests/DriverFrames.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/LocalZone.h"
 #include "tests/TestFiles.h"
 #include "tests/TraceFiles.h"
 
@@ -341,46 +342,78 @@ TEST_F(BlfTraceTest, AFileWithoutAWholeHeaderIsRefused)
     }
 }
 
-// The live recording writes the header before the first frame and again with its counts
-// when it stops; cut short by a full disk, the file reads as the frames counted though
-// its header has no counts.
+// The live recording writes the header with the first frame and again with its counts
+// when it stops; cut short by a full disk, the file reads as the frames counted, from
+// their date, though its header has no counts.
 TEST_F(BlfTraceTest, ARecordingReadsBackAsItsCountStoppedOrCutShort)
 {
-    std::vector<TCanMsg> recorded;
-    for (uint32_t i = 0; i < 20000; ++i) {
-        const bool remote = i % 3 == 0;
-        recorded.push_back(Frame(i % 0x800, (remote ? Remote : 0) | i % 9, {}, 1000 + i, i));
-        if (!remote)
-            std::fill_n(recorded.back().Data, i % 9, uint8_t(i));
-    }
-    for (const bool diskFull : {false, true}) {
-        SCOPED_TRACE(diskFull);
-        const QString path = Folder.filePath(QStringLiteral("aufnahme-%1.blf").arg(diskFull));
-        TCanRecorder recorder;
-        QSignalSpy failed(&recorder, &TCanRecorder::Failed);
-        ASSERT_TRUE(recorder.Start(path, TTraceFormat::Blf));
-        {
-            const TFileSizeLimit limit(diskFull ? 50'000 : RLIM_INFINITY);
-            ASSERT_TRUE(limit.Active());
-            for (size_t i = 0; i < recorded.size() && recorder.IsRecording(); ++i)
-                recorder.Record(&recorded[i], 1);
-            if (diskFull)
-                ASSERT_TRUE(failed.wait(10000));
-            else
-                recorder.Stop();
+    for (const uint32_t first : {1000u, 1797566400u}) {   // an adapter's count; 18.12.2026 05:00 in Berlin
+        std::vector<TCanMsg> recorded;
+        for (uint32_t i = 0; i < 20000; ++i) {
+            const bool remote = i % 3 == 0;
+            recorded.push_back(Frame(i % 0x800, (remote ? Remote : 0) | i % 9, {}, first + i, i));
+            if (!remote)
+                std::fill_n(recorded.back().Data, i % 9, uint8_t(i));
         }
+        for (const bool diskFull : {false, true}) {
+            SCOPED_TRACE(testing::Message() << first << (diskFull ? " cut short" : " stopped"));
+            const QString path = Folder.filePath(QStringLiteral("aufnahme-%1-%2.blf").arg(first).arg(diskFull));
+            TCanRecorder recorder;
+            QSignalSpy failed(&recorder, &TCanRecorder::Failed);
+            ASSERT_TRUE(recorder.Start(path, TTraceFormat::Blf));
+            {
+                const TFileSizeLimit limit(diskFull ? 50'000 : RLIM_INFINITY);
+                ASSERT_TRUE(limit.Active());
+                for (size_t i = 0; i < recorded.size() && recorder.IsRecording(); ++i)
+                    recorder.Record(&recorded[i], 1);
+                if (diskFull)
+                    ASSERT_TRUE(failed.wait(10000));
+                else
+                    recorder.Stop();
+            }
+            const ReadBack back = ReadTrace(path);
+            ASSERT_TRUE(back.Reader) << back.Error.toStdString();
+            EXPECT_EQ(back.Reader->MalformedCount(), 0);
+            EXPECT_EQ(int64_t(back.Frames.size()), recorder.FrameCount());
+            if (!diskFull) {
+                EXPECT_EQ(back.Frames.size(), recorded.size());
+            }
+            EXPECT_GT(back.Frames.size(), 0u);
+            for (size_t i = 0; i < back.Frames.size() && !HasFailure(); ++i)
+                ExpectSameFrame(back.Frames[i], recorded[i]);
+            const QByteArray file = ReadTestFile(path);
+            EXPECT_EQ(Get<uint32_t>(file, 32), diskFull ? 0 : recorded.size());
+        }
+    }
+}
+
+// The header's dates are local time without an offset. A first frame in the hour the clock
+// repeats in autumn would read back an hour off in one of its two moments: the file starts
+// before that hour instead, and every frame reads back as it came.
+TEST_F(BlfTraceTest, AFirstFrameInTheRepeatedAutumnHourReadsBackExactly)
+{
+    const TLocalZone zone("Europe/Berlin");
+    const struct {
+        uint32_t First;
+        std::vector<uint16_t> Start;   // the header's local date and time
+    } cases[] = {
+        {1729989000, {2024, 10, 0, 27, 1, 59, 0, 0}},   // 02:30 CEST, 00:30 UTC
+        {1729992600, {2024, 10, 0, 27, 1, 59, 0, 0}},   // 02:30 CET an hour later
+        {1729996200, {2024, 10, 0, 27, 3, 30, 0, 0}},   // 03:30 CET, after the repeated hour
+        {1711848600, {2024, 3, 0, 31, 3, 30, 0, 0}},    // 03:30 CEST, after the skipped hour of spring
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.First);
+        const std::vector<TCanMsg> frames = {Frame(0x100, 1, {1}, c.First, 250), Frame(0x101, 1, {2}, c.First + 3600, 0)};
+        const QString path = Write(QStringLiteral("herbst-%1.blf").arg(c.First), Written(TTraceFormat::Blf, frames));
         const ReadBack back = ReadTrace(path);
         ASSERT_TRUE(back.Reader) << back.Error.toStdString();
-        EXPECT_EQ(back.Reader->MalformedCount(), 0);
-        EXPECT_EQ(int64_t(back.Frames.size()), recorder.FrameCount());
-        if (!diskFull) {
-            EXPECT_EQ(back.Frames.size(), recorded.size());
-        }
-        EXPECT_GT(back.Frames.size(), 0u);
-        for (size_t i = 0; i < back.Frames.size() && !HasFailure(); ++i)
-            ExpectSameFrame(back.Frames[i], recorded[i]);
-        const QByteArray file = ReadTestFile(path);
-        EXPECT_EQ(Get<uint32_t>(file, 32), diskFull ? 0 : recorded.size());
+        ASSERT_EQ(back.Frames.size(), frames.size());
+        for (size_t i = 0; i < frames.size(); ++i)
+            ExpectSameFrame(back.Frames[i], frames[i]);
+        uint16_t start[8];
+        std::memcpy(start, ReadTestFile(path).constData() + 40, sizeof start);
+        EXPECT_EQ(std::vector<uint16_t>(start, start + 8), c.Start);
     }
 }
 

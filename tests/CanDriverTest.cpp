@@ -150,6 +150,31 @@ TEST_F(SimulatorDriver, SimulatedUnitsSendRealisticChangingValues)
     }
 }
 
+// Frames are dated by the wall clock at connecting plus the bus's time since; a wall
+// clock set while connected moves no frame.
+TEST_F(SimulatorDriver, FramesAreDatedByTheWallClockAtConnecting)
+{
+    constexpr int64_t ConnectedUs = 1797566400'842109;   // 18.12.2026 05:00:00.842109 in Berlin
+    Time.SetMs(7);
+    Time.WallUs = ConnectedUs;
+    TSimulatorDevice* device = Connect(false, true);
+    ASSERT_NE(device, nullptr);
+    Time.WallUs = 0;
+    Time.SetMs(7 + 95);
+    ASSERT_TRUE(device->SimulateErrorFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Log->Frames.size() > 10; }, WaitMs));
+    int64_t engineUs = ConnectedUs;   // the engine unit sends first and every 10 ms
+    for (const TCanMsg& frame : Log->Frames) {
+        if (frame.Flags & DriverFlags::Error) {
+            EXPECT_EQ(TimeUs(frame), ConnectedUs + 95'000);
+        } else if (frame.Id == 0x100) {
+            EXPECT_EQ(TimeUs(frame), engineUs);
+            engineUs += 10'000;
+        }
+    }
+    EXPECT_GT(engineUs, ConnectedUs + 50'000);
+}
+
 TEST_F(SimulatorDriver, InjectedBatchAndStatusArriveAtOnce)
 {
     TSimulatorDevice* device = Connect(false, false);

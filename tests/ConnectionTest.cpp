@@ -92,6 +92,30 @@ TEST_F(ConnectionTest, ListenOnlyIsTheDefaultMode)
     EXPECT_TRUE(Backend->LastDevice->ListenOnly);
 }
 
+// Connecting and disconnecting ("Trennen", or the adapter lost) each write one line that
+// names the adapter, the bit rate and the mode.
+TEST_F(ConnectionTest, ConnectingAndDisconnectingAreLoggedWithAdapterBitRateAndMode)
+{
+    CreateMainForm(TwoAdapters);
+    Main->actProtokoll->trigger();
+    auto* log = qobject_cast<TProtokollForm*>(Main->LogWindow.data());
+    ASSERT_NE(log, nullptr);
+    Main->Settings().DongleSerienNr = "FAKE0002";
+    Main->Settings().BaudIdx = 6;
+    ConnectByF2();
+    ConnectByF2();
+    Main->Settings().BaudIdx = 8;
+    Main->Settings().ListenOnly = false;
+    ConnectByF2();
+    Backend->LastDevice->Report(DeviceStatus::Pack(DeviceStatus::PortNotOpened, DeviceStatus::Ok));
+    Main->Driver().TakeReceived();
+    EXPECT_FALSE(Main->Connection().Connected());
+    EXPECT_EQ(log->Lines(), QStringList({"Verbunden: Testadapter B (FAKE0002), 500 kBit/s, Lauschmodus",
+                                         "Getrennt: Testadapter B (FAKE0002), 500 kBit/s, Lauschmodus",
+                                         "Verbunden: Testadapter B (FAKE0002), 1 MBit/s, Normalmodus",
+                                         "Getrennt: Testadapter B (FAKE0002), 1 MBit/s, Normalmodus"}));
+}
+
 TEST_F(ConnectionTest, TwoAdaptersWithoutChoiceDropDownTheListInstead)
 {
     CreateMainForm(TwoAdapters);

@@ -71,6 +71,7 @@ TEST_F(ConvertCommandLineTest, WrongArgumentsAndFilesThatCannotBeUsedLeaveTheOut
     const QString old = Write("alt.csv", "alt\n");
     const QString missing = Path("fehlt.log");
     const QString noFolder = log + QStringLiteral("/aus.csv");   // below a file
+    const QString missingFolder = Path("fehlt/auch/aus.asc");     // not made for it
     const struct {
         QStringList Arguments;
         int ExitCode;
@@ -88,6 +89,8 @@ TEST_F(ConvertCommandLineTest, WrongArgumentsAndFilesThatCannotBeUsedLeaveTheOut
          QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).\n").arg(text)},
         {{"--konvertieren", log, noFolder}, 1,
          QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.\nDer Ordner ist nicht vorhanden.\n").arg(noFolder)},
+        {{"--konvertieren", log, missingFolder}, 1,
+         QStringLiteral("Datei \"%1\" kann nicht geschrieben werden.\nDer Ordner ist nicht vorhanden.\n").arg(missingFolder)},
     };
     for (const auto& c : cases) {
         const std::string where = c.Arguments.join(u' ').toStdString();
@@ -99,6 +102,43 @@ TEST_F(ConvertCommandLineTest, WrongArgumentsAndFilesThatCannotBeUsedLeaveTheOut
     }
     EXPECT_FALSE(QFileInfo::exists(Path("aus.txt")));
     EXPECT_FALSE(QFileInfo::exists(Path("mehr.csv")));
+    EXPECT_FALSE(QFileInfo::exists(Path("fehlt")));
+}
+
+// "--hilfe" and "--help" tell how every mode is called, on standard output and without a
+// display. An argument no mode takes is named, followed by the same text, on standard error.
+TEST(CommandLineTest, HelpAndUnknownArgumentsTellEveryMode)
+{
+    const QString usage = QStringLiteral("Aufruf: Telvarin\n"
+                                         "Startet das Programm mit seinem Fenster; ohne weitere Argumente.\n\n"
+                                         "Aufruf: Telvarin --hilfe (oder --help)\n"
+                                         "Zeigt diese Hilfe.\n\n"
+                                         "Aufruf: Telvarin --signale DATENBANK.dbc [MEHR.dbc ...] AUFZEICHNUNG\n"
+                                         "Dekodiert die Signale einer Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC) "
+                                         "mit den Datenbanken und schreibt sie als Tabelle mit Semikolons auf die Standardausgabe.\n\n")
+                          + Usage
+                          + QStringLiteral("\nRückgabewert der Aufrufe ohne Fenster: 0 erledigt, 1 eine Datei kann nicht "
+                                           "gelesen oder geschrieben werden, 2 falsche Argumente.\n");
+    const struct {
+        QStringList Arguments;
+        int ExitCode;
+        QString Out;
+        QString Err;
+    } cases[] = {
+        {{"--hilfe"}, 0, usage, {}},
+        {{"--help"}, 0, usage, {}},
+        {{"--hilfe", "x.log"}, 0, usage, {}},
+        {{"--uebersicht", "x.log"}, 2, {}, QString::fromUtf8("Unbekanntes Argument „--uebersicht“.\n\n") + usage},
+        {{"-h"}, 2, {}, QString::fromUtf8("Unbekanntes Argument „-h“.\n\n") + usage},
+        {{"x.log"}, 2, {}, QString::fromUtf8("Unbekanntes Argument „x.log“.\n\n") + usage},
+    };
+    for (const auto& c : cases) {
+        const std::string where = c.Arguments.join(u' ').toStdString();
+        const TRun run = RunTelvarin(c.Arguments);
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << where;
+        EXPECT_EQ(QString::fromUtf8(run.Out).toStdString(), c.Out.toStdString()) << where;
+        EXPECT_EQ(run.Err.toStdString(), c.Err.toStdString()) << where;
+    }
 }
 
 } // namespace

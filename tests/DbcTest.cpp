@@ -242,9 +242,13 @@ TEST(DbcReader, LoadsEveryFileOfTheOpendbcSample)
 TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
 {
     const QString good = QStringLiteral("BO_ 1 Alt: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n");
+    const char* const openQuote = ": Der dort begonnene Text in Anführungszeichen reicht bis zum Ende der Datei.";
+    // Digits that do not fit were read as 0; message 0 is there to catch that.
+    const char* const messageZero = "BO_ 0 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m1 : 8|8@1+ (1,0) [0|0] \"\" X\n";
     struct Case {
-        const char* Text;
+        QByteArray Text;
         int Line;
+        const char* Ending = ".";
     } const cases[] = {
         {"VERSION \"\"\n\nBO_ 1 M 8 X\n", 3},                                        // no colon
         {"BO_ 1 M: 8 X\n SG_ A : 0|65@1+ (1,0) [0|0] \"\" X\n", 2},                   // too long
@@ -253,7 +257,9 @@ TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
         {"BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1;0) [0|0] \"\" X\n", 2},                    // factor
         {"BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (x,0) [0|0] \"\" X\n", 2},                    // number
         {" SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n", 1},                                  // no message
-        {"BO_ 1 M: 8 X\n\nCM_ BO_ 1 \"offen\n\nbis zum Ende;\n", 3},                  // open comment
+        {"BO_ 1 M: 8 X\n\nCM_ BO_ 1 \"offen\n\nbis zum Ende;\n", 3, openQuote},       // open comment
+        {"CM_ \"x\nBO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\n", 1, openQuote},  // stray quote
+        {"BO_ 1 M: 8 X\nCM_ BO_ 1 \"a\nb\" \"c\\\"\nd;\n", 2, openQuote},            // escaped quote in a later string
         {"BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\nVAL_ 1 A 0 \"a\" b;\n", 3}, // value text
         {"BO_ 1 M: 8 X\n SG_ A : 0|8@1+ (1,0) [0|0] \"\" X\nSIG_VALTYPE_ 1 A : 1;\n", 3}, // float of 8 bits
         {"BO_ 1 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m1 : 8|8@1+ (1,0) [0|0] \"\" X\n"
@@ -262,17 +268,52 @@ TEST(DbcReader, RefusesABrokenLineByItsNumberAndKeepsTheDatabase)
          "SG_MUL_VAL_ 1 A S 1-2 3;\n", 4},                                                // not a range
         {"BO_ 1 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m1 : 8|8@1+ (1,0) [0|0] \"\" X\n"
          "SG_MUL_VAL_ 1 A Fehlt 1-1;\n", 4},                                              // unknown switch
+        {"BO_ 0 M: 4294967304 X\n", 1},                                                  // digits too many: DLC
+        {"BO_ 0 M: 8 X\n SG_ S : 4294967296|8@1+ (1,0) [0|0] \"\" X\n", 2},              // start bit
+        {"BO_ 0 M: 8 X\n SG_ S : 0|4294967304@1+ (1,0) [0|0] \"\" X\n", 2},              // length
+        {"BO_ 0 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m4294967296 : 8|8@1+ (1,0) [0|0] \"\" X\n", 3},
+        {"BO_ 0 M: 8 X\n SG_ S M : 0|8@1+ (1,0) [0|0] \"\" X\n SG_ A m2147483648M : 8|8@1+ (1,0) [0|0] \"\" X\n", 3},
+        {QByteArray(messageZero) + "CM_ BO_ 4294967296 \"x\";\n", 4},                    // identifier
+        {QByteArray(messageZero) + "CM_ SG_ 4294967296 A \"x\";\n", 4},
+        {QByteArray(messageZero) + "VAL_ 4294967296 A 0 \"a\" ;\n", 4},
+        {QByteArray(messageZero) + "BA_ \"GenMsgCycleTime\" BO_ 4294967296 100;\n", 4},
+        {QByteArray(messageZero) + "BA_ \"GenSigStartValue\" SG_ 4294967296 A 1;\n", 4},
+        {QByteArray(messageZero) + "SIG_VALTYPE_ 4294967296 A : 0;\n", 4},
+        {QByteArray(messageZero) + "SG_MUL_VAL_ 4294967296 A S 1-1;\n", 4},
+        {QByteArray(messageZero) + "BA_ \"GenMsgCycleTime\" BO_ 0 1e10;\n", 4},           // cycle time
+        {QByteArray(messageZero) + "BA_ \"GenMsgCycleTime\" BO_ 0 2147483648;\n", 4},
+        {QByteArray(messageZero) + "BA_ \"GenMsgCycleTime\" BO_ 0 -2147483649;\n", 4},
+        {QByteArray(messageZero) + "BA_ \"GenMsgCycleTime\" BO_ 0 1e999;\n", 4},
     };
     for (const Case& broken : cases) {
         TDbcDatabase database = Parse(good);
         QString error;
         EXPECT_FALSE(ParseDbcText(QString::fromUtf8(broken.Text), QStringLiteral("/pfad/zu/Fahrzeug.dbc"), database, error))
-            << broken.Text;
-        EXPECT_EQ(error, QStringLiteral("Die Datenbank \"Fahrzeug.dbc\" kann nicht gelesen werden: Zeile %1 ist fehlerhaft.")
-                             .arg(broken.Line))
-            << broken.Text;
+            << broken.Text.constData();
+        EXPECT_EQ(error, QStringLiteral("Die Datenbank \"Fahrzeug.dbc\" kann nicht gelesen werden: Zeile %1 ist fehlerhaft")
+                                 .arg(broken.Line)
+                             + QString::fromUtf8(broken.Ending))
+            << broken.Text.constData();
         ASSERT_EQ(database.Messages.size(), 1);
         EXPECT_EQ(database.Messages[0].Name, u"Alt");
+    }
+}
+
+// The whole milliseconds of every cycle time an int holds; the end of the range too.
+TEST(DbcReader, KeepsTheWholeMillisecondsOfCycleTimesThatFit)
+{
+    struct Case {
+        const char* Value;
+        int CycleTimeMs;
+    } const cases[] = {
+        {"2147483647", 2147483647}, {"2147483647.9", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"1e3", 1000}, {"99.9", 99}, {"-0.5", 0},
+    };
+    for (const Case& cycle : cases) {
+        const TDbcDatabase database =
+            Parse(QStringLiteral("BO_ 1 M: 8 X\nBA_ \"GenMsgCycleTime\" BO_ 1 %1;\n").arg(QString::fromLatin1(cycle.Value)));
+        ASSERT_EQ(database.Messages.size(), 1);
+        EXPECT_EQ(database.Messages[0].CycleTimeMs, cycle.CycleTimeMs) << cycle.Value;
     }
 }
 

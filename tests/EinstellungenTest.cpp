@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -186,4 +187,26 @@ TEST_F(EinstellungenTest, AnUnknownBitRateStaysAndAnEmptyRefreshCountsAsZero)
     }, true);
     EXPECT_EQ(Main->Settings().BaudIdx, 12);
     EXPECT_EQ(Main->Settings().RxRefresh, 0);
+}
+
+// "Lauschmodus" shows beside the bit rate exactly while the setting is on, and its tool tip
+// says where to change it; in normal mode the status bar is as it was.
+TEST_F(EinstellungenTest, TheStatusBarShowsListenOnlyBesideTheBitRateWhileItIsSet)
+{
+    TStatusPanel* panel = Main->ListenOnlyPanel;
+    const QStatusBar* bar = Main->statusBar();
+    ASSERT_TRUE(Main->Settings().ListenOnly);
+    EXPECT_TRUE(panel->isVisibleTo(bar));
+    EXPECT_EQ(panel->text(), "Lauschmodus");
+    EXPECT_EQ(panel->toolTip(), QString::fromUtf8("Lauschmodus: Telvarin sendet nichts auf den Bus.\n"
+                                                  "Umschalten unter Datei › Einstellungen (F12), solange nicht verbunden."));
+    EXPECT_GE(panel->width(), panel->WidthFor("Lauschmodus"));
+    EXPECT_GT(panel->x(), Main->StatusPanels[PanelConnection]->x());
+    EXPECT_LT(panel->x(), Main->StatusPanels[PanelRxCount]->x());
+
+    for (const bool listenOnly : {false, true}) {
+        RunDialog([](TEinstellungenForm& form) { ClickCheck(form.ListenOnlyCheck); }, true);
+        EXPECT_EQ(Main->Settings().ListenOnly, listenOnly);
+        EXPECT_EQ(panel->isVisibleTo(bar), listenOnly);
+    }
 }

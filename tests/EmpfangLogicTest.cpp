@@ -100,6 +100,49 @@ TEST(EntryStoreTest, KeepsEveryFrameInOrderAcrossChunks)
     EXPECT_EQ(store[0].Id, 7u);
 }
 
+// A stored frame keeps its whole time, to the microsecond, with everything else it carries;
+// a record without one keeps its milliseconds.
+TEST(EntryStoreTest, KeepsEveryFieldAndTheWholeTime)
+{
+    const struct {
+        uint32_t Id;
+        uint32_t Flags;   // of the driver frame
+        uint32_t Sec;
+        uint32_t USec;
+    } cases[] = {
+        {0x123, 2, 0, 0},
+        {0x18FEF100, DriverFlags::Extended | 8, 1797566400, 842'109},   // 18.12.2026 05:00 in Berlin
+        {0x7FF, DriverFlags::Remote | 15, 4294967, 295'999},            // its milliseconds wrap just there
+        {0x1FFFFFFF, DriverFlags::Error | 8, UINT32_MAX, 999'999},      // the latest time a frame carries
+    };
+    TEntryStore store;
+    std::vector<TCanMessage> built;
+    for (const auto& c : cases) {
+        TCanMsg frame;
+        frame.Id = c.Id;
+        frame.Flags = c.Flags;
+        for (uint8_t i = 0; i < 8; ++i)
+            frame.Data[i] = uint8_t(c.Id >> i);
+        frame.TimeSec = c.Sec;
+        frame.TimeUSec = c.USec;
+        built.emplace_back();
+        BuildCanMessage(frame, built.back());
+        ASSERT_TRUE(store.Append(built.back()));
+    }
+    for (size_t i = 0; i < built.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TCanMessage stored = store[i];
+        EXPECT_EQ(stored.Id, built[i].Id);
+        EXPECT_EQ(stored.Flags, built[i].Flags);
+        EXPECT_EQ(stored.Dlc, built[i].Dlc);
+        EXPECT_EQ(0, std::memcmp(stored.Data, built[i].Data, 8));
+        EXPECT_EQ(stored.Time, built[i].Time);
+        EXPECT_EQ(stored.TimeUs, int64_t(cases[i].Sec) * 1'000'000 + cases[i].USec);
+    }
+    ASSERT_TRUE(store.Append(Message(1, 5000)));
+    EXPECT_EQ(store[built.size()].TimeUs, 5'000'000);
+}
+
 TEST(EntryStoreTest, RunningOutOfMemoryDropsTheFrameAndKeepsTheStoreWhole)
 {
     TShortOfMemoryStore store(1);

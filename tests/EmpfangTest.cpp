@@ -1,6 +1,7 @@
 #include "lists/Empfang.h"
 #include "tests/MainFormFixture.h"
 #include "tests/RecordingForm.h"
+#include "tests/TestFiles.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -210,14 +211,15 @@ TEST_F(EmpfangTest, IdListeOrdersByIdentifierAndOverwritesInPlace)
     Deliver({Frame(0x200, 1000, {0xA1}), Frame(0x100, 1000, {0xB1, 0xB2, 0xB3}), Frame(0x200, 1040, {0xC1, 0xC2}, DriverFlags::Remote)});
     ASSERT_TRUE(Shown(*list, 3));
     EXPECT_EQ(Row(*list, 1), QStringList({"$100", "3", "$B1", "$B2", "$B3", "", "", "", "", "", "", "-"}));
-    EXPECT_EQ(Row(*list, 2), QStringList({"$200", "2", "$C1", "$C2", "", "", "", "", "", "", "", "40"}));
+    EXPECT_EQ(Row(*list, 2), QStringList({"$200", "2", "", "", "", "", "", "", "", "", "", "40"}));   // remote: no data
     EXPECT_TRUE(list->Entry(1).Flags & RemoteFlag);
 
-    // Standard and extended frames with the same number share one row, showing the last.
+    // Standard and extended frames with the same number share one row, showing the last
+    // (an extended one with its eight digits).
     Deliver({Frame(0x100, 1100, {0xD1}, DriverFlags::Extended)});
     EXPECT_TRUE(list->GridUpdatePending());   // the row is repainted
     EXPECT_EQ(list->Entry(0).Flags, ExtendedFlag);
-    EXPECT_EQ(Row(*list, 1).mid(0, 4), QStringList({"$100", "1", "$D1", ""}));
+    EXPECT_EQ(Row(*list, 1).mid(0, 4), QStringList({"$00000100", "1", "$D1", ""}));
     Deliver({Frame(0x100, 1100, {0xE1, 0xE2})});
     EXPECT_EQ(list->Entry(0).Flags, 0);
     EXPECT_EQ(list->EntryCount(), 2u);
@@ -698,16 +700,36 @@ TEST_F(EmpfangTest, TheRemoteColumnShowsACheckForRemoteFrames)
     EXPECT_NE(cell(1), cell(2));
 }
 
+// A remote frame asks for data and carries none: its length shows, no data bytes and no
+// ASCII text, in both views; the CAN-Log keeps its eight zero bytes as before.
+TEST_F(EmpfangTest, ARemoteFrameShowsNoDataBytes)
+{
+    Main->Settings().RxASCIIAnzeige = true;
+    TEmpfangForm* ids = NewList();
+    TEmpfangForm* trace = NewList();
+    Click(trace->ProtokollRadio);
+    Deliver({Frame(0x3F0, 5, {0, 0, 0, 0, 0, 0, 0, 0}, DriverFlags::Remote), Frame(0x3F1, 6, {0x41, 0})});
+    for (TEmpfangForm* list : {ids, trace}) {
+        ASSERT_TRUE(Shown(*list, 3));
+        const QStringList remote = Row(*list, 1);
+        EXPECT_EQ(remote.mid(0, 2), QStringList({"$3F0", "8"}));
+        EXPECT_EQ(remote.mid(TEmpfangForm::FirstDataCol, 8), QStringList(8, QString()));
+        EXPECT_EQ(remote.last(), QString(8, QLatin1Char(' ')));
+        EXPECT_EQ(Row(*list, 2).mid(TEmpfangForm::FirstDataCol, 3), QStringList({"$41", "$00", ""}));
+    }
+    EXPECT_TRUE(Save(*trace).startsWith(QByteArray(Header) + "1008;8;0;0;0;0;0;0;0;0;1;5;;;\r\n"));
+}
+
 // A list beside a small database: an engine message with a value text, a multiplexed one
 // whose signals depend on its first byte, and one the database does not know.
 class EmpfangSignalTest : public EmpfangTest {
 protected:
-    QString WriteDbc()
+    QString WriteDbc(int motorCycleMs = 100)
     {
         const QString path = Folder.filePath("Test.dbc");
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("VERSION \"\"\n\nBU_: ECU\n\n"
+        file.write(QByteArray("VERSION \"\"\n\nBU_: ECU\n\n"
                    "BO_ 256 Motor: 8 ECU\n"
                    " SG_ Drehzahl : 0|16@1+ (0.25,0) [0|16383.75] \"U/min\" ECU\n"
                    " SG_ Gang : 16|8@1+ (1,0) [0|6] \"\" ECU\n"
@@ -717,11 +739,13 @@ protected:
                    " SG_ Spannung m0 : 8|8@1+ (0.1,0) [0|25.5] \"V\" ECU\n"
                    " SG_ Strom m1 : 8|8@1+ (1,0) [0|255] \"A\" ECU\n\n"
                    "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
-                   "BA_ \"GenMsgCycleTime\" BO_ 256 100;\n"
-                   "VAL_ 256 Gang 0 \"Leerlauf\" 1 \"Erster\" ;\n");
+                   "BA_ \"GenMsgCycleTime\" BO_ 256 ")
+                   + QByteArray::number(motorCycleMs)
+                   + ";\n"
+                     "VAL_ 256 Gang 0 \"Leerlauf\" 1 \"Erster\" ;\n");
         return path;
     }
-    void LoadDbc() { Main->LoadDatabases({WriteDbc()}); }
+    void LoadDbc(int motorCycleMs = 100) { Main->LoadDatabases({WriteDbc(motorCycleMs)}); }
 
     static QStringList Column(const TEmpfangForm& list, int col)
     {
@@ -774,6 +798,49 @@ TEST_F(EmpfangSignalTest, BothViewsNameTheMessageAfterTheIdentifierOnlyWhileADat
               std::max(30, list->NachrichtenGrid->ColumnWidthFor("Rm")));
 }
 
+// An extended identifier shows whole in every view, identifier mode and radix: 0x18FEF100
+// never reads as $100 beside the real $100, and the identifier column has room for it.
+TEST_F(EmpfangSignalTest, AnExtendedIdentifierShowsWholeInEveryViewAndMode)
+{
+    Main->LoadDatabases({WriteTestFile(Folder.filePath("Erweitert.dbc"),
+                                       "VERSION \"\"\n\nBU_: ECU\n\n"
+                                       "BO_ 256 Tempomat: 8 ECU\n SG_ Soll : 0|8@1+ (1,0) [0|250] \"km/h\" ECU\n\n"
+                                       "BO_ 2566844672 Motorlast: 8 ECU\n SG_ Last : 0|8@1+ (1,0) [0|250] \"%\" ECU\n")});
+    TEmpfangForm* trace = NewList();
+    trace->ProtokollRadio->setChecked(true);
+    TEmpfangForm* decoded = NewList();
+    ChooseSignale(*decoded);
+    TEmpfangForm* ids = NewList();
+    Deliver({Frame(0x18FEF100, 0, {40}, DriverFlags::Extended), Frame(0x100, 1, {80})});
+    for (TEmpfangForm* list : {ids, trace, decoded})
+        ASSERT_TRUE(Shown(*list, 3));
+
+    const struct {
+        QAction* Mode;
+        QAction* Radix;
+        QStringList ById;      // "ID Liste" and "Signale", in identifier order
+        QStringList ByTime;    // "Protokoll"
+    } cases[] = {
+        {Main->actStandardID, Main->actHexID, {"$100", "$18FEF100"}, {"$18FEF100", "$100"}},
+        {Main->actErweiterteID, Main->actHexID, {"$00000100", "$18FEF100"}, {"$18FEF100", "$00000100"}},
+        {Main->actStandardID, Main->actDezID, {"256", "419361024"}, {"419361024", "256"}},
+        {Main->actErweiterteID, Main->actDezID, {"256", "419361024"}, {"419361024", "256"}},
+    };
+    Main->actVerbinden->trigger();   // the identifier mode changes only while disconnected
+    for (const auto& c : cases) {
+        c.Mode->trigger();
+        c.Radix->trigger();
+        const std::string where = (c.Mode->text() + " " + c.Radix->text()).toStdString();
+        EXPECT_EQ(Column(*ids, ids->GridCol(TEmpfangForm::IdCol)), c.ById) << where;
+        EXPECT_EQ(Column(*trace, trace->GridCol(TEmpfangForm::IdCol)), c.ByTime) << where;
+        EXPECT_EQ(Column(*decoded, TEmpfangForm::SignalIdCol), c.ById) << where;
+        for (TEmpfangForm* list : {ids, trace, decoded}) {
+            const TMessageGrid& grid = *list->NachrichtenGrid;
+            EXPECT_LE(grid.ColumnWidthFor(list->CellText(0, 2)), grid.ColWidth(0)) << where;
+        }
+    }
+}
+
 TEST_F(EmpfangSignalTest, SignaleShowsEachSignalOfTheLastFrameWithValueAndRawValue)
 {
     TEmpfangForm* list = NewList();
@@ -785,11 +852,11 @@ TEST_F(EmpfangSignalTest, SignaleShowsEachSignalOfTheLastFrameWithValueAndRawVal
     Deliver({Frame(0x100, 0, {0xA0, 0x0F, 1, 0xFF}), Frame(0x123, 0, {3}), Frame(0x200, 0, {0, 123})});
     ASSERT_TRUE(Shown(*list, 6));
     const QList<QStringList> expected = {
-        {"$100", "Motor", "Drehzahl", "1000.00 U/min", "4000"},
+        {"$100", "Motor", "Drehzahl", "1000,00 U/min", "4000"},
         {"", "", "Gang", "Erster", "1"},
         {"", "", "Temperatur", "-41 °C", "-1"},
         {"$200", "Diagnose", "Seite", "0", "0"},
-        {"", "", "Spannung", "12.3 V", "123"},
+        {"", "", "Spannung", "12,3 V", "123"},
     };
     for (int row = 0; row < expected.size(); ++row)
         EXPECT_EQ(Row(*list, row + 1), expected[row]) << row;
@@ -850,6 +917,20 @@ TEST_F(EmpfangSignalTest, ACyclicMessageSilentForThreeCycleTimesIsGreyedUntilItC
     EXPECT_EQ(cells.index(2, 3).data(Qt::ToolTipRole).toString(), silentTip);
 }
 
+// Three of the longest cycle a database can give do not fit an int.
+TEST_F(EmpfangSignalTest, TheSilenceTipNamesThreeOfTheLongestCycleTimesWhole)
+{
+    TEmpfangForm* list = NewList();
+    LoadDbc(2147483647);
+    ScreenTime.SetMs(1000);
+    Deliver({Frame(0x100, 0, {1})});
+    ASSERT_TRUE(Shown(*list, 2));
+    BeatAt(*list, 1000 + 3 * int64_t(2147483647));
+    ASSERT_TRUE(list->Silent(0));
+    EXPECT_EQ(list->NachrichtenGrid->model()->index(0, 4).data(Qt::ToolTipRole).toString(),
+              "Seit mehr als drei Zykluszeiten (6442450941 ms) nicht mehr empfangen");
+}
+
 namespace {
 
 QStringList ShownIds(const TEmpfangForm& list)
@@ -862,8 +943,8 @@ QStringList ShownIds(const TEmpfangForm& list)
 
 } // namespace
 
-// What the list holds shows filtered at once, what it takes in from now on is filtered,
-// and an empty field shows all it holds again, in both views.
+// What the list holds shows filtered once the text is confirmed, what it takes in from
+// then on is filtered, and an empty field shows all it holds again, in both views.
 TEST_F(EmpfangTest, TypingAFilterFiltersWhatTheListHoldsAndWhatItTakesIn)
 {
     const struct {
@@ -881,7 +962,10 @@ TEST_F(EmpfangTest, TypingAFilterFiltersWhatTheListHoldsAndWhatItTakesIn)
         if (c.Trace)
             Click(list->ProtokollRadio);
         Deliver({Frame(0x100, 1), Frame(0x123, 2), Frame(0x180, 3), Frame(0x200, 4), Frame(0x100, 5)});
+        const size_t held = list->EntryCount();
         QTest::keyClicks(list->FilterEdit, "$100-$1FF, !$123");
+        EXPECT_EQ(list->EntryCount(), held) << "typed, not yet confirmed";
+        QTest::keyClick(list->FilterEdit, Qt::Key_Return);
         EXPECT_EQ(ShownIds(*list), c.Filtered) << c.Trace;
         EXPECT_TRUE(Shown(*list, int(c.Filtered.size()) + 1)) << c.Trace;
 
@@ -901,6 +985,7 @@ TEST_F(EmpfangTest, AnIdentifierHiddenByItsDataShowsWhenAFrameOfItPasses)
     TEmpfangForm* list = NewList();
     Deliver({Frame(0x100, 1, {0x11}), Frame(0x200, 2, {0x12})});
     list->FilterEdit->setText("D0=$12");
+    list->ApplyFilterText();
     EXPECT_EQ(ShownIds(*list), QStringList({"$200"}));
     Deliver({Frame(0x100, 3, {0x13})});
     EXPECT_EQ(ShownIds(*list), QStringList({"$200"}));
@@ -918,7 +1003,9 @@ TEST_F(EmpfangTest, ABadFilterTextIsRedWithItsReasonAndTheLastGoodFilterStays)
     const QString hint = list->FilterEdit->toolTip();
     EXPECT_TRUE(hint.contains("$18FEF100/$1FFFF00"));
     QTest::keyClicks(list->FilterEdit, "$100, $12");
+    QTest::keyClick(list->FilterEdit, Qt::Key_Return);
     QTest::keyClicks(list->FilterEdit, "G");
+    QTest::keyClick(list->FilterEdit, Qt::Key_Return);
     const QColor bad = list->FilterEdit->palette().color(QPalette::Base);
     EXPECT_GT(bad.red(), bad.green() + 40);
     EXPECT_EQ(list->FilterEdit->toolTip(), "„$12G“ ist keine Kennung");
@@ -931,6 +1018,76 @@ TEST_F(EmpfangTest, ABadFilterTextIsRedWithItsReasonAndTheLastGoodFilterStays)
     EXPECT_EQ(list->FilterEdit->toolTip(), hint);
 }
 
+// A filter typed key by key comes into force only when confirmed (Enter, or a pause in the
+// typing); the frames a filter dropped while in force never make an interval. Each script
+// types, pauses and clears with traffic going on between its steps; the figures of the ID
+// list then equal those of a list that never had a filter.
+TEST_F(EmpfangTest, AFilterTypedKeyByKeyThenClearedLeavesTheIntervalFiguresAsTheyWere)
+{
+    // A step: text to type, "<pause>" (the typing pauses long enough), "<enter>",
+    // "<backspace>" or "<clear>" (all selected and deleted).
+    const struct {
+        const char* Name;
+        std::vector<const char*> Steps;
+    } cases[] = {
+        {"typed and confirmed, cleared key by key", {"$", "1", "0", "0", "<enter>", "<backspace>", "<backspace>",
+                                                      "<backspace>", "<backspace>"}},
+        {"paused on the way, cleared at once", {"$", "1", "<pause>", "A", "0", "<pause>", "<clear>"}},
+        {"an exclusion, then another filter", {"!$1A0", "<enter>", "<clear>", "$1A0", "<pause>", "<clear>"}},
+        {"data bytes", {"D0=$12", "<pause>", "<backspace>", "<pause>", "<clear>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEmpfangForm* plain = NewList();
+        TEmpfangForm* list = NewList();
+        list->actZeiten->setChecked(true);
+        plain->actZeiten->setChecked(true);
+        // $100 every 10 ms with D0 $12, $1A0 every 500 ms with D0 $34, $300 every 100 ms with D0 $12.
+        uint32_t time = 0;
+        const auto traffic = [&](uint32_t ms) {
+            std::vector<TCanMsg> frames;
+            for (const uint32_t end = time + ms; time < end; ++time) {
+                if (time % 10 == 0)
+                    frames.push_back(Frame(0x100, time, {0x12}));
+                if (time % 500 == 0)
+                    frames.push_back(Frame(0x1A0, time, {0x34}));
+                if (time % 100 == 0)
+                    frames.push_back(Frame(0x300, time, {0x12}));
+            }
+            Deliver(frames);
+        };
+        traffic(1000);
+        for (const QString step : c.Steps) {
+            if (step == "<pause>") {
+                ASSERT_TRUE(list->FilterTimer->isActive());
+                QMetaObject::invokeMethod(list->FilterTimer, "timeout");
+            } else if (step == "<enter>") {
+                QTest::keyClick(list->FilterEdit, Qt::Key_Return);
+            } else if (step == "<backspace>") {
+                QTest::keyClick(list->FilterEdit, Qt::Key_Backspace);
+            } else if (step == "<clear>") {
+                list->FilterEdit->selectAll();
+                QTest::keyClick(list->FilterEdit, Qt::Key_Delete);
+            } else {
+                const TFrameFilter before = list->Filter();
+                QTest::keyClicks(list->FilterEdit, step);
+                EXPECT_EQ(list->Filter().KeepsAll(), before.KeepsAll()) << "typing alone changes nothing";
+            }
+            traffic(1500);
+        }
+        EXPECT_TRUE(list->Filter().KeepsAll());
+        EXPECT_EQ(list->FilterEdit->text(), "");
+        traffic(1000);
+        ASSERT_EQ(list->EntryCount(), 3u);
+        ASSERT_EQ(plain->EntryCount(), 3u);
+        for (int row = 1; row <= 3; ++row)
+            EXPECT_EQ(Row(*list, row), Row(*plain, row)) << row;
+        EXPECT_EQ(list->CellText(list->GridCol(TEmpfangForm::ZeitCol), 2), "500");
+        list->SubWindow()->close();
+        plain->SubWindow()->close();
+    }
+}
+
 // The filter in force comes back after a restart; a list without one writes no key.
 TEST_F(EmpfangTest, TheFilterSurvivesARestart)
 {
@@ -938,7 +1095,9 @@ TEST_F(EmpfangTest, TheFilterSurvivesARestart)
     TEmpfangForm* filtered = NewList();
     filtered->FilterEdit->setText("$100-$1FF, !$123");
     QTest::keyClicks(filtered->FilterEdit, ",");   // still good: nothing more
+    QTest::keyClick(filtered->FilterEdit, Qt::Key_Return);
     QTest::keyClicks(filtered->FilterEdit, "$");   // bad: the last good one is written
+    QTest::keyClick(filtered->FilterEdit, Qt::Key_Return);
     QStringList state;
     plain->SaveState(state);
     EXPECT_TRUE(state.isEmpty());

@@ -139,6 +139,7 @@ TEST_F(ErrorFrameWindowTest, AFilterNeverHidesAnErrorFrame)
     TEmpfangForm* trace = NewList(true);
     ConnectQuietly();
     trace->FilterEdit->setText("$100");
+    trace->ApplyFilterText();
     Main->actFehlerSimulieren->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return trace->EntryCount() == 1; }, 10000));
     const TCanMsg frames[] = {{0x088, 1, {0x42}, 1, 0}, {0x100, 1, {0x43}, 1, 0}};
@@ -146,8 +147,51 @@ TEST_F(ErrorFrameWindowTest, AFilterNeverHidesAnErrorFrame)
     EXPECT_EQ(trace->EntryCount(), 2u);
 
     trace->FilterEdit->setText("$101");
+    trace->ApplyFilterText();
     EXPECT_EQ(trace->EntryCount(), 1u);
     EXPECT_EQ(trace->CellText(TEmpfangForm::IdCol, 1), "Fehler");
+}
+
+// The simulator's units send between its batches: an error frame made now comes after the
+// frames due before it, so the trace keeps the order of time. "Fehler" in the filter shows
+// the error frames alone, "!Fehler" all but them, and keeps new ones out.
+TEST_F(ErrorFrameWindowTest, AnErrorFrameTakesItsPlaceByTimeAndTheFilterSelectsIt)
+{
+    Simulator->SetTrafficEnabled(true);
+    TEmpfangForm* trace = NewList(true);
+    ConnectQuietly();
+    BusTime.SetMs(25);   // frames due since the last batch wait for the next one
+    Main->actFehlerSimulieren->trigger();
+    BusTime.SetMs(60);
+    const auto isError = [trace](size_t row) { return (trace->Entry(row).Flags & ErrorFlag) != 0; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace->EntryCount() > 0 && !isError(trace->EntryCount() - 1); }, 10000));
+    size_t errorRow = SIZE_MAX;
+    for (size_t row = 0; row < trace->EntryCount(); ++row) {
+        if (isError(row))
+            errorRow = row;
+        if (row > 0) {
+            EXPECT_LE(trace->Entry(row - 1).Time, trace->Entry(row).Time) << "row " << row;
+        }
+    }
+    ASSERT_NE(errorRow, SIZE_MAX);
+    ASSERT_GT(errorRow, 0u);
+    EXPECT_FALSE(isError(errorRow - 1));
+    EXPECT_FALSE(isError(errorRow + 1));
+    EXPECT_LT(trace->Entry(errorRow - 1).Time, trace->Entry(errorRow + 1).Time);
+
+    const size_t rows = trace->EntryCount();
+    trace->FilterEdit->setText("fehler");
+    trace->ApplyFilterText();
+    ASSERT_EQ(trace->EntryCount(), 1u);
+    EXPECT_EQ(trace->CellText(TEmpfangForm::IdCol, 1), "Fehler");
+    trace->FilterEdit->setText("!Fehler");
+    trace->ApplyFilterText();
+    EXPECT_EQ(trace->EntryCount(), rows - 1);
+    Main->actFehlerSimulieren->trigger();
+    for (size_t row = 0; row < trace->EntryCount(); ++row) {
+        EXPECT_FALSE(isError(row)) << "row " << row;
+    }
+    EXPECT_TRUE(trace->FilterEdit->toolTip().contains("!Fehler"));
 }
 
 // candump has a form for error frames, which can-utils reads; the CAN-Log has none.

@@ -94,6 +94,16 @@ TEST(FrameFilter, KeepsWhatMatchesAnInclusionAndNoExclusion)
         {"$100, D7=$FF", Frame(0x100, {0, 0, 0, 0, 0, 0, 0, 0xFF}), true},
         {"$100, D7=$FF", Frame(0x101, {0, 0, 0, 0, 0, 0, 0, 0xFF}), false},
         {"D0=1, D1=2", Frame(0x100, {1, 3}), false},
+        // error frames: no identifier or data test touches them; "Fehler" selects them
+        {"$100", Frame(0x88, {}, ErrorFlag), true},
+        {"!$88, !D0=0", Frame(0x88, {}, ErrorFlag), true},
+        {"fehler", Frame(0x88, {}, ErrorFlag), true},
+        {"fehler", Frame(0x100), false},
+        {" FEHLER , $100", Frame(0x100), true},
+        {"Fehler, $100", Frame(0x101), false},
+        {"!fehler", Frame(0x88, {}, ErrorFlag), false},
+        {"! Fehler", Frame(0x100), true},
+        {"$100, !Fehler", Frame(0x88, {}, ErrorFlag), false},
     };
     for (const TKeepCase& c : cases)
         EXPECT_EQ(Parsed(QString::fromUtf8(c.Text)).Keeps(c.Frame), c.Kept) << c.Text << " " << std::hex << c.Frame.Id;

@@ -52,6 +52,30 @@ TEST(GaugeScale, RangeBoundsOutsideTheScaleAreIgnored)
     EXPECT_EQ(scale.IndMaximum(), -40);
 }
 
+// The default bands 30/70 of 0..100 on a signal's range, and bounds at other places.
+TEST(GaugeScale, RangeBoundsKeepTheirPlaceOnANewScale)
+{
+    const struct {
+        int32_t Bound, OldMin, OldMax, NewMin, NewMax, Moved;
+    } cases[] = {
+        {30, 0, 100, 0, 8000, 2400},
+        {70, 0, 100, 0, 8000, 5600},
+        {70, 0, 100, -40, 215, 139},          // -40 + 0.7 * 255 = 138.5, rounded away from zero
+        {0, 0, 100, -40, 215, -40},
+        {100, 0, 100, 0, 251, 251},
+        {50, 0, 100, 100, 0, 50},             // a new scale running backwards keeps the share too
+        {-10, 0, 100, 0, 1000, -100},         // outside the old scale stays outside by its share
+        {30, 50, 50, 0, 8000, 30},            // the old scale has no range: no share to keep
+        {100, 0, 100, INT32_MIN, INT32_MAX, INT32_MAX},
+        {0, 0, 100, INT32_MIN, INT32_MAX, INT32_MIN},
+        {INT32_MAX, 0, 1, 0, 100, INT32_MAX}, // held within 32 bits
+        {INT32_MIN, 0, 1, 0, 100, INT32_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BoundOnNewScale(c.Bound, c.OldMin, c.OldMax, c.NewMin, c.NewMax), c.Moved)
+            << c.Bound << " of " << c.OldMin << ".." << c.OldMax << " on " << c.NewMin << ".." << c.NewMax;
+}
+
 TEST(GaugeScale, NeedleHeldAtTheEndsOfTheArc)
 {
     TGaugeScale scale;

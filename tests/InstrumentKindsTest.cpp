@@ -343,8 +343,9 @@ TEST_F(InstrumentKindsTest, AllThreeComeBackFromTheSettingsFile)
     EXPECT_EQ(gaugeBack->Gauge->Scale().IndMaximum(), 110);
     EXPECT_TRUE(gaugeBack->Gauge->Scale().ShowIndicatorMax);
     EXPECT_TRUE(gaugeBack->Core.Active);
-    EXPECT_FALSE(plotBack->AktivChecker->isChecked());
-    EXPECT_FALSE(plotBack->Core.Active);
+    // "Aktiv" comes back as it was.
+    EXPECT_TRUE(plotBack->AktivChecker->isChecked());
+    EXPECT_TRUE(plotBack->Core.Active);
     EXPECT_EQ(bitsBack->BitNames(), QStringList({"Motor", "", "Pumpe"}));
     EXPECT_EQ(bitsBack->size(), QSize(162, 67));
 }

@@ -2,6 +2,7 @@
 // decoded reading of every kind, a signal missing from the databases, ".cin" files and the
 // window state.
 #include "core/SettingsFile.h"
+#include "core/ValueFormat.h"
 #include "instruments/AnalogInstrument.h"
 #include "instruments/AnalogKonfig.h"
 #include "instruments/BitIndikator.h"
@@ -331,6 +332,93 @@ TEST_F(InstrumentSignalTest, TheWindowStateKeepsTheSignalAcrossARestart)
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->Core.Signal(), (TSignalChoice{"Motor", "Drehzahl"}));
     EXPECT_EQ(restored->BitNames().size(), 16);
+}
+
+// A gauge on a signal of 0..8000: the colour bounds the user left alone move with the
+// scale, keeping their share of it (30/70 of 0..100 is 2400/5600), so the dial is not
+// red from end to end; a bound the user changed in the dialog stays.
+TEST_F(InstrumentSignalTest, ColourBoundsTheUserLeftAloneFollowTheSignalsRange)
+{
+    WriteFile(Folder.filePath("rpm.dbc"), "VERSION \"\"\n\nBU_: ECU\n\nBO_ 256 Motor: 8 ECU\n"
+                                          " SG_ Drehzahl : 7|16@0+ (1,0) [0|8000] \"1/min\" ECU\n"
+                                          " SG_ Temperatur : 16|8@1+ (1,-40) [-40|215] \"C\" ECU\n");
+    Main->LoadDatabases({Folder.filePath("rpm.dbc")});
+    const struct {
+        const char* Name;
+        std::vector<const char*> Picks;   // signals chosen one after the other
+        std::function<void(TAnalogKonfigForm&)> ByTheUser;   // before the first pick
+        int32_t Min, Max, IndMin, IndMax;
+    } cases[] = {
+        {"left alone", {"drehzahl"}, [](TAnalogKonfigForm&) {}, 0, 8000, 2400, 5600},
+        {"one bound changed", {"drehzahl"}, [](TAnalogKonfigForm& d) { d.IndMaxSpin->setValue(7000); }, 0, 8000, 2400, 7000},
+        {"both changed", {"drehzahl"}, [](TAnalogKonfigForm& d) { d.IndMinSpin->setValue(1000); d.IndMaxSpin->setValue(6500); },
+         0, 8000, 1000, 6500},
+        {"bounds of my own", {"temperatur"}, [](TAnalogKonfigForm& d) { d.IndMinSpin->setValue(50); }, -40, 215, 50, 139},
+        {"one signal, then another", {"drehzahl", "temperatur"}, [](TAnalogKonfigForm&) {}, -40, 215, 37, 139},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* gauge = qobject_cast<TAnalogInstrumentForm*>(Open("TAnalogInstrumentForm"));
+        ASSERT_NE(gauge, nullptr);
+        OnDialog<TAnalogKonfigForm>([&c](TAnalogKonfigForm& dialog) {
+            c.ByTheUser(dialog);
+            for (const char* signal : c.Picks)
+                Pick(dialog, signal);
+            QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        });
+        gauge->ConfigBtn->trigger();
+        QStringList state;
+        gauge->SaveState(state);
+        EXPECT_EQ(ReadIntValue(state, "MinWert", -1), c.Min);
+        EXPECT_EQ(ReadIntValue(state, "MaxWert", -1), c.Max);
+        EXPECT_EQ(int32_t(ReadStringValue(state, "IndMinimum", "").toUInt()), c.IndMin);
+        EXPECT_EQ(int32_t(ReadStringValue(state, "IndMaximum", "").toUInt()), c.IndMax);
+        gauge->SubWindow()->close();
+    }
+}
+
+// The instrument the user has not named takes its signal's name, and "kein Signal" gives
+// the first name back; a name of the user's stays, in every kind's dialog.
+TEST_F(InstrumentSignalTest, AnInstrumentTheUserHasNotNamedTakesItsSignalsName)
+{
+    LoadDatabase();
+    const struct {
+        const char* Kind;
+        const char* Named;   // by the user before the dialog opens, or null
+        std::vector<const char*> Picks;   // "" for "kein Signal"
+        const char* Caption;
+    } cases[] = {
+        {"TAnalogInstrumentForm", nullptr, {"drehzahl"}, "Drehzahl"},
+        {"TOszillogrammForm", nullptr, {"drehzahl", "spannung"}, "Spannung"},
+        {"TWertAnzeigeForm", nullptr, {"spannung", ""}, "Wert Anzeige"},
+        {"TBitIndikatorForm", nullptr, {"drehzahl"}, "Drehzahl"},
+        {"TAnalogInstrumentForm", "Tacho", {"drehzahl"}, "Tacho"},
+        {"TWertAnzeigeForm", "Bordnetz", {"spannung", ""}, "Bordnetz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + " " + (c.Named ? c.Named : "-"));
+        TInstrumentForm* window = Open(c.Kind);
+        ASSERT_NE(window, nullptr);
+        if (c.Named)
+            window->LoadState({QStringLiteral("Name=%1").arg(c.Named)});
+        Prompts->OnModal = [&c](QDialog& dialog) {
+            auto& konfig = dynamic_cast<TKonfigDialog&>(dialog);
+            for (const QString pick : c.Picks) {
+                if (pick.isEmpty())
+                    PickNone(konfig);
+                else
+                    Pick(konfig, pick);
+            }
+            return int(QDialog::Accepted);
+        };
+        if (auto* plot = qobject_cast<TOszillogrammForm*>(window))
+            QTest::mouseClick(plot->KonfigBtn, Qt::LeftButton);
+        else
+            window->ConfigBtn->trigger();
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.Caption));
+        EXPECT_EQ(window->WindowMenuItem->text(), QString::fromUtf8(c.Caption));
+        window->SubWindow()->close();
+    }
 }
 
 } // namespace

@@ -205,6 +205,30 @@ TEST_F(WertAnzeigeTest, ConfiguringChangesNameIdentifierUnitSizeAndDecimals)
     EXPECT_EQ(window->SizeType(), 5u);
 }
 
+// The dialog shows an extended identifier whole in either mode and radix, and showing it
+// (on entering and leaving the field too) leaves it as it was: read as typed in "Standard
+// ID", $18FEF100 would stop after its third digit.
+TEST_F(WertAnzeigeTest, TheDialogShowsAnExtendedIdentifierWholeAndKeepsIt)
+{
+    CreateMainForm();
+    const struct {
+        QAction* Radix;
+        const char* Shown;
+    } cases[] = {{Main->actHexID, "$18FEF100"}, {Main->actDezID, "419361024"}};
+    for (const auto& c : cases) {
+        c.Radix->trigger();
+        TWerteKonfigForm dialog(Context(), Main.get());
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        dialog.SetMessageId(0x18FEF100);
+        EXPECT_EQ(dialog.CANIDEdit->text(), c.Shown);
+        dialog.CANIDEdit->setFocus();
+        dialog.NameEdit->setFocus();
+        EXPECT_EQ(dialog.CANIDEdit->text(), c.Shown);
+        EXPECT_EQ(dialog.MessageId(), 0x18FEF100u);
+    }
+}
+
 TEST_F(WertAnzeigeTest, AFailingTermCheckKeepsTheDialogOpenAndTheWindowUnchanged)
 {
     Connect();

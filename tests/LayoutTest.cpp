@@ -1,11 +1,20 @@
 #include "app/SettingsStore.h"
 #include "core/SettingsFile.h"
 #include "dialogs/Protokoll.h"
+#include "instruments/AnalogInstrument.h"
+#include "instruments/Oszillogramm.h"
+#include "lists/Empfang.h"
+#include "lists/SendListFile.h"
+#include "lists/Senden.h"
 #include "tests/MainFormFixture.h"
 #include "ui/ChildForm.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
+#include <numeric>
 
 namespace {
 
@@ -104,6 +113,107 @@ TEST_F(LayoutTest, WindowsSettingsAndBoundsSurviveARestart)
     EXPECT_TRUE(Backend->VirtualBuses);
 }
 
+// "Datei › Beenden" and a start bring the layout back whole: each receive list's view, each
+// instrument's "Aktiv", the send list's rows with their "Auto" switches and the windows'
+// stacking, with the send list in front; "General Auto Aktiv" comes back off, so nothing
+// goes out by itself.
+TEST_F(LayoutTest, ViewsAktivSendRowsAndStackingSurviveARestart)
+{
+    CreateMainForm();
+    Main->resize(1000, 800);
+    // Instruments keep the size of what they show.
+    const auto open = [this](const char* className, QPoint at, QSize size = {}) {
+        TChildForm* window = Main->OpenChildWindow(className);
+        window->SubWindow()->move(at);
+        if (size.isValid())
+            window->SubWindow()->resize(size);
+        return window;
+    };
+    auto* trace = qobject_cast<TEmpfangForm*>(open("TEmpfangForm", {0, 0}, {651, 250}));
+    open("TEmpfangForm", {30, 30}, {651, 250});
+    auto* plot = qobject_cast<TOszillogrammForm*>(open("TOszillogrammForm", {60, 60}));
+    auto* gauge = qobject_cast<TAnalogInstrumentForm*>(open("TAnalogInstrumentForm", {90, 90}));
+    open("TAnalogInstrumentForm", {120, 120});
+    auto* send = qobject_cast<TSendenForm*>(open("TSendenForm", {40, 200}, {620, 220}));
+    ASSERT_TRUE(trace && plot && gauge && send);
+    trace->ProtokollRadio->click();
+    plot->AktivChecker->setChecked(true);
+    gauge->AktivBtn->trigger();
+    send->HinzufuegenBtnClick();
+    TSendRow& row = send->Rows()[0];
+    row.Id = 0x555;
+    row.Dlc = 2;
+    row.Data[0] = 0x11;
+    row.Data[1] = 0x22;
+    row.Flags = SendFlags::Auto;
+    row.Interval = row.Countdown = 100;
+    TSendRow& second = send->Rows()[1];   // remote mark A, no Auto
+    second.Id = 0x7FF;
+    second.Dlc = 8;
+    std::iota(std::begin(second.Data), std::end(second.Data), uint8_t(1));
+    second.Flags = 3;
+    second.Interval = second.Countdown = 60000;
+    send->GeneralChecker->setChecked(true);
+    gauge->FormShow();
+    send->FormShow();
+    // Front to back, by class and place.
+    const auto stacking = [this] {
+        QStringList windows;
+        for (const TWindowLook& look : Windows())
+            windows << QStringLiteral("%1 %2,%3").arg(look.Class).arg(look.Bounds.x()).arg(look.Bounds.y());
+        return windows;
+    };
+    const QStringList before = stacking();
+    ASSERT_EQ(before, QStringList({"TSendenForm 40,200", "TAnalogInstrumentForm 90,90", "TAnalogInstrumentForm 120,120",
+                                   "TOszillogrammForm 60,60", "TEmpfangForm 30,30", "TEmpfangForm 0,0"}));
+
+    ASSERT_TRUE(Main->close());
+    const TSettingsFile file(SettingsPath());
+    EXPECT_EQ(file.ReadSectionValues("MDIFormular0").mid(5),
+              QStringList({"Zeile1=1365;2;17;34;0;0;0;0;0;0;0;;100;4", "Zeile2=2047;8;1;2;3;4;5;6;7;8;0;;60000;3"}));
+    EXPECT_EQ(file.ReadSectionValues("MDIFormular1").filter("Aktiv="), QStringList({"Aktiv=0"}));
+    Restart();
+
+    EXPECT_EQ(stacking(), before);
+    const QList<TChildForm*> windows = Main->ChildWindows();
+    auto* restoredSend = qobject_cast<TSendenForm*>(windows.value(0));
+    ASSERT_NE(restoredSend, nullptr);
+    EXPECT_FALSE(restoredSend->GeneralChecker->isChecked());
+    ASSERT_EQ(restoredSend->Rows().size(), 2u);
+    const TSendRow& first = restoredSend->Rows()[0];
+    EXPECT_EQ(SendRowLine(first, true), "1365;2;17;34;0;0;0;0;0;0;0;;100;4");
+    EXPECT_EQ(first.Countdown, 100u);
+    EXPECT_EQ(SendRowLine(restoredSend->Rows()[1], true), "2047;8;1;2;3;4;5;6;7;8;0;;60000;3");
+    TManualClock clock;
+    restoredSend->SetClock(clock);
+    Main->Settings().ListenOnly = false;
+    Press(QKeySequence(Qt::Key_F2));
+    ASSERT_NE(Backend->LastDevice, nullptr);
+    const auto tick = [&](int ms) {
+        clock.SetMs(ms);
+        restoredSend->AutoSendenTick();
+    };
+    for (int ms : {0, 100, 200, 1000})
+        tick(ms);
+    EXPECT_TRUE(Backend->LastDevice->Transmitted.isEmpty());
+    restoredSend->GeneralChecker->setChecked(true);   // the row's own switch is on
+    tick(1000);
+    tick(1100);
+    EXPECT_EQ(Backend->LastDevice->Transmitted.size(), 1);
+
+    const auto* restoredGauge = qobject_cast<TAnalogInstrumentForm*>(windows.value(1));
+    ASSERT_NE(restoredGauge, nullptr);
+    EXPECT_FALSE(restoredGauge->Core.Active);
+    EXPECT_FALSE(restoredGauge->AktivBtn->isChecked());
+    EXPECT_TRUE(qobject_cast<TAnalogInstrumentForm*>(windows.value(2))->Core.Active);
+    auto* restoredPlot = qobject_cast<TOszillogrammForm*>(windows.value(3));
+    ASSERT_NE(restoredPlot, nullptr);
+    EXPECT_TRUE(restoredPlot->Core.Active);
+    EXPECT_TRUE(restoredPlot->AktivChecker->isChecked());
+    EXPECT_EQ(qobject_cast<TEmpfangForm*>(windows.value(4))->Ansicht(), TAnsicht::IdListe);
+    EXPECT_EQ(qobject_cast<TEmpfangForm*>(windows.value(5))->Ansicht(), TAnsicht::Protokoll);
+}
+
 TEST_F(LayoutTest, MinimisedAndMaximisedWindowsKeepTheirNormalBoundsOverARestart)
 {
     CreateMainForm();
@@ -131,6 +241,47 @@ TEST_F(LayoutTest, MinimisedAndMaximisedWindowsKeepTheirNormalBoundsOverARestart
     EXPECT_TRUE(after.contains(TWindowLook{"TEmpfangForm", QRect(30, 240, 660, 250)}));
     for (TChildForm* window : Main->ChildWindows())
         EXPECT_FALSE(window->SubWindow()->isMinimized() || window->SubWindow()->isMaximized());
+}
+
+// Every window opens, and comes back, wholly inside the MDI area: at the first start in the
+// smallest main window, and from a layout of a larger window (or of a smaller scale), where
+// windows too large for the area are made smaller, down to their minimum size.
+TEST_F(LayoutTest, WindowsOpenAndAreRestoredWhollyInsideTheMdiArea)
+{
+    const auto inside = [this](const char* where) {
+        QCoreApplication::processEvents();
+        const QRect area(QPoint(0, 0), Main->MdiArea()->viewport()->size());
+        for (TChildForm* window : Main->ChildWindows()) {
+            const QMdiSubWindow* frame = window->SubWindow();
+            EXPECT_TRUE(area.contains(frame->geometry())) << where << ": " << window->metaObject()->className() << " "
+                                                          << frame->x() << "," << frame->y() << " " << frame->width()
+                                                          << "x" << frame->height() << " in " << area.width() << "x"
+                                                          << area.height();
+            EXPECT_GE(frame->width(), frame->minimumWidth());
+            EXPECT_GE(frame->height(), frame->minimumHeight());
+        }
+    };
+    CreateMainForm();
+    ASSERT_EQ(Main->size(), Main->minimumSize());
+    for (QAction* open : {Main->actEmpfangsFenster, Main->actOszillogrammFenster, Main->actSendeFenster, Main->actProtokoll,
+                          Main->actEmpfangsFenster, Main->actAnalogInstrumentFenster, Main->actBitIndikatorFenster,
+                          Main->actWertAnzeigeFenster}) {
+        open->trigger();
+        inside(open->text().toUtf8().constData());
+    }
+
+    WriteSettings("[Allgemein]\nLizenz=0\n[AppliFenster]\nBreite=1600\nHoehe=1200\n"
+                  "[MDIFormular0]\nTyp=TSendenForm\nXPos=900\nYPos=700\nBreite=640\nHoehe=200\n"
+                  "[MDIFormular1]\nTyp=TEmpfangForm\nXPos=-50\nYPos=300\nBreite=1500\nHoehe=1000\n"
+                  "[MDIFormular2]\nTyp=TProtokollForm\nXPos=700\nYPos=-20\nBreite=433\nHoehe=300\n");
+    Main.reset();
+    QCoreApplication::processEvents();
+    CreateMainForm();
+    ASSERT_EQ(Main->ChildWindows().size(), 3);
+    inside("restored");
+    // Those that fit keep their size.
+    EXPECT_EQ(Main->ChildWindows()[0]->SubWindow()->size(), QSize(640, 200));
+    EXPECT_EQ(Main->ChildWindows()[2]->SubWindow()->size(), QSize(433, 300));
 }
 
 // The hand-edited file: sections in any letter case, unknown and empty classes, two

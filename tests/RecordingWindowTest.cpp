@@ -3,6 +3,7 @@
 #include "dialogs/Protokoll.h"
 #include "lists/Empfang.h"
 #include "tests/MainFormFixture.h"
+#include "tests/TraceFiles.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -104,6 +105,45 @@ TEST_F(RecordingWindowTest, FramesRecordedFromTheSimulatorReplayIntoAReceiveList
     Press(QKeySequence(Qt::Key_F2));   // "Trennen" ends the replay
     EXPECT_FALSE(Main->Connection().Connected());
     EXPECT_TRUE(Main->actAufzeichnungAbspielen->isEnabled());
+}
+
+// The simulator dates its frames by the wall clock at connecting; the trace keeps each time
+// to the microsecond, so a save in every trace format gives the same times and the date,
+// while the CAN-Log keeps its milliseconds.
+TEST_F(RecordingWindowTest, TheTraceOfTheSimulatorIsSavedWithItsDateAndMicroseconds)
+{
+    constexpr int64_t ConnectedUs = 1797566400'842109;   // 18.12.2026 05:00:00.842109 in Berlin
+    TEmpfangForm* list = NewTraceList();
+    BusTime.WallUs = ConnectedUs;
+    Press(QKeySequence(Qt::Key_F2));
+    BusTime.SetMs(900);
+    ASSERT_TRUE(WaitFor([&] { return list->EntryCount() > 100; }));
+    Press(QKeySequence(Qt::Key_F2));
+    const size_t count = list->EntryCount();
+    ASSERT_EQ(list->Entry(0).TimeUs, ConnectedUs);
+    EXPECT_EQ(list->Entry(0).Time, uint32_t(ConnectedUs / 1000));
+    const TChosenFile cases[] = {
+        {"a.log", "", "a.log", TTraceFormat::Candump},
+        {"b.csv", "CSV (*.csv)", "b.csv", TTraceFormat::Csv},
+        {"c.asc", "", "c.asc", TTraceFormat::Asc},
+        {"d.blf", "", "d.blf", TTraceFormat::Blf},
+        {"e.trc", "", "e.trc", TTraceFormat::Trc},
+        {"f.csv", "", "f.csv", TTraceFormat::CanLog},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        AnswerFileDialog(c);
+        list->SpeichernBtn->click();
+        const ReadBack back = ReadTrace(Folder.filePath(QString::fromLatin1(c.Saved)));
+        ASSERT_TRUE(back.Reader) << back.Error.toStdString();
+        EXPECT_EQ(back.Reader->Format(), c.Format);
+        ASSERT_EQ(back.Frames.size(), count);
+        for (size_t i = 0; i < count; ++i) {
+            const int64_t savedUs = FrameTimeUs(back.Frames[i]);
+            ASSERT_EQ(savedUs, c.Format == TTraceFormat::CanLog ? int64_t(list->Entry(i).Time) * 1000 : list->Entry(i).TimeUs) << i;
+        }
+    }
+    EXPECT_TRUE(Prompts->Errors.isEmpty());
 }
 
 TEST_F(RecordingWindowTest, AFileThatIsNoRecordingGivesAnErrorBoxAndNoConnection)

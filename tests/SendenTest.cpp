@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -78,6 +79,27 @@ protected:
                 sentAt.push_back(Now.Us / Ms);
         }
         return sentAt;
+    }
+
+    // The simulator, connected in listen-only mode (the default), with the log window open.
+    TProtokollForm* ConnectListeningSimulator()
+    {
+        std::vector<std::unique_ptr<TCanBackend>> backends;
+        backends.push_back(std::make_unique<TSimulatorBackend>());
+        OpenSendList({}, std::move(backends));
+        EXPECT_TRUE(Main->Settings().ListenOnly);
+        Main->actVerbinden->trigger();
+        EXPECT_TRUE(Main->Connection().Connected());
+        return OpenLog();
+    }
+
+    // The identifier as its cell shows it: the cell's editor starts with that text.
+    QString ShownId(int gridRow)
+    {
+        DoubleClick(0, gridRow);
+        const QString text = Editor() ? Editor()->text() : QString();
+        QTest::keyClick(Editor(), Qt::Key_Escape);
+        return text;
     }
 
     TProtokollForm* OpenLog()
@@ -317,15 +339,9 @@ TEST_F(SendenTest, LoadedIdentifiersBeyondTheModeShowWholeAndAreNeverSent)
     TProtokollForm* log = OpenLog();
     ASSERT_NE(log, nullptr);
 
-    const auto shown = [&](int gridRow) {
-        DoubleClick(0, gridRow);
-        const QString text = Editor() ? Editor()->text() : QString();
-        QTest::keyClick(Editor(), Qt::Key_Escape);
-        return text;
-    };
-    EXPECT_EQ(shown(1), "$800");
-    EXPECT_EQ(shown(2), "$FFFFFFFF");
-    EXPECT_EQ(shown(3), "$005");
+    EXPECT_EQ(ShownId(1), "$00000800");
+    EXPECT_EQ(ShownId(2), "$FFFFFFFF");
+    EXPECT_EQ(ShownId(3), "$005");
     const auto red = [&](int gridRow) {
         const QImage image = Grid->viewport()->grab(Grid->CellRect(0, gridRow)).toImage();
         for (int y = 0; y < image.height(); ++y)
@@ -380,6 +396,31 @@ TEST_F(SendenTest, LoadedIdentifiersBeyondTheModeShowWholeAndAreNeverSent)
     Save(path);
     EXPECT_EQ(ReadFile(path), Header + "2048;1;1;0;0;0;0;0;0;0;0;;0;0\r\n268435455;1;2;0;0;0;0;0;0;0;0;;0;0\r\n"
                                        "5;1;3;0;0;0;0;0;0;0;0;;0;0\r\n");
+}
+
+// An extended identifier shows whole in each mode and radix, as in the receive lists.
+TEST_F(SendenTest, AnExtendedIdentifierShowsWholeInEveryMode)
+{
+    OpenSendList();
+    const QString path = Folder.filePath("erweitert.csv");
+    WriteFile(path, Header + "256;1;1;0;0;0;0;0;0;0;0;;0;0\r\n419361024;1;2;0;0;0;0;0;0;0;0;;0;0\r\n");
+    Load(path);
+    const struct {
+        QAction* Mode;
+        QAction* Radix;
+        QStringList Shown;
+    } cases[] = {
+        {Main->actStandardID, Main->actHexID, {"$100", "$18FEF100"}},
+        {Main->actErweiterteID, Main->actHexID, {"$00000100", "$18FEF100"}},
+        {Main->actStandardID, Main->actDezID, {"256", "419361024"}},
+    };
+    for (const auto& c : cases) {
+        c.Mode->trigger();
+        c.Radix->trigger();
+        EXPECT_EQ(QStringList({ShownId(1), ShownId(2)}), c.Shown) << c.Mode->text().toStdString();
+        EXPECT_LE(Grid->ColumnWidthFor(c.Shown[1]), Grid->ColWidth(0));
+    }
+    EXPECT_EQ(Row(1).Id, 0x18FEF100u);
 }
 
 TEST_F(SendenTest, RemAutoAndSendenCellsTakeNoText)
@@ -549,19 +590,43 @@ TEST_F(SendenTest, WithoutAdapterNothingIsCountedAndTheLogSaysWhyOnce)
 // as it was and the log says why once.
 TEST_F(SendenTest, ListenOnlySendenLeavesTxMsgUnchangedAndLogsOnce)
 {
-    std::vector<std::unique_ptr<TCanBackend>> backends;
-    backends.push_back(std::make_unique<TSimulatorBackend>());
-    OpenSendList({}, std::move(backends));
-    ASSERT_TRUE(Main->Settings().ListenOnly);
-    Main->actVerbinden->trigger();
-    ASSERT_TRUE(Main->Connection().Connected());
-    TProtokollForm* log = OpenLog();
+    TProtokollForm* log = ConnectListeningSimulator();
     ASSERT_NE(log, nullptr);
     for (int i = 0; i < 3; ++i)
         Click(13, 1);
     EXPECT_EQ(Main->TxCount, 0u);
     EXPECT_EQ(Panel(2), "TxMsg: 0");
     EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0", "Lauschmodus: Nachrichten werden nicht gesendet", "Senden Nr.: 0",
+                                         "Senden Nr.: 0"}));
+}
+
+// A refusal in listen-only mode also tells the status bar why nothing went out and where
+// to change it: at every click, and once when cyclic frames begin to be refused.
+TEST_F(SendenTest, ListenOnlyRefusalsSaySoInTheStatusBar)
+{
+    TProtokollForm* log = ConnectListeningSimulator();
+    ASSERT_NE(log, nullptr);
+    QStatusBar* bar = Main->statusBar();
+    const QString refused = QString::fromUtf8("Nicht gesendet: Der Lauschmodus ist eingestellt. "
+                                              "Umschalten unter Datei › Einstellungen (F12), solange nicht verbunden.");
+    DriveClock();
+    Space(11, 1);
+    Senden->GeneralChecker->setChecked(true);
+    TickUntil(2);
+    EXPECT_EQ(bar->currentMessage(), refused);
+    bar->clearMessage();
+    TickUntil(5);
+    EXPECT_EQ(bar->currentMessage(), QString());
+    Senden->GeneralChecker->setChecked(false);
+    TickUntil(6);
+    for (int click = 0; click < 2; ++click) {
+        Click(13, 1);
+        EXPECT_EQ(bar->currentMessage(), refused);
+        bar->clearMessage();
+    }
+    EXPECT_EQ(Main->TxCount, 0u);
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0 zyklisch alle 1 ms", "Lauschmodus: Nachrichten werden nicht gesendet",
+                                         "Senden Nr.: 0 zyklisch beendet, 0 Nachrichten gesendet", "Senden Nr.: 0",
                                          "Senden Nr.: 0"}));
 }
 
@@ -765,13 +830,18 @@ TEST_F(SendenTest, ANewRowGoesOutAtOnceAndATypedIntervalDelaysTheNextByOneInterv
     Senden->GeneralChecker->setChecked(false);
 }
 
+// Rows due on the same tick go out in list order; each says once that it runs.
 TEST_F(SendenTest, RowsDueTogetherGoOutInListOrder)
 {
     OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
     DriveClock();
-    ClickButton(Senden->HinzufuegenBtn);
-    ClickButton(Senden->HinzufuegenBtn);
-    ClickButton(Senden->HinzufuegenBtn);
+    for (int gridRow = 1; gridRow <= 4; ++gridRow) {
+        if (gridRow > 1)
+            ClickButton(Senden->HinzufuegenBtn);
+        Type(0, gridRow, QString::number(gridRow));
+    }
     for (int gridRow : {1, 2, 4})
         Space(11, gridRow);
     TProtokollForm* log = OpenLog();
@@ -779,7 +849,52 @@ TEST_F(SendenTest, RowsDueTogetherGoOutInListOrder)
     Senden->GeneralChecker->setChecked(true);
     Senden->AutoSendenTick();
     Senden->GeneralChecker->setChecked(false);
-    EXPECT_EQ(log->Lines().filter("Senden Nr."), QStringList({"Senden Nr.: 0", "Senden Nr.: 1", "Senden Nr.: 3"}));
+    std::vector<uint32_t> sent;
+    for (const TCanMsg& frame : device->Transmitted)
+        sent.push_back(frame.Id);
+    EXPECT_EQ(sent, std::vector<uint32_t>({1, 2, 4}));
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0 zyklisch alle 1 ms", "Senden Nr.: 1 zyklisch alle 1 ms",
+                                         "Senden Nr.: 3 zyklisch alle 1 ms"}));
+}
+
+// Cyclic frames would push everything else out of the log's 256 lines: a cyclic row says
+// when it starts (and at which interval, again when that is typed anew) and when it stops,
+// with how many frames it sent, but nothing per frame. A click still logs its frame.
+TEST_F(SendenTest, CyclicRowsLogWhenTheyStartAndStopNotEachFrame)
+{
+    OpenSendList();
+    TFakeDevice* device = Connect();
+    ASSERT_NE(device, nullptr);
+    DriveClock();
+    ClickButton(Senden->HinzufuegenBtn);
+    Type(12, 1, "10");
+    Space(11, 1);
+    Space(11, 2);
+    TProtokollForm* log = OpenLog();
+    ASSERT_NE(log, nullptr);
+    Senden->GeneralChecker->setChecked(true);
+    TickUntil(100);      // row 0 at 11, 21, ... 91; row 1 every millisecond
+    ASSERT_EQ(device->Transmitted.size(), 109);
+    Click(13, 2);
+    Space(11, 1);        // row 0 stops at the next tick
+    TickUntil(101);
+    Senden->GeneralChecker->setChecked(false);
+    TickUntil(102);
+    EXPECT_EQ(log->Lines(), QStringList({"Senden Nr.: 0 zyklisch alle 10 ms", "Senden Nr.: 1 zyklisch alle 1 ms",
+                                         "Senden Nr.: 1", "Senden Nr.: 0 zyklisch beendet, 9 Nachrichten gesendet",
+                                         "Senden Nr.: 1 zyklisch beendet, 101 Nachrichten gesendet"}));
+
+    // A new interval is told as the row goes on with it; rows that go away stop.
+    const qsizetype before = device->Transmitted.size();
+    Senden->GeneralChecker->setChecked(true);
+    TickUntil(110);
+    Type(12, 2, "5");
+    TickUntil(130);
+    ClickButton(Senden->ListeLeerenBtn);
+    EXPECT_EQ(log->Lines().mid(5), QStringList({"Senden Nr.: 1 zyklisch alle 1 ms", "Senden Nr.: 1 zyklisch alle 5 ms",
+                                                QStringLiteral("Senden Nr.: 1 zyklisch beendet, %1 Nachrichten gesendet")
+                                                    .arg(device->Transmitted.size() - before)}));
+    Senden->GeneralChecker->setChecked(false);
 }
 
 TEST_F(SendenTest, ClosingTheWindowStopsCyclicTransmission)

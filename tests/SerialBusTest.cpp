@@ -2,6 +2,7 @@
 #include "bus/SerialBusBackend.h"
 #include "tests/CanEventLog.h"
 #include "tests/DriverFrames.h"
+#include "tests/ManualClock.h"
 
 #include <QCanBus>
 #include <QCoreApplication>
@@ -189,6 +190,38 @@ TEST(SerialBusMapping, SerialNumbersAreShortStableAndReadable)
     EXPECT_TRUE(serial.startsWith("PT"));
     EXPECT_EQ(SerialNumberOf("passthrucan", longName), serial);
     EXPECT_NE(SerialNumberOf("passthrucan", longName + "x"), serial);
+}
+
+// Frames are dated by the wall clock: a stamp that is a date stays; an adapter's own count
+// is set against the wall clock at connecting plus the monotonic time since, keeping its
+// spacing, anew when it goes back; a frame without a stamp takes that time.
+TEST(FrameDates, KeepDatesAndSetAnAdaptersCountAgainstTheWallClock)
+{
+    constexpr int64_t WallUs = 1797566400'000000;   // 18.12.2026 05:00 in Berlin
+    TManualClock clock;
+    clock.SetMs(5000);
+    clock.WallUs = WallUs;
+    TFrameDates dates(clock);
+    dates.Connected();
+    clock.WallUs = 0;   // set while connected: no frame moves
+    const struct {
+        int64_t AtMs;   // of the monotonic clock
+        int64_t StampUs;
+        int64_t DatedUs;
+    } cases[] = {
+        {5000, 1797566399'123456, 1797566399'123456},   // socketcan, virtualcan: dates
+        {5250, 0, WallUs + 250'000},                   // no stamp
+        {6000, 1'000'000, WallUs + 1'000'000},          // the adapter's count, from its own start
+        {6001, 1'500'123, WallUs + 1'500'123},          // its spacing, whenever it is drained
+        {6500, TFrameDates::FirstDateUs, TFrameDates::FirstDateUs},
+        {7000, 200'000, WallUs + 2'000'000},            // it went back: set anew
+        {7000, 300'000, WallUs + 2'100'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.StampUs);
+        clock.SetMs(c.AtMs);
+        EXPECT_EQ(dates.WallUs(c.StampUs), c.DatedUs);
+    }
 }
 
 namespace {

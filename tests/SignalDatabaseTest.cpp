@@ -58,20 +58,10 @@ TEST(SignalDatabase, TheLaterFileWinsAndABrokenFileChangesNothing)
 
 TEST(SignalText, ValueTextsDecimalsAndShortestNumbers)
 {
-    TDbcSignal speed;
-    speed.Length = 16;
-    speed.Factor = 0.1;
-    speed.Unit = QStringLiteral("km/h");
-    EXPECT_EQ(SignalValueText(speed, 10000), QStringLiteral("1000.0 km/h"));
-
     TDbcSignal temperature;
-    temperature.Length = 8;
     temperature.Offset = -40;
     temperature.Factor = 0.0625;
-    temperature.IsSigned = true;
-    temperature.Unit = QStringLiteral("°C");
     EXPECT_EQ(SignalDecimals(temperature), 4);
-    EXPECT_EQ(SignalValueText(temperature, 0xFF), QStringLiteral("-40.0625 °C"));
 
     TDbcSignal gear;
     gear.Length = 4;
@@ -88,6 +78,46 @@ TEST(SignalText, ValueTextsDecimalsAndShortestNumbers)
     }
     EXPECT_EQ(ShortestNumberText(0.1), QStringLiteral("0.1"));
     EXPECT_EQ(ShortestNumberText(1000.0), QStringLiteral("1000"));
+}
+
+// On screen a value shows the decimals its factor and offset give, at most six, with a
+// decimal comma and no digit groups; the files keep ShortestNumberText's point.
+TEST(SignalText, OnScreenValuesShowTheirFactorsDecimalsWithADecimalComma)
+{
+    const struct {
+        const char* Name;
+        double Factor;
+        double Offset;
+        TDbcValueType Type;
+        int Length;
+        bool Signed;
+        quint64 Bits;
+        const char* Unit;
+        const char* Text;
+    } cases[] = {
+        {"factor 0.01", 0.01, 0, TDbcValueType::Integer, 16, false, 4435, "km/h", "44,35 km/h"},
+        {"factor 0.1 keeps its zero", 0.1, 0, TDbcValueType::Integer, 16, false, 10000, "km/h", "1000,0 km/h"},
+        {"1/256 to six decimals", 0.00390625, 0, TDbcValueType::Integer, 16, false, 11353, "km/h", "44,347656 km/h"},
+        {"offset -40, factor 1/16", 0.0625, -40, TDbcValueType::Integer, 8, true, 0xFF, "°C", "-40,0625 °C"},
+        {"whole numbers without groups", 1, 0, TDbcValueType::Integer, 16, false, 8000, "1/min", "8000 1/min"},
+        {"no unit", 0.5, 0, TDbcValueType::Integer, 8, false, 3, "", "1,5"},
+        {"no negative zero", 1e-7, 0, TDbcValueType::Integer, 8, true, 0xFF, "V", "0,000000 V"},
+        {"a tiny factor", 1e-7, 0, TDbcValueType::Integer, 32, false, 1234567, "", "0,123457"},
+        {"float", 1, 0, TDbcValueType::Float, 32, false, std::bit_cast<quint32>(21.5f), "bar", "21,5 bar"},
+        {"float's own fraction", 1, 0, TDbcValueType::Float, 32, false, std::bit_cast<quint32>(0.1f), "", "0,1"},
+        {"double", 1, 0, TDbcValueType::Double, 64, false, std::bit_cast<quint64>(-1234.5678912), "", "-1234,567891"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDbcSignal signal;
+        signal.Factor = c.Factor;
+        signal.Offset = c.Offset;
+        signal.ValueType = c.Type;
+        signal.Length = c.Length;
+        signal.IsSigned = c.Signed;
+        signal.Unit = QString::fromUtf8(c.Unit);
+        EXPECT_EQ(SignalValueText(signal, c.Bits), QString::fromUtf8(c.Text));
+    }
 }
 
 // WriteShortestNumber lays out the digits itself (no QString per value); it must give

@@ -15,38 +15,33 @@ TDisplaySettings Display(TIdRadix radix, bool extended)
 
 } // namespace
 
-TEST(ValueFormat, FormatId)
+// An identifier is never cut: an extended one (by its flag, or beyond the standard range)
+// shows all eight digits in either mode, so $18FEF100 never reads as $100.
+TEST(ValueFormat, FormatIdKeepsEveryDigit)
 {
-    struct Case { uint32_t id; TIdRadix radix; bool extended; const char* text; };
+    struct Case { uint32_t id; TIdRadix radix; bool extendedMode; bool extendedFrame; const char* text; };
     const Case cases[] = {
-        {1291, TIdRadix::Decimal, false, "1291"},
-        {0x50B, TIdRadix::Hexadecimal, false, "$50B"},
-        {0x7, TIdRadix::Hexadecimal, false, "$007"},
-        {0, TIdRadix::Hexadecimal, false, "$000"},
-        {0x12345, TIdRadix::Hexadecimal, false, "$345"},
-        {0x50B, TIdRadix::Hexadecimal, true, "$0000050B"},
-        {0, TIdRadix::Hexadecimal, true, "$00000000"},
-        {0x1FFFFFFF, TIdRadix::Decimal, true, "536870911"},
+        {1291, TIdRadix::Decimal, false, false, "1291"},
+        {0x50B, TIdRadix::Hexadecimal, false, false, "$50B"},
+        {0x7, TIdRadix::Hexadecimal, false, false, "$007"},
+        {0, TIdRadix::Hexadecimal, false, false, "$000"},
+        {0x7FF, TIdRadix::Hexadecimal, false, false, "$7FF"},
+        {0x800, TIdRadix::Hexadecimal, false, false, "$00000800"},
+        {0x12345, TIdRadix::Hexadecimal, false, false, "$00012345"},
+        {0x18FEF100, TIdRadix::Hexadecimal, false, false, "$18FEF100"},
+        {0xFFFFFFFF, TIdRadix::Hexadecimal, false, false, "$FFFFFFFF"},
+        {0x100, TIdRadix::Hexadecimal, false, true, "$00000100"},
+        {0x18FEF100, TIdRadix::Hexadecimal, false, true, "$18FEF100"},
+        {0x50B, TIdRadix::Hexadecimal, true, false, "$0000050B"},
+        {0x100, TIdRadix::Hexadecimal, true, true, "$00000100"},
+        {0, TIdRadix::Hexadecimal, true, false, "$00000000"},
+        {0xFFFFFFFF, TIdRadix::Hexadecimal, true, false, "$FFFFFFFF"},
+        {0x1FFFFFFF, TIdRadix::Decimal, true, false, "536870911"},
+        {0x18FEF100, TIdRadix::Decimal, false, true, "419361024"},
+        {9999, TIdRadix::Decimal, false, false, "9999"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatId(c.id, Display(c.radix, c.extended)), QString::fromLatin1(c.text)) << c.text;
-}
-
-// Where an identifier beyond the mode must show what it is, nothing is cut.
-TEST(ValueFormat, FormatWholeIdKeepsEveryDigit)
-{
-    struct Case { uint32_t id; TIdRadix radix; bool extended; const char* text; };
-    const Case cases[] = {
-        {0x7, TIdRadix::Hexadecimal, false, "$007"},
-        {0x800, TIdRadix::Hexadecimal, false, "$800"},
-        {9999, TIdRadix::Hexadecimal, false, "$270F"},
-        {0xFFFFFFFF, TIdRadix::Hexadecimal, false, "$FFFFFFFF"},
-        {0x50B, TIdRadix::Hexadecimal, true, "$0000050B"},
-        {0xFFFFFFFF, TIdRadix::Hexadecimal, true, "$FFFFFFFF"},
-        {9999, TIdRadix::Decimal, false, "9999"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FormatWholeId(c.id, Display(c.radix, c.extended)), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_EQ(FormatId(c.id, Display(c.radix, c.extendedMode), c.extendedFrame), QString::fromLatin1(c.text)) << c.text;
     EXPECT_EQ(IdLimitText(false), "Im Modus \"Standard ID\" ist ein Identifier höchstens 2047 ($7FF).");
     EXPECT_EQ(IdLimitText(true), "Im Modus \"Erweiterte ID\" ist ein Identifier höchstens 536870911 ($1FFFFFFF).");
 }

@@ -12,8 +12,10 @@
 namespace {
 
 constexpr char UpperHex[] = "0123456789ABCDEF";
-constexpr int64_t MaxTimeUs = (int64_t(UINT32_MAX) + 1) * 1'000'000 - 1;   // seconds within 32 bits
 constexpr size_t IdColumn = 15;
+// Names the UTC offset of the file's dates, which local time alone leaves open in the
+// hour the clock repeats in autumn. Other readers pass over a comment.
+constexpr std::string_view ZoneComment = "// UTC offset of the dates: ";
 
 constexpr const char* WeekDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -135,11 +137,19 @@ char* PutTwoDigits(char* out, int value)
     return out;
 }
 
-} // namespace
+// "+01:00", "-03:30" into microseconds.
+bool ParseZoneOffset(std::string_view text, int64_t& offsetUs)
+{
+    uint64_t hours, minutes;
+    if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':' || !ParseUnsigned(text.substr(1, 2), 10, 23, hours)
+        || !ParseUnsigned(text.substr(4, 2), 10, 59, minutes))
+        return false;
+    offsetUs = int64_t(hours * 60 + minutes) * 60'000'000 * (text[0] == '-' ? -1 : 1);
+    return true;
+}
 
-namespace Asc {
-
-bool ParseDate(std::string_view text, int64_t& timeUs)
+// The date's clock reading as microseconds since 1970 as if the clock showed UTC.
+bool ParseClockReading(std::string_view text, int64_t& clockUs)
 {
     NextWord(text);   // the weekday, in whatever language
     const int month = MonthParseUnsigned(NextWord(text));
@@ -157,11 +167,33 @@ bool ParseDate(std::string_view text, int64_t& timeUs)
     }
     if (!ParseUnsigned(word, 10, 9999, year) || !NextWord(text).empty())
         return false;
-    const QDateTime local(QDate(int(year), month, int(day)), QTime(int(hour), int(minute), int(second)));
+    const QDateTime reading(QDate(int(year), month, int(day)), QTime(int(hour), int(minute), int(second)), Qt::UTC);
+    if (!reading.isValid())
+        return false;
+    clockUs = reading.toSecsSinceEpoch() * 1'000'000 + int64_t(micro);
+    return true;
+}
+
+// A clock reading of local time as microseconds since 1970; false for a reading the clock
+// skips in spring or one before 1970.
+bool LocalTimeUs(int64_t clockUs, int64_t& timeUs)
+{
+    const QDateTime reading = QDateTime::fromSecsSinceEpoch(clockUs / 1'000'000, Qt::UTC);
+    const QDateTime local(reading.date(), reading.time());
     if (!local.isValid() || local.toSecsSinceEpoch() < 0)
         return false;
-    timeUs = local.toSecsSinceEpoch() * 1'000'000 + int64_t(micro);
+    timeUs = local.toSecsSinceEpoch() * 1'000'000 + clockUs % 1'000'000;
     return true;
+}
+
+} // namespace
+
+namespace Asc {
+
+bool ParseDate(std::string_view text, int64_t& timeUs)
+{
+    int64_t clockUs;
+    return ParseClockReading(text, clockUs) && LocalTimeUs(clockUs, timeUs);
 }
 
 std::string FormatDate(int64_t timeUs)
@@ -194,6 +226,17 @@ std::string FormatDate(int64_t timeUs)
     return std::string(text, size_t(p - text));
 }
 
+std::string ZoneLine(int64_t timeUs)
+{
+    const int offsetMinutes = QDateTime::fromMSecsSinceEpoch(timeUs / 1000).offsetFromUtc() / 60;
+    const int minutes = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char text[8] = {offsetMinutes < 0 ? '-' : '+'};
+    char* p = PutTwoDigits(text + 1, minutes / 60);
+    *p++ = ':';
+    p = PutTwoDigits(p, minutes % 60);
+    return std::string(ZoneComment) + std::string(text, size_t(p - text)) + '\n';
+}
+
 } // namespace Asc
 
 bool TAscReader::Open(const QString& fileName, std::string_view head)
@@ -218,8 +261,16 @@ TTextLine TAscReader::ParseLine(std::string_view line, TCanMsg& frame, int64_t& 
     const std::string_view first = NextWord(rest);
     if (first.empty())
         return TTextLine::Blank;
-    if (first.starts_with("//"))
-        return TTextLine::Other;
+    if (first.starts_with("//")) {
+        const std::string_view comment = line.substr(size_t(first.data() - line.data()));
+        int64_t offsetUs;
+        if (!comment.starts_with(ZoneComment) || !ParseZoneOffset(comment.substr(ZoneComment.size()), offsetUs))
+            return TTextLine::Other;
+        State.ZoneOffsetUs = offsetUs;
+        if (State.Dated)
+            State.StartUs = State.ClockUs - offsetUs;
+        return TTextLine::Blank;
+    }
     if (first[0] >= '0' && first[0] <= '9')
         return ParseEvent(first, rest, frame, timeUs);
     return ParseHeader(first, rest);
@@ -228,7 +279,7 @@ TTextLine TAscReader::ParseLine(std::string_view line, TCanMsg& frame, int64_t& 
 TTextLine TAscReader::ParseHeader(std::string_view keyword, std::string_view rest) const
 {
     if (SameText(keyword, "date"))
-        return Asc::ParseDate(rest, State.StartUs) ? TTextLine::Blank : TTextLine::Malformed;
+        return TakeDate(rest) ? TTextLine::Blank : TTextLine::Malformed;
     const std::string_view second = NextWord(rest);
     if (SameText(keyword, "base")) {
         const std::string_view timestamps = NextWord(rest);
@@ -248,11 +299,26 @@ TTextLine TAscReader::ParseHeader(std::string_view keyword, std::string_view res
         State.OffsetUs = 0;
         if (rest.find_first_not_of(" \t") == std::string_view::npos)
             return TTextLine::Blank;
-        return Asc::ParseDate(rest, State.StartUs) ? TTextLine::Blank : TTextLine::Malformed;
+        return TakeDate(rest) ? TTextLine::Blank : TTextLine::Malformed;
     }
     if (SameText(keyword, "end") && SameText(second, "triggerblock"))
         return TTextLine::Blank;
     return TTextLine::Malformed;
+}
+
+// A date of the header or of a trigger block, by the UTC offset the file names, else as local time.
+bool TAscReader::TakeDate(std::string_view text) const
+{
+    int64_t clockUs;
+    if (!ParseClockReading(text, clockUs))
+        return false;
+    if (State.ZoneOffsetUs)
+        State.StartUs = clockUs - *State.ZoneOffsetUs;
+    else if (!LocalTimeUs(clockUs, State.StartUs))
+        return false;
+    State.ClockUs = clockUs;
+    State.Dated = true;
+    return true;
 }
 
 TTextLine TAscReader::ParseEvent(std::string_view time, std::string_view rest, TCanMsg& frame, int64_t& timeUs) const
@@ -260,8 +326,9 @@ TTextLine TAscReader::ParseEvent(std::string_view time, std::string_view rest, T
     int64_t lineUs;
     if (!ParseSeconds(time, lineUs))
         return TTextLine::Malformed;
-    // Every event moves the time on, those skipped as well.
-    State.OffsetUs = State.Relative ? State.OffsetUs + lineUs : lineUs;
+    // Every event moves the time on, those skipped as well. Relative times only add up:
+    // once beyond what a frame can carry, the rest of the block stays beyond.
+    State.OffsetUs = State.Relative ? std::min(State.OffsetUs + lineUs, MaxFrameTimeUs + 1) : lineUs;
     const std::string_view channel = NextWord(rest);
     uint64_t value;
     if (channel.empty())
@@ -312,12 +379,11 @@ TTextLine TAscReader::ParseEvent(std::string_view time, std::string_view rest, T
         frame.Flags |= uint32_t(dlc);
     }
     timeUs = State.StartUs + State.OffsetUs;
-    if (timeUs > MaxTimeUs) {
+    if (timeUs < 0 || timeUs > MaxFrameTimeUs) {
         frame = TCanMsg{};
         return TTextLine::Malformed;
     }
-    frame.TimeSec = uint32_t(timeUs / 1'000'000);
-    frame.TimeUSec = uint32_t(timeUs % 1'000'000);
+    SetFrameTime(frame, timeUs);
     return TTextLine::Frame;
 }
 
@@ -375,8 +441,8 @@ void TAscWriter::WriteHeader(std::string& out, int64_t startUs)
     HeaderWritten = true;
     StartUs = startUs;
     const std::string date = Asc::FormatDate(startUs);
-    out += "date " + date + "\nbase hex  timestamps absolute\ninternal events logged\nBegin Triggerblock " + date
-         + "\n   0.000000 Start of measurement\n";
+    out += "date " + date + "\nbase hex  timestamps absolute\ninternal events logged\n" + Asc::ZoneLine(startUs)
+         + "Begin Triggerblock " + date + "\n   0.000000 Start of measurement\n";
 }
 
 bool IsAscTrace(std::string_view head)

@@ -2,20 +2,22 @@
 
 #include "traces/TextTraceReader.h"
 
+#include <optional>
 #include <string>
 
 // The ASC text trace of Vector's tools, as they, python-can and can-utils' log2asc write it:
 //   date Mon Dec 15 11:59:59.999 PM 2025
 //   base hex  timestamps absolute
 //   internal events logged
+//   // UTC offset of the dates: +01:00
 //   Begin Triggerblock Mon Dec 15 11:59:59.999 PM 2025
 //      0.000000 Start of measurement
 //      0.000999 1  18FEF100x       Rx   d 5 F3 00 FF 10 80
 //      0.250000 1  3F0             Rx   r 0
 //      0.500000 1  ErrorFrame
 //   End TriggerBlock
-// A frame's time is the date of its trigger block (else of the header), in local time,
-// plus the seconds of its line, which count from that date ("absolute") or from the line
+// A frame's time is the date of its trigger block (else of the header), in local time
+// unless a comment of Telvarin's names the UTC offset, plus the seconds of its line, which count from that date ("absolute") or from the line
 // before ("relative"). Identifiers, lengths and data are hexadecimal ("base hex") or decimal
 // ("base dec"); "x" marks an extended identifier. The channel and the direction are not kept.
 // Lines of other events (statistics, "Start of measurement", status) and comments are
@@ -36,9 +38,13 @@ private:
     struct TState {
         bool Decimal = false;
         bool Relative = false;
+        bool Dated = false;
+        int64_t ClockUs = 0;    // the last date as its clock read, as if that showed UTC
+        std::optional<int64_t> ZoneOffsetUs;
         int64_t StartUs = 0;    // the date lines count from
         int64_t OffsetUs = 0;   // of the line before, for relative times
     };
+    bool TakeDate(std::string_view text) const;
     TTextLine ParseEvent(std::string_view time, std::string_view rest, TCanMsg& frame, int64_t& timeUs) const;
     TTextLine ParseHeader(std::string_view keyword, std::string_view rest) const;
 
@@ -46,7 +52,8 @@ private:
 };
 
 // Writes as python-can does: the header and trigger block dated at the first frame's
-// millisecond, each frame's seconds counted from there, channel 1, "Rx".
+// millisecond, each frame's seconds counted from there, channel 1, "Rx"; the UTC offset of
+// the date in a comment before the trigger block.
 class TAscWriter : public TTraceWriter {
 public:
     int Write(const TCanMsg& frame, std::string& out) override;
@@ -70,5 +77,7 @@ namespace Asc {
 bool ParseDate(std::string_view text, int64_t& timeUs);
 // The date of `timeUs` (local time) with its milliseconds, English names whatever the locale.
 std::string FormatDate(int64_t timeUs);
+// The comment line, line feed included, that names the UTC offset of local time at `timeUs`.
+std::string ZoneLine(int64_t timeUs);
 
 } // namespace Asc

@@ -34,7 +34,6 @@ constexpr uint32_t ExtendedIdBit = 0x80000000;
 constexpr uint8_t RemoteBit = 0x80;
 constexpr uint16_t Channel = 1;   // channels count from 1
 
-constexpr int64_t MaxTimeUs = (int64_t(UINT32_MAX) + 1) * 1'000'000 - 1;   // seconds within 32 bits
 // Before 1990 a time is taken as counted from the adapter's start, not a date: the file
 // then starts at no date, as python-can writes it.
 constexpr int64_t FirstDateUs = 631'152'000'000'000;
@@ -85,9 +84,33 @@ void PutSystemTime(char* at, int64_t timeUs)
     std::memcpy(at, field, sizeof field);
 }
 
-int64_t FrameUs(const TCanMsg& frame)
+// Whether the local date and time of `ms` name another moment too: the hour the clock
+// repeats in autumn. Clock changes lie more than six hours apart.
+bool IsRepeatedLocalTime(int64_t ms)
 {
-    return int64_t(frame.TimeSec) * 1'000'000 + frame.TimeUSec;
+    constexpr int64_t SixHoursMs = 6 * 3'600'000;
+    const int offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+    for (const int64_t near : {ms - SixHoursMs, ms + SixHoursMs}) {
+        const int otherOffset = QDateTime::fromMSecsSinceEpoch(near).offsetFromUtc();
+        const int64_t twinMs = ms + int64_t(offset - otherOffset) * 1000;
+        if (otherOffset != offset && QDateTime::fromMSecsSinceEpoch(twinMs).offsetFromUtc() == otherOffset)
+            return true;
+    }
+    return false;
+}
+
+// The start a file of frames from `firstUs` on counts from. The header keeps whole
+// milliseconds in local time without its UTC offset; in the repeated hour of autumn, where
+// readers would take either moment, the start is the last whole minute before that hour
+// began, and the objects count on from there.
+int64_t StartOfFile(int64_t firstUs)
+{
+    if (firstUs < FirstDateUs)
+        return 0;
+    int64_t ms = firstUs / 1000;
+    while (IsRepeatedLocalTime(ms))
+        ms -= ms % 60'000 ? ms % 60'000 : 60'000;
+    return ms * 1000;
 }
 
 } // namespace
@@ -192,19 +215,18 @@ TBlfReader::TObject TBlfReader::ParseObject(TCanMsg& frame, int64_t& timeUs)
     const uint32_t flags = Get<uint32_t>(at + 16);
     const uint64_t stamp = Get<uint64_t>(at + 24);
     int64_t offsetUs = -1;
-    if (flags == TimeTenMicros && stamp <= uint64_t(MaxTimeUs) / 10)
+    if (flags == TimeTenMicros && stamp <= uint64_t(MaxFrameTimeUs) / 10)
         offsetUs = int64_t(stamp) * 10;
     else if (flags == TimeNanos)
         offsetUs = int64_t(stamp / 1000 + (stamp % 1000 >= 500 ? 1 : 0));
-    if (offsetUs < 0 || offsetUs > MaxTimeUs - StartUs) {
+    if (offsetUs < 0 || offsetUs > MaxFrameTimeUs - StartUs) {
         Malformed("Objekt mit Zeitstempel " + std::to_string(stamp) + " und Flags " + std::to_string(flags));
         return TObject::Other;
     }
     if (!ParseFrame(type, at + headerSize, frame))
         return TObject::Other;
     timeUs = StartUs + offsetUs;
-    frame.TimeSec = uint32_t(timeUs / 1'000'000);
-    frame.TimeUSec = uint32_t(timeUs % 1'000'000);
+    SetFrameTime(frame, timeUs);
     return TObject::Frame;
 }
 
@@ -365,15 +387,16 @@ TBlfWriter::~TBlfWriter()
 
 int TBlfWriter::Write(const TCanMsg& frame, std::string& out)
 {
+    const int64_t timeUs = FrameTimeUs(frame);
+    if (StartUs < 0)
+        StartUs = StartOfFile(timeUs);
+    LastUs = timeUs;
+    // Dated already: a recording cut short keeps this header.
     if (!HeaderWritten) {
         HeaderWritten = true;
         out += Header();
         FileSize = UnpackedSize = FileHeaderSize;
     }
-    const int64_t timeUs = FrameUs(frame);
-    if (StartUs < 0)
-        StartUs = timeUs < FirstDateUs ? 0 : timeUs / 1000 * 1000;   // the header keeps whole milliseconds
-    LastUs = timeUs;
     const bool error = frame.Flags & DriverFlags::Error;
     const bool extended = error || (frame.Flags & DriverFlags::Extended);
     const uint8_t dlc = uint8_t(frame.Flags & DriverFlags::LengthMask);

@@ -56,7 +56,9 @@ private:
 
 // Gathers the objects of about 128 KiB of frames into a compressed container; only
 // whole objects go into a container, so the file is whole after each one. The file
-// header is written first with no counts; FinalOpening gives it with them.
+// header is written with the first frame, dated but with no counts; FinalOpening gives it
+// with them. Its dates are local time without a UTC offset, so a file whose first frame
+// falls in the hour the clock repeats in autumn starts before that hour.
 class TBlfWriter : public TTraceWriter {
 public:
     TBlfWriter();

@@ -255,7 +255,6 @@ TCanMsg DriverFrame(const TCanMessage& message)
                 | ((message.Flags & RemoteFlag) ? DriverFlags::Remote : 0)
                 | ((message.Flags & ErrorFlag) ? DriverFlags::Error : 0);
     std::memcpy(frame.Data, message.Data, sizeof frame.Data);
-    frame.TimeSec = message.Time / 1000;
-    frame.TimeUSec = message.Time % 1000 * 1000;
+    SetFrameTime(frame, message.TimeUs);
     return frame;
 }

@@ -36,5 +36,5 @@ constexpr std::string_view InterfaceName = "can0";
 
 } // namespace Candump
 
-// The driver frame of a kept record; its millisecond time becomes seconds and microseconds.
+// The driver frame of a kept record, with its whole time.
 TCanMsg DriverFrame(const TCanMessage& message);

@@ -11,7 +11,6 @@ constexpr std::string_view StartKey = ";$STARTTIME=";
 constexpr std::string_view ColumnsKey = ";$COLUMNS=";
 constexpr int64_t DayUs = 86'400'000'000;
 constexpr int64_t UnixEpochDay = 25569;   // 1.1.1970 counted from 30.12.1899
-constexpr int64_t MaxTimeUs = (int64_t(UINT32_MAX) + 1) * 1'000'000 - 1;   // seconds within 32 bits
 constexpr int MaxTokens = 24;
 constexpr char UpperHex[] = "0123456789ABCDEF";
 
@@ -193,7 +192,7 @@ bool TTrcReader::Open(const QString& fileName, std::string_view head)
     TypeAt = IndexOf(Columns, 'T');
     TimeAt = IndexOf(Columns, 'O');
     // Without a start the times count from 1970, as the offsets alone give them.
-    if (!StartTimeUs(start, StartUs) || StartUs < 0 || StartUs > MaxTimeUs)
+    if (!StartTimeUs(start, StartUs) || StartUs < 0 || StartUs > MaxFrameTimeUs)
         StartUs = 0;
     return TTextTraceReader::Open(fileName, head);
 }
@@ -229,7 +228,7 @@ TTextLine TTrcReader::ParseLine(std::string_view line, TCanMsg& frame, int64_t& 
     if (type == "FD" || type == "FB" || type == "FE" || type == "BI")
         return TTextLine::Unsupported;
     int64_t offsetUs;
-    if (overflow || !OffsetUs(tokens[timeAt], offsetUs) || StartUs + offsetUs < 0 || StartUs + offsetUs > MaxTimeUs)
+    if (overflow || !OffsetUs(tokens[timeAt], offsetUs) || StartUs + offsetUs < 0 || StartUs + offsetUs > MaxFrameTimeUs)
         return TTextLine::Malformed;
     timeUs = StartUs + offsetUs;
     frame = TCanMsg{};

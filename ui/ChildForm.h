@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 #include <QWidget>
 
 class QAction;
@@ -31,6 +32,12 @@ public:
     // Bounds inside the main window's client area in the normal state, also while the
     // window is minimised or maximised: what the settings file keeps.
     QRect NormalBounds() const;
+
+    // What else of the window comes back after a restart (an instrument's "Aktiv", the send
+    // list's rows), as Name=Value lines in its section of the settings file. Read from
+    // all the section's lines, after a receiving window's state.
+    virtual void SaveLayout(QStringList&) const {}
+    virtual void LoadLayout(const QStringList&) {}
 
     // Message lists re-size their data columns after a change of radix or identifier mode.
     virtual void DatenSpaltenAnpassen() {}

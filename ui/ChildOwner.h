@@ -29,9 +29,11 @@ public:
 
     // A line in the log window; dropped while no log window is open.
     virtual void ProtokollAddLine(const QString& text) = 0;
-    // Hands one frame to the adapter and counts it when it was taken. The log line is only
-    // built while a log window is open.
+    // Hands one frame to the adapter and counts it when it was taken. The log line, where
+    // one is given, is only built while a log window is open.
     virtual TTransmitResult TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) = 0;
+    // A frame was refused in listen-only mode: the status bar says so, and where to change it.
+    virtual void ShowListenOnlyRefusal() = 0;
 
     virtual const TDisplaySettings& Display() const = 0;
     virtual const TSettings& Settings() const = 0;
@@ -47,6 +49,11 @@ public:
     virtual TRefreshClock& RefreshClock() = 0;
 
     QString FormatId(uint32_t id) const { return ::FormatId(id, Display()); }
+    // A received frame's identifier: an extended one with all its digits in either mode.
+    QString FormatId(const TCanMessage& message) const
+    {
+        return ::FormatId(message.Id, Display(), message.Flags & ExtendedFlag);
+    }
     QString FormatDataByte(uint8_t value) const { return ::FormatDataByte(value, Display().DataRadix); }
     // Identifier edit boxes keep the identifier's value in their "Tag" property.
     static uint32_t ControlTag(const QWidget* control);
