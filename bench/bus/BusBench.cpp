@@ -6,8 +6,9 @@
 //   busbench send <rate> <dlc> <ms>      sends <rate> frames/s of <dlc> bytes on can0 for <ms>
 //   busbench count <ms>                  counts what arrives on can0 for <ms>
 //
-// send prints "sent=<n>" and "stop_ms=<wall clock ms>"; count prints "frames=<n>" and
-// "last_ms=<wall clock ms of the last frame>".
+// send prints "sent=<n>" and "stop_ms=<wall clock ms>"; count prints "frames=<n>",
+// "last_ms=<wall clock ms of the last frame>" and "max_gap_ms=<longest time between two reads
+// that brought frames>".
 
 #include <QCanBus>
 #include <QCanBusDevice>
@@ -48,13 +49,18 @@ int Count(QCoreApplication& app, int ms)
         return 1;
     qint64 frames = 0;
     qint64 lastMs = 0;
+    QElapsedTimer sinceRead;
+    qint64 maxGapUs = 0;
     QObject::connect(bus.get(), &QCanBusDevice::framesReceived, [&] {
         frames += bus->readAllFrames().size();
         lastMs = QDateTime::currentMSecsSinceEpoch();
+        if (sinceRead.isValid())
+            maxGapUs = std::max(maxGapUs, sinceRead.nsecsElapsed() / 1000);
+        sinceRead.start();
     });
     QTimer::singleShot(ms, &app, &QCoreApplication::quit);
     const int result = app.exec();
-    std::printf("frames=%lld\nlast_ms=%lld\n", frames, lastMs);
+    std::printf("frames=%lld\nlast_ms=%lld\nmax_gap_ms=%.1f\n", frames, lastMs, double(maxGapUs) / 1000.0);
     return result;
 }
 

@@ -19,7 +19,8 @@
 # (TELVARIN_BENCH). --no-stall leaves out the stall probe's 10 ms timer, whose wakeups
 # are a visible share of a quiet program's CPU. --hold MS holds Telvarin's window thread that
 # long, 3 s after the first frame (a busy handler); "rgap" is the longest gap between two reads
-# of the adapter while frames flow (ms), "ooo" how many frames (with at least 4 data bytes,
+# of the adapter while frames flow (ms), "fgap" the same of the floor (what the bus itself
+# leaves), "ooo" how many frames (with at least 4 data bytes,
 # which carry the sender's sequence number) did not follow the one before. The virtualcan
 # port 35468 must be free.
 set -euo pipefail
@@ -126,7 +127,7 @@ run_once() {
     tlag=$(( $(value last_batch_ms "$dir/telvarin.txt") - stop ))
     flag=$(( $(value last_ms "$dir/floor.txt") - stop ))
   fi
-  printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s | %7s %5s\n' \
+  printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s | %7s %7s %5s\n' \
     "$n" "$([ $simulator = 1 ] && echo simulator || echo "$rate/s dlc $dlc") $layout" \
     "$(percent $((a1 - a0)) $span)" "$([ $floor = 0 ] && echo - || percent $((b1 - b0)) $span)" \
     "$(percent $((x1 - x0)) $span)" \
@@ -134,7 +135,8 @@ run_once() {
     "${sent:--}" "${tf:--}" "${ff:--}" "$tlag" "$flag" \
     "$(value max_late_ms "$dir/telvarin.txt" | grep . || echo -)" \
     "$(awk -v p="$(value grid_paints "$dir/telvarin.txt")" -v s="$((seconds + 20))" 'BEGIN{printf "%.1f", p/s}')" \
-    "$(value read_gap_ms "$dir/telvarin.txt" | grep . || echo -)" "$(value order_breaks "$dir/telvarin.txt" | grep . || echo -)"
+    "$(value read_gap_ms "$dir/telvarin.txt" | grep . || echo -)" "$(value max_gap_ms "$dir/floor.txt" | grep . || echo -)" \
+    "$(value order_breaks "$dir/telvarin.txt" | grep . || echo -)"
 }
 
 # Where the right list's "Protokoll" button lies in the main window.
@@ -142,6 +144,6 @@ PROTOKOLL_X=${PROTOKOLL_X:-779} PROTOKOLL_Y=${PROTOKOLL_Y:-140}
 # Where the plot's "Aktiv" box lies in "standard-mix".
 AKTIV_X=${AKTIV_X:-270} AKTIV_Y=${AKTIV_Y:-596}
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; reports in $out"
-printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s | %7s %5s\n' \
-  run case "Telv%" "floor%" "Xvfb%" ratio sent "Telv rx" "floor rx" "lagT" "lagF" "stall" "gridp/s" "rgap" "ooo"
+printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s | %7s %7s %5s\n' \
+  run case "Telv%" "floor%" "Xvfb%" ratio sent "Telv rx" "floor rx" "lagT" "lagF" "stall" "gridp/s" "rgap" "fgap" "ooo"
 for n in $(seq "$runs"); do run_once "$n"; done
