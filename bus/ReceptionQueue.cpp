@@ -28,7 +28,7 @@ void TReceptionQueue::PushFrames(const TCanMsg* frames, int count, int64_t nowUs
     const size_t room = Ring.size() - size_t(Head - Tail);
     const size_t stored = std::min(room, size_t(count));
     for (size_t i = 0; i < stored; ++i)
-        Ring[size_t((Head + i) % Ring.size())] = frames[i];
+        Ring[Slot(Head + i)] = frames[i];
     Head += stored;
     if (const uint64_t lost = uint64_t(count) - stored; lost > 0) {
         // Frames lost at the same place make one report.
@@ -73,11 +73,14 @@ bool TReceptionQueue::Take(std::vector<TCanMsg>& frames, size_t maxFrames, std::
     const std::lock_guard lock(Mutex);
     first = Tail;
     const size_t count = std::min(maxFrames, size_t(Head - Tail));
-    const size_t start = size_t(Tail % Ring.size());
+    const size_t start = Slot(Tail);
     const size_t before = std::min(count, Ring.size() - start);   // up to the ring's end
     frames.insert(frames.end(), Ring.begin() + std::ptrdiff_t(start), Ring.begin() + std::ptrdiff_t(start + before));
     frames.insert(frames.end(), Ring.begin(), Ring.begin() + std::ptrdiff_t(count - before));
     Tail += count;
+    // A window that keeps up finds the frames in the ring's first few pages, which stay hot.
+    if (Tail == Head)
+        Base = Head;
     const auto end = std::find_if(Reports.begin(), Reports.end(), [&](const TReport& report) { return report.AtFrame > Tail; });
     reports.insert(reports.end(), std::make_move_iterator(Reports.begin()), std::make_move_iterator(end));
     Reports.erase(Reports.begin(), end);
@@ -95,7 +98,7 @@ bool TReceptionQueue::Waiting() const
 void TReceptionQueue::Clear()
 {
     const std::lock_guard lock(Mutex);
-    Head = Tail = 0;
+    Head = Tail = Base = 0;
     Reports.clear();
     WakePending = false;
     LastPushUs = -1;

@@ -57,6 +57,8 @@ private:
     std::vector<TCanMsg> Ring;
     uint64_t Head = 0;    // frames pushed (the number of the next one)
     uint64_t Tail = 0;    // frames taken
+    uint64_t Base = 0;    // the frame in the ring's first slot; moved up whenever all is taken
+    size_t Slot(uint64_t frame) const { return size_t((frame - Base) % Ring.size()); }
     std::vector<TReport> Reports;
     uint64_t PushCount = 0;
     bool WakePending = false;

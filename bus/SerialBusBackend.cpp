@@ -2,6 +2,7 @@
 
 #include "core/ErrorFrame.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCanBus>
 #include <QVariant>
 #include <algorithm>
@@ -217,6 +218,13 @@ bool TSerialBusDevice::Open(int speedIndex)
     Dates.Connected();
     connect(Bus.get(), &QCanBusDevice::stateChanged, this, &TSerialBusDevice::OnStateChanged);
     connect(Bus.get(), &QCanBusDevice::framesReceived, this, &TSerialBusDevice::ScheduleDrain);
+    // What came in this wakeup is drained before the thread sleeps again, not in a wakeup of
+    // its own; the timer stays for event loops that do not tell when they sleep.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        BeforeSleep = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (DrainTimer.isActive())
+                Drain();
+        });
     if (!IsConnected())
         ConnectTimer.start();
     WatchPresence = IsListed(Plugin, InterfaceName).value_or(false);
@@ -281,6 +289,7 @@ void TSerialBusDevice::Close()
 
 void TSerialBusDevice::DropBus()
 {
+    disconnect(BeforeSleep);
     Bus->disconnect(this);   // closing is no loss to report
     const QCanBusDevice::CanBusDeviceState state = Bus->state();
     if (state == QCanBusDevice::ConnectedState || state == QCanBusDevice::ConnectingState)

@@ -96,6 +96,7 @@ private:
     QTimer ConnectTimer;                 // a client that never gets through counts as lost
     QTimer CheckTimer;                   // presence and bus state, where the plugin can tell
     QTimer DrainTimer;                   // drains on the next turn of the event loop
+    QMetaObject::Connection BeforeSleep; // or before the thread sleeps, whichever is first
     TFrameDates Dates;
     std::vector<TCanMsg> Received;       // reused for every batch
     std::vector<TCanMsg> WaitingToSend;  // transmitted before the connection stood

@@ -92,26 +92,33 @@ TEST(ReceptionQueue, HandsOnFramesAndReportsInTheOrderTheyCame)
 {
     TReceptionQueue queue([] {}, 8);
     TTaker taker;
-    // Round the ring twice, so that its end is crossed.
-    for (uint32_t next = 0; next < 15; next += 5) {
-        SCOPED_TRACE(next);
-        const std::vector<TCanMsg> batch = NumberedFrames(next, 5);
-        queue.PushFrames(batch.data(), 3, 0);
-        queue.PushStatus(Pack(CanRunning, ErrorPassive));
-        queue.PushFrames(batch.data() + 3, 2, 0);
-        queue.PushLine(QStringLiteral("Zeile"));
+    const std::vector<TCanMsg> batch = NumberedFrames(0, 10);
+    queue.PushFrames(batch.data(), 3, 0);
+    queue.PushStatus(Pack(CanRunning, ErrorPassive));
+    queue.PushFrames(batch.data() + 3, 2, 0);
+    queue.PushLine(QStringLiteral("Zeile"));
 
-        EXPECT_TRUE(taker.Take(queue, 4)) << "one frame and the line wait";
-        EXPECT_EQ(taker.First, next);
-        EXPECT_TRUE(AreNumbered(taker.Frames, next, 4));
-        EXPECT_EQ(taker.ReportsSaid(), QStringList(QStringLiteral("Status %1 @%2").arg(Pack(CanRunning, ErrorPassive)).arg(next + 3)));
+    EXPECT_TRUE(taker.Take(queue, 4)) << "one frame and the line wait";
+    EXPECT_EQ(taker.First, 0u);
+    EXPECT_TRUE(AreNumbered(taker.Frames, 0, 4));
+    EXPECT_EQ(taker.ReportsSaid(), QStringList(QStringLiteral("Status %1 @3").arg(Pack(CanRunning, ErrorPassive))));
 
-        EXPECT_FALSE(taker.Take(queue, 4));
-        EXPECT_EQ(taker.First, next + 4);
-        EXPECT_TRUE(AreNumbered(taker.Frames, next + 4, 1));
-        EXPECT_EQ(taker.ReportsSaid(), QStringList(QStringLiteral("Line Zeile @%1").arg(next + 5)))
-            << "a report after the last frame comes with it";
-    }
+    // What comes while they wait goes round the ring's end.
+    queue.PushFrames(batch.data() + 5, 5, 0);
+    EXPECT_TRUE(taker.Take(queue, 4));
+    EXPECT_EQ(taker.First, 4u);
+    EXPECT_TRUE(AreNumbered(taker.Frames, 4, 4));
+    EXPECT_EQ(taker.ReportsSaid(), QStringList("Line Zeile @5"));
+    EXPECT_FALSE(taker.Take(queue, 4));
+    EXPECT_TRUE(AreNumbered(taker.Frames, 8, 2));
+    EXPECT_TRUE(taker.Reports.empty());
+
+    // A report after the last frame comes with it; an empty queue starts its ring anew.
+    queue.PushFrames(batch.data(), 1, 0);
+    queue.PushLine(QStringLiteral("Ende"));
+    EXPECT_FALSE(taker.Take(queue, 4));
+    EXPECT_TRUE(AreNumbered(taker.Frames, 0, 1));
+    EXPECT_EQ(taker.ReportsSaid(), QStringList("Line Ende @11"));
     EXPECT_FALSE(taker.Take(queue, 4));
     EXPECT_TRUE(taker.Frames.empty() && taker.Reports.empty());
 }
