@@ -5,9 +5,11 @@
 #include <iterator>
 #include <utility>
 
-TReceptionQueue::TReceptionQueue(std::function<void()> wake, size_t frameCapacity)
+TReceptionQueue::TReceptionQueue(std::function<void()> wake, size_t initialFrames, size_t frameCapacity)
     : Wake(std::move(wake))
-    , Ring(frameCapacity)
+    , FirstRingSize(std::min(initialFrames, frameCapacity))
+    , MaxRingSize(frameCapacity)
+    , Ring(FirstRingSize)
 {
     Reports.reserve(ReportCapacity);
 }
@@ -25,6 +27,7 @@ void TReceptionQueue::PushFrames(const TCanMsg* frames, int count, int64_t nowUs
     if (LastPushUs >= 0)
         LongestGapUs = std::max(LongestGapUs, nowUs - LastPushUs);
     LastPushUs = nowUs;
+    MakeRoom(size_t(count));
     const size_t room = Ring.size() - size_t(Head - Tail);
     const size_t stored = std::min(room, size_t(count));
     for (size_t i = 0; i < stored; ++i)
@@ -38,6 +41,23 @@ void TReceptionQueue::PushFrames(const TCanMsg* frames, int count, int64_t nowUs
             AddReport({TReport::Lost, Head, lost, {}});
     }
     Pushed();
+}
+
+// Doubles the ring, up to its bound, until the waiting frames and `frames` more fit; the
+// waiting ones move to its start in order. Rare: only while the window falls behind.
+void TReceptionQueue::MakeRoom(size_t frames)
+{
+    const size_t needed = size_t(Head - Tail) + frames;
+    if (needed <= Ring.size() || Ring.size() >= MaxRingSize)
+        return;
+    size_t size = Ring.size();
+    while (size < needed && size < MaxRingSize)
+        size = std::min(size * 2, MaxRingSize);
+    std::vector<TCanMsg> larger(size);
+    for (uint64_t frame = Tail; frame != Head; ++frame)
+        larger[size_t(frame - Tail)] = Ring[Slot(frame)];
+    Ring.swap(larger);
+    Base = Tail;
 }
 
 void TReceptionQueue::PushStatus(uint32_t status)
@@ -99,6 +119,8 @@ void TReceptionQueue::Clear()
 {
     const std::lock_guard lock(Mutex);
     Head = Tail = Base = 0;
+    if (Ring.size() != FirstRingSize)
+        std::vector<TCanMsg>(FirstRingSize).swap(Ring);
     Reports.clear();
     WakePending = false;
     LastPushUs = -1;

@@ -9,12 +9,17 @@
 #include <vector>
 
 // What the reading thread hands to the window's thread: frames, status reports, log lines
-// and the frames it had no room for, in the order they came. The frames wait in a ring of
-// fixed size allocated once; what does not fit is counted, never stored.
+// and the frames it had no room for, in the order they came. The frames wait in a ring that
+// starts small and doubles while the window falls behind, up to a bound; what does not fit
+// then is counted, never stored.
 class TReceptionQueue {
 public:
-    // 131,072 frames of 24 bytes: 3 MiB, some six seconds of a loaded 1 Mbit/s bus.
-    static constexpr size_t FrameCapacity = size_t(1) << 17;
+    // 131,072 frames of 24 bytes (3 MiB, some fifteen seconds at 8,771 frames a second) to
+    // start with, so a window that keeps up touches little memory.
+    static constexpr size_t InitialFrames = size_t(1) << 17;
+    // 1,048,576 frames, 24 MiB: two minutes of a loaded 1 Mbit/s bus, seven seconds of
+    // 150,000 frames a second.
+    static constexpr size_t FrameCapacity = size_t(1) << 20;
     // Status reports and lines waiting at once; a device that says more meanwhile is not heard.
     static constexpr size_t ReportCapacity = 4096;
 
@@ -28,7 +33,8 @@ public:
 
     // `wake` is called, with the queue locked, when something comes and the taker is not yet
     // due to come: once after each take that left nothing behind.
-    explicit TReceptionQueue(std::function<void()> wake, size_t frameCapacity = FrameCapacity);
+    explicit TReceptionQueue(std::function<void()> wake, size_t initialFrames = InitialFrames,
+                             size_t frameCapacity = FrameCapacity);
 
     // The reading side.
     void PushFrames(const TCanMsg* frames, int count, int64_t nowUs);
@@ -42,7 +48,7 @@ public:
     // first); `first` is the number of the first frame. True while more is waiting.
     bool Take(std::vector<TCanMsg>& frames, size_t maxFrames, std::vector<TReport>& reports, uint64_t& first);
     bool Waiting() const;
-    // Forgets what waits and starts counting anew.
+    // Forgets what waits, returns to the first ring size and starts counting anew.
     void Clear();
 
     // The longest time between two pushes of frames since the last call.
@@ -50,9 +56,12 @@ public:
 
 private:
     void Pushed();   // with Mutex held
+    void MakeRoom(size_t frames);   // with Mutex held
     void AddReport(TReport report);
 
     const std::function<void()> Wake;
+    const size_t FirstRingSize;
+    const size_t MaxRingSize;
     mutable std::mutex Mutex;
     std::vector<TCanMsg> Ring;
     uint64_t Head = 0;    // frames pushed (the number of the next one)

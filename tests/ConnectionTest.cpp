@@ -309,7 +309,7 @@ TEST_F(ConnectionTest, FramesLostWhileTheWindowIsHeldShowInRed)
     EXPECT_EQ(Main->LostPanel->palette().color(QPalette::WindowText), QColor(Qt::red));
     const QStringList lines = qobject_cast<TProtokollForm*>(Main->LogWindow.data())->Lines();
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({
-        "Empfangspuffer voll (131072 Nachrichten): weitere Nachrichten gehen verloren",
+        "Empfangspuffer voll (1048576 Nachrichten): weitere Nachrichten gehen verloren",
         "Empfangspuffer wieder frei: 7 Nachrichten verloren"}));
 
     Main->actZaehlerReset->trigger();

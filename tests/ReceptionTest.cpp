@@ -90,7 +90,7 @@ struct TTaker {
 
 TEST(ReceptionQueue, HandsOnFramesAndReportsInTheOrderTheyCame)
 {
-    TReceptionQueue queue([] {}, 8);
+    TReceptionQueue queue([] {}, 8, 8);
     TTaker taker;
     const std::vector<TCanMsg> batch = NumberedFrames(0, 10);
     queue.PushFrames(batch.data(), 3, 0);
@@ -127,7 +127,7 @@ TEST(ReceptionQueue, HandsOnFramesAndReportsInTheOrderTheyCame)
 // is given up for it.
 TEST(ReceptionQueue, CountsExactlyWhatDoesNotFit)
 {
-    TReceptionQueue queue([] {}, 10);
+    TReceptionQueue queue([] {}, 10, 10);
     TTaker taker;
     const std::vector<TCanMsg> batch = NumberedFrames(0, 30);
     queue.PushFrames(batch.data(), 7, 0);
@@ -147,11 +147,28 @@ TEST(ReceptionQueue, CountsExactlyWhatDoesNotFit)
     EXPECT_TRUE(taker.Frames.empty() && taker.Reports.empty());
 }
 
+// A window that falls behind makes the ring grow, frames kept in order across its end, up to
+// the bound; only beyond that are frames lost.
+TEST(ReceptionQueue, GrowsUpToItsBoundBeforeLosingFrames)
+{
+    TReceptionQueue queue([] {}, 4, 16);
+    TTaker taker;
+    const std::vector<TCanMsg> batch = NumberedFrames(0, 40);
+    queue.PushFrames(batch.data(), 3, 0);
+    EXPECT_TRUE(taker.Take(queue, 2));
+    queue.PushFrames(batch.data() + 3, 3, 0);    // goes round the end of the first ring
+    queue.PushFrames(batch.data() + 6, 4, 0);    // 8 waiting: the ring doubles
+    queue.PushFrames(batch.data() + 10, 10, 0);  // 18 would wait: 16 at most, 2 lost
+    EXPECT_FALSE(taker.Take(queue, 40));
+    EXPECT_TRUE(AreNumbered(taker.Frames, 2, 16));
+    EXPECT_EQ(taker.ReportsSaid(), QStringList("Lost 2 @18"));
+}
+
 // The taker is woken once for what comes while it is away, and again once it has taken all.
 TEST(ReceptionQueue, WakesTheTakerOncePerTake)
 {
     int wakes = 0;
-    TReceptionQueue queue([&] { ++wakes; }, 4);
+    TReceptionQueue queue([&] { ++wakes; }, 4, 4);
     TTaker taker;
     const TCanMsg frame = Numbered(1);
     queue.PushFrames(&frame, 1, 0);
@@ -381,7 +398,7 @@ TEST_F(ReadingThread, FramesBeyondTheBoundAreCountedExactlyAndTheTapHasThemAll)
     EXPECT_EQ(Lost, std::vector<uint64_t>{beyond});
     EXPECT_TRUE(AreNumbered(Log->Frames, 0, capacity));
     EXPECT_EQ(Log->Diagnostics, QStringList({
-        QStringLiteral("Empfangspuffer voll (131072 Nachrichten): weitere Nachrichten gehen verloren"),
+        QStringLiteral("Empfangspuffer voll (1048576 Nachrichten): weitere Nachrichten gehen verloren"),
         QStringLiteral("Empfangspuffer wieder frei: 1234 Nachrichten verloren")}));
 
     // Caught up: the next frames come, and nothing more is lost.
