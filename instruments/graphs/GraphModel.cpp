@@ -217,6 +217,14 @@ std::optional<TGraphSample> TGraphModel::SampleAt(const TGraphSeries& series, in
     return series.Samples().At(index);
 }
 
+bool TGraphModel::ShowsSamples() const
+{
+    return std::any_of(Series.begin(), Series.end(), [this](const auto& series) {
+        return !series->Hidden
+               && series->Samples().FirstAtOrAfter(ViewStartUs) < series->Samples().FirstAtOrAfter(ViewStartUs + ViewSpanUs + 1);
+    });
+}
+
 bool TGraphModel::WriteVisibleTable(const TSink& sink) const
 {
     struct TCursor {
