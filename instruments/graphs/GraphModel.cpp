@@ -217,6 +217,13 @@ std::optional<TGraphSample> TGraphModel::SampleAt(const TGraphSeries& series, in
     return series.Samples().At(index);
 }
 
+QString TGraphModel::DisplayName(const TGraphSeries& series) const
+{
+    const QString name = series.Name();
+    const auto same = std::count_if(Series.begin(), Series.end(), [&name](const auto& s) { return s->Name() == name; });
+    return same > 1 && series.Source().Signal.IsSet() ? series.Source().Signal.Message + QLatin1Char('.') + name : name;
+}
+
 bool TGraphModel::ShowsSamples() const
 {
     return std::any_of(Series.begin(), Series.end(), [this](const auto& series) {
@@ -243,7 +250,7 @@ bool TGraphModel::WriteVisibleTable(const TSink& sink) const
     std::vector<int64_t> ends;
     for (size_t s = 0; s < Series.size(); ++s) {
         const TGraphSeries& series = *Series[s];
-        names.push_back(TableField(series.Name()));
+        names.push_back(TableField(DisplayName(series)));
         units.push_back(TableField(series.Unit()));
         const TGraphSamples& samples = series.Samples();
         ends.push_back(samples.FirstAtOrAfter(endUs + 1));

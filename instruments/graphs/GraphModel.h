@@ -73,6 +73,8 @@ public:
     // The reading of each series at or before a time (the cursor); none before its first.
     static std::optional<TGraphSample> SampleAt(const TGraphSeries& series, int64_t timeUs);
 
+    // The series' name, with its message's where another series has the same name.
+    QString DisplayName(const TGraphSeries& series) const;
     // Whether a shown series has a reading in the view.
     bool ShowsSamples() const;
     // "Zeit;Signal;Wert;Einheit" of the shown series over the view, in time order, CR LF.

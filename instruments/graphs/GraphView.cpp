@@ -296,7 +296,7 @@ int TGraphView::PaintLegend(QPainter& painter, int plot, const QRect& rect)
     for (const auto& series : Model.Series) {
         if (series->Plot != plot)
             continue;
-        QString text = WithUnit(series->Name(), series->Unit().isEmpty() ? QString() : QLatin1Char('[') + series->Unit() + QLatin1Char(']'));
+        QString text = WithUnit(Model.DisplayName(*series), series->Unit().isEmpty() ? QString() : QLatin1Char('[') + series->Unit() + QLatin1Char(']'));
         if (series->Missing())
             text += QStringLiteral(" (nicht in den Datenbanken)");
         const int width = swatch + 6 + metrics.horizontalAdvance(text) + 8;
@@ -320,18 +320,16 @@ int TGraphView::PaintLegend(QPainter& painter, int plot, const QRect& rect)
     return y + metrics.height() + 4;
 }
 
-// At the cursor: each series' reading with unit or value text; with the second cursor
-// also the change from the first.
-void TGraphView::PaintReadout(QPainter& painter, int plot, const QRect& rect, int top)
+QStringList TGraphView::ReadoutLines(int plot) const
 {
-    if (!Cursor)
-        return;
     QStringList lines;
+    if (!Cursor)
+        return lines;
     for (const auto& series : Model.Series) {
         if (series->Plot != plot || series->Hidden)
             continue;
         const auto at = TGraphModel::SampleAt(*series, *Cursor);
-        QString line = series->Name() + QStringLiteral(": ") + (at ? series->Coding().ValueText(at->Key) : QStringLiteral("–"));
+        QString line = Model.DisplayName(*series) + QStringLiteral(": ") + (at ? series->Coding().ValueText(at->Key) : QStringLiteral("–"));
         if (SecondCursor) {
             const auto second = TGraphModel::SampleAt(*series, *SecondCursor);
             if (at && second)
@@ -339,6 +337,12 @@ void TGraphView::PaintReadout(QPainter& painter, int plot, const QRect& rect, in
         }
         lines << line;
     }
+    return lines;
+}
+
+void TGraphView::PaintReadout(QPainter& painter, int plot, const QRect& rect, int top)
+{
+    const QStringList lines = ReadoutLines(plot);
     if (lines.isEmpty())
         return;
     const QFontMetrics metrics = fontMetrics();

@@ -35,6 +35,10 @@ public:
     // Where a double click in the signal list puts a signal: the plot last clicked.
     int CurrentPlot() const;
 
+    // What the cursor shows for each shown series of the plot: name, reading with unit or
+    // value text, and with the second cursor the change; empty without a cursor.
+    QStringList ReadoutLines(int plot) const;
+
     // The menu of a legend entry, or of a plot where no entry is.
     void FillMenu(QMenu& menu, TGraphSeries* series, int plot);
 
