@@ -1,7 +1,10 @@
-// Cost of the signal graphs' logic: filling the store, decimating 10 M samples into 1920
-// pixel columns (a redraw), a zoom step over 100 M samples, and the bytes a sample costs.
+// Cost of the signal graphs: filling the store, decimating 10 M samples into 1920 pixel
+// columns, painting a plot of 10 M samples 1920 x 400 pixels, a zoom step over 100 M
+// samples, and the bytes a sample costs.
 #include "instruments/graphs/GraphDecimation.h"
+#include "instruments/graphs/GraphView.h"
 
+#include <QImage>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <memory>
@@ -52,6 +55,29 @@ void BM_Redraw10M(benchmark::State& state)
 }
 BENCHMARK(BM_Redraw10M)->Arg(1)->Arg(10)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
+// The whole redraw: decimation and painting of the plot, its axes and legend.
+void BM_PaintPlot10M(benchmark::State& state)
+{
+    static const TSignalDatabase none;
+    TGraphModel model;
+    TGraphSeries& series = model.Add(TGraphSource::OfTerm(0x100, QStringLiteral("d0")), 0, none);
+    const TGraphSamples& made = Samples(10'000'000);
+    for (int64_t i = 0; i < made.Count(); ++i)
+        series.Samples().Append(made.At(i).TimeUs, made.At(i).Key);
+    model.OriginUs = 0;
+    model.ShowAll();
+    TGraphView view(model, nullptr);
+    view.resize(1920, 400);
+    view.resize(1920 + 1920 - view.PlotRect(0).width(), 400 + 400 - view.PlotRect(0).height());
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["Breite"] = view.PlotRect(0).width();
+}
+BENCHMARK(BM_PaintPlot10M)->Unit(benchmark::kMillisecond);
+
 // One wheel step out over a whole recording of 100 M samples.
 void BM_ZoomStep100M(benchmark::State& state)
 {
@@ -69,5 +95,3 @@ void BM_ZoomStep100M(benchmark::State& state)
 BENCHMARK(BM_ZoomStep100M)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();
