@@ -3,6 +3,7 @@
 // restart, and the two saves.
 #include "instruments/graphs/GraphView.h"
 #include "instruments/graphs/SignalTree.h"
+#include "lists/Empfang.h"
 #include "instruments/graphs/Signalverlauf.h"
 #include "tests/InstrumentFixture.h"
 #include "tests/RunTelvarin.h"
@@ -16,6 +17,7 @@
 #include <QMap>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QToolButton>
 #include <cmath>
 
@@ -277,6 +279,33 @@ TEST_F(SignalverlaufTest, SignalsComeByDoubleClickDropAndTerm)
         EXPECT_EQ(Prompts->Errors.size(), t.Errors) << t.Term;
     }
     EXPECT_EQ(graph.Series[2]->Source(), TGraphSource::OfTerm(0x123, QStringLiteral("d0 + (d1 << 8)")));
+}
+
+// A row of a receive list's "Signale" view carries its signal into the graph it is dropped on.
+TEST_F(SignalverlaufTest, ARowOfTheSignaleViewDroppedOnAPlotJoinsIt)
+{
+    Connect();
+    Main->LoadDatabases({ExampleDbc});
+    TSignalverlaufForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->AddSignal(QStringLiteral("Motor"), QStringLiteral("Drehzahl"), 0);
+    Main->actEmpfangsFenster->trigger();
+    auto* list = qobject_cast<TEmpfangForm*>(Main->ChildWindows().value(0));
+    ASSERT_NE(list, nullptr);
+    DriveTenSeconds();
+    EXPECT_EQ(list->SignalDragData(1), nullptr);   // "ID Liste"
+    list->SignaleRadio->click();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->SignalRows().Count() == 2; }, 10'000));
+    std::unique_ptr<QMimeData> data(list->SignalDragData(2));
+    ASSERT_NE(data, nullptr);
+    const QPoint onPlot = form->View->PlotRect(0).center();
+    QDragEnterEvent enter(onPlot, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(form->View, &enter);
+    QDropEvent drop(onPlot, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(form->View, &drop);
+    ASSERT_EQ(form->Graph().Series.size(), 2u);
+    EXPECT_EQ(form->Graph().Series[1]->Source(), TGraphSource::OfSignal(QStringLiteral("Fahrzeug"), QStringLiteral("Gang")));
+    EXPECT_EQ(form->Graph().Series[1]->Plot, 0);
 }
 
 TEST_F(SignalverlaufTest, AMissingSignalStaysWithItsReadingsAndIsNamed)
