@@ -223,10 +223,15 @@ void TGraphView::PaintSeries(QPainter& painter, const TGraphSeries& series, cons
 
     Points.clear();
     std::optional<double> lastY;
+    // Points that repeat the one before add nothing but a join.
+    const auto point = [&](double x, double pointY) {
+        if (Points.empty() || Points.back() != QPointF(x, pointY))
+            Points.emplace_back(x, pointY);
+    };
     const auto add = [&](double x, double keyY) {
         if (steps && lastY)
-            Points.emplace_back(x, *lastY);
-        Points.emplace_back(x, keyY);
+            point(x, *lastY);
+        point(x, keyY);
     };
     if (Columns.Before) {
         const double x = std::clamp(XOf(Columns.Before->TimeUs), -clampX, clampX);
@@ -238,16 +243,20 @@ void TGraphView::PaintSeries(QPainter& painter, const TGraphSeries& series, cons
         if (!column.Filled)
             continue;
         const double x = rect.left() + (double(c) + shift) / ratio;
-        add(x, y(column.First));
-        Points.emplace_back(x, y(column.Min));
-        Points.emplace_back(x, y(column.Max));
-        Points.emplace_back(x, y(column.Last));
+        // Down and up again within the column: first, the extreme nearer to it, the other, last.
+        const double first = y(column.First);
+        const double low = y(column.Min);
+        const double high = y(column.Max);
+        add(x, first);
+        point(x, std::abs(first - low) < std::abs(first - high) ? low : high);
+        point(x, std::abs(first - low) < std::abs(first - high) ? high : low);
+        point(x, y(column.Last));
         lastY = Points.back().y();
     }
     if (Columns.After)
         add(std::clamp(XOf(Columns.After->TimeUs), -clampX, clampX), y(Columns.After->Key));
     QPen pen(PaletteColour(series.Colour), 1.0);
-    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setJoinStyle(Qt::BevelJoin);   // a miter would spike where the line turns back in a column
     painter.setPen(pen);
     if (Points.size() == 1)
         painter.drawPoint(Points.front());
