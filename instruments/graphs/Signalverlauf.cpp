@@ -219,14 +219,19 @@ void TSignalverlaufForm::TermBtnClick()
     AddTerm(TChildOwner::ControlTag(idEdit), termEdit->text(), View->CurrentPlot());
 }
 
-void TSignalverlaufForm::BildSpeichernBtnClick()
+QString TSignalverlaufForm::AskFileName(const QString& title, const QString& extension, const QString& kind)
 {
     TFileDialogSetup setup;
-    setup.Title = QStringLiteral("Bild speichern");
-    setup.DefaultExt = QStringLiteral("png");
-    setup.FileName = windowTitle() + QStringLiteral(".png");
-    setup.Filter = QStringLiteral("PNG-Bild (*.png)|*.png|Alle Dateien (*.*)|*.*");
-    const QString fileName = Owner().Prompts().SaveFileName(this, setup);
+    setup.Title = title;
+    setup.DefaultExt = extension;
+    setup.FileName = windowTitle() + QLatin1Char('.') + extension;
+    setup.Filter = QStringLiteral("%1 (*.%2)|*.%2|Alle Dateien (*.*)|*.*").arg(kind, extension);
+    return Owner().Prompts().SaveFileName(this, setup);
+}
+
+void TSignalverlaufForm::BildSpeichernBtnClick()
+{
+    const QString fileName = AskFileName(QStringLiteral("Bild speichern"), QStringLiteral("png"), QStringLiteral("PNG-Bild"));
     if (fileName.isEmpty())
         return;
     QByteArray png;
@@ -244,12 +249,7 @@ void TSignalverlaufForm::DatenSpeichernBtnClick()
         Owner().Prompts().InfoBox(this, QStringLiteral("Keine Daten zum Speichern!"));
         return;
     }
-    TFileDialogSetup setup;
-    setup.Title = QStringLiteral("Daten speichern");
-    setup.DefaultExt = QStringLiteral("csv");
-    setup.FileName = windowTitle() + QStringLiteral(".csv");
-    setup.Filter = QStringLiteral("CSV-Datei (*.csv)|*.csv|Alle Dateien (*.*)|*.*");
-    const QString fileName = Owner().Prompts().SaveFileName(this, setup);
+    const QString fileName = AskFileName(QStringLiteral("Daten speichern"), QStringLiteral("csv"), QStringLiteral("CSV-Datei"));
     if (fileName.isEmpty())
         return;
     TFileSave file(fileName);

@@ -54,6 +54,8 @@ private:
     void Beat();
     void Changed();
     void ShowNotes();
+    // The save dialog's answer; empty when cancelled.
+    QString AskFileName(const QString& title, const QString& extension, const QString& kind);
 
     TGraphModel Model;
     std::vector<const TGraphSeries*> Failures;   // reused for every frame
