@@ -78,6 +78,29 @@ void BM_PaintPlot10M(benchmark::State& state)
 }
 BENCHMARK(BM_PaintPlot10M)->Unit(benchmark::kMillisecond);
 
+// A live beat's paint: three series of ten seconds at 137 readings a second each, as a
+// 8,771 frames/s bus of 64 identifiers gives them, in a window 1330 x 260.
+void BM_PaintLive(benchmark::State& state)
+{
+    static const TSignalDatabase none;
+    TGraphModel model;
+    for (int s = 0; s < 3; ++s) {
+        TGraphSeries& series = model.Add(TGraphSource::OfTerm(0x100 + s, QStringLiteral("d0")), s / 2, none);
+        for (int64_t i = 0; i < 1370; ++i)
+            series.Samples().Append(i * 7300, int32_t(1000 * std::sin(i * 0.01 + s)));
+    }
+    model.OriginUs = 0;
+    model.ShowAll();
+    TGraphView view(model, nullptr);
+    view.resize(1330, 230);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintLive)->Unit(benchmark::kMillisecond);
+
 // One wheel step out over a whole recording of 100 M samples.
 void BM_ZoomStep100M(benchmark::State& state)
 {

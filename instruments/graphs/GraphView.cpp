@@ -41,6 +41,8 @@ TGraphView::TGraphView(TGraphModel& model, QWidget* parent) : QWidget(parent), M
 {
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
+    // Every paint covers the whole widget: what lies beneath need not be painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     setMinimumSize(240, 160);
     setToolTip(QStringLiteral("Mausrad: Zeit zoomen, Umschalt+Mausrad: Werte zoomen, Ziehen: verschieben, "
@@ -217,7 +219,9 @@ void TGraphView::PaintSeries(QPainter& painter, const TGraphSeries& series, cons
     Decimate(series.Samples(), Grid, Columns);
     const TSampleCoding& coding = series.Coding();
     const bool steps = series.HasValueNames();
-    const auto y = [&](int32_t key) { return ValueToY(coding.Value(key), axis, rect); };
+    const double scale = rect.height() / (axis.Max - axis.Min);
+    const double base = rect.top() + rect.height() + axis.Min * scale;
+    const auto y = [&](int32_t key) { return base - coding.Value(key) * scale; };
     const double shift = devicePen % 2 ? 0.5 : 0.0;
     const double clampX = 1e5;
 
