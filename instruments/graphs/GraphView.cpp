@@ -180,7 +180,7 @@ void TGraphView::PaintPlot(QPainter& painter, int plot)
         const int y = int(std::round(ValueToY(value, axis, rect)));
         const QRect label(0, y - metrics.height() / 2, rect.left() - 6, metrics.height());
         if (label.top() >= rect.top() - metrics.height() / 2 && label.bottom() <= rect.bottom() + metrics.height() / 2)
-            painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, GermanNumber(value, values.Decimals));
+            DrawLabel(painter, label, Qt::AlignRight | Qt::AlignVCenter, GermanNumber(value, values.Decimals));
     }
 
     // Time grid, shared by every plot.
@@ -286,7 +286,7 @@ void TGraphView::PaintStepNames(QPainter& painter, const TGraphSeries& series, c
             return;
         const double y = ValueToY(series.Coding().Value(*key), axis, rect);
         const double top = y - metrics.height() - 2 < rect.top() ? y + 2 : y - metrics.height() - 2;
-        painter.drawText(QRectF(start + 4, top, end - start - 4, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        DrawLabel(painter, QRectF(start + 4, top, end - start - 4, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     for (size_t c = 0; c < Columns.Columns.size(); ++c) {
         const TGraphColumn& column = Columns.Columns[c];
@@ -393,11 +393,11 @@ void TGraphView::PaintTimeAxis(QPainter& painter)
         const QRect label(std::clamp(x - width / 2, area.left() - width / 2, width + area.right() - width), top, width, metrics.height());
         if (label.left() <= lastRight + 8 || label.right() > width + area.right())
             continue;
-        painter.drawText(label, Qt::AlignCenter, text);
+        DrawLabel(painter, label, Qt::AlignCenter, text);
         lastRight = label.right();
     }
     // The unit, in the corner below the value labels.
-    painter.drawText(QRect(0, top, area.left() - 6, metrics.height()), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Zeit [s]"));
+    DrawLabel(painter, QRect(0, top, area.left() - 6, metrics.height()), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Zeit [s]"));
     if (Cursor && SecondCursor) {
         const QString delta = QStringLiteral("Δt = ") + GermanNumber(double(*SecondCursor - *Cursor) / 1e6, 6) + QStringLiteral(" s");
         const int width = metrics.horizontalAdvance(delta) + 10;
@@ -413,6 +413,33 @@ void TGraphView::PaintCursor(QPainter& painter, int64_t timeUs, Qt::PenStyle sty
     const double x = std::round(XOf(timeUs)) + 0.5;
     painter.setPen(QPen(CursorColour, 1, style));
     painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom() + 1));
+}
+
+void TGraphView::DrawLabel(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text)
+{
+    auto label = Labels.find(text);
+    if (label == Labels.end()) {
+        if (Labels.size() > 1024)
+            Labels.clear();   // a long session's labels do not pile up
+        label = Labels.insert(text, QStaticText(text));
+        label->setTextFormat(Qt::PlainText);
+        label->prepare(QTransform(), font());
+    }
+    const QSizeF size = label->size();
+    double x = box.left();
+    if (alignment & Qt::AlignRight)
+        x = box.right() - size.width();
+    else if (alignment & Qt::AlignHCenter)
+        x = box.center().x() - size.width() / 2;
+    const double y = alignment & Qt::AlignVCenter ? box.center().y() - size.height() / 2 : box.top();
+    painter.drawStaticText(QPointF(x, y), *label);
+}
+
+void TGraphView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        Labels.clear();   // laid out in the old font
+    QWidget::changeEvent(event);
 }
 
 // --- looking around

@@ -3,6 +3,8 @@
 #include "instruments/graphs/GraphDecimation.h"
 #include "instruments/graphs/GraphModel.h"
 
+#include <QHash>
+#include <QStaticText>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -60,6 +62,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct TLegendEntry {
@@ -81,6 +84,9 @@ private:
     void PaintTimeAxis(QPainter& painter);
     void PaintCursor(QPainter& painter, int64_t timeUs, Qt::PenStyle style);
 
+    // A label laid out once and drawn from then on without shaping it again.
+    void DrawLabel(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text);
+
     void ZoomValues(int plot, double factor, double anchorY);
     void ShowMenu(QPoint pos);
 
@@ -88,6 +94,7 @@ private:
     int LastPlot = 0;
     std::vector<TLegendEntry> Legend;
     TDecimation Columns;                  // reused by every paint
+    QHash<QString, QStaticText> Labels;
     std::vector<QPointF> Points;
     TColumnGrid Grid;
 
