@@ -16,6 +16,7 @@
 #include "instruments/CinFile.h"
 #include "instruments/KonfigDialog.h"
 #include "instruments/Oszillogramm.h"
+#include "instruments/graphs/Signalverlauf.h"
 #include "instruments/WertAnzeige.h"
 #include "lists/Empfang.h"
 #include "lists/Senden.h"
@@ -110,6 +111,7 @@ void TMainForm::RegisterWindowClasses()
     WindowRegistry.Register<TOszillogrammForm>();
     WindowRegistry.Register<TBitIndikatorForm>();
     WindowRegistry.Register<TWertAnzeigeForm>();
+    WindowRegistry.Register<TSignalverlaufForm>();
 }
 
 TChildForm* TMainForm::OpenChildWindow(const QString& className)

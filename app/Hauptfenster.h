@@ -105,6 +105,7 @@ public:
     QAction* actOszillogrammFenster;
     QAction* actWertAnzeigeFenster;
     QAction* actBitIndikatorFenster;
+    QAction* actSignalverlaufFenster;
     QAction* actProtokoll;
     QAction* actStandardID;
     QAction* actErweiterteID;

@@ -130,6 +130,8 @@ void TMainForm::CreateActions()
                                              ToolImages.Icon(ToolValue), QStringLiteral("TWertAnzeigeForm"));
     actBitIndikatorFenster = MakeWindowAction(QStringLiteral("Bit Indikator"), QKeySequence(Qt::CTRL | Qt::Key_B),
                                               ToolImages.Icon(ToolBits), QStringLiteral("TBitIndikatorForm"));
+    actSignalverlaufFenster = MakeWindowAction(QStringLiteral("Signalverlauf"), QKeySequence(Qt::CTRL | Qt::Key_L), QIcon(),
+                                               QStringLiteral("TSignalverlaufForm"));
     actProtokoll = MakeWindowAction(QStringLiteral("Protokoll"), QKeySequence(Qt::CTRL | Qt::Key_P), ButtonGlyphs.Icon(GlyphLog),
                                     QStringLiteral("TProtokollForm"));
 
@@ -184,7 +186,7 @@ void TMainForm::CreateMenus()
     ansicht->addActions({actDezDaten, actHexDaten, actBinDaten});
     ansicht->addSeparator();
     ansicht->addActions({actSendeFenster, actEmpfangsFenster, actAnalogInstrumentFenster, actOszillogrammFenster,
-                         actWertAnzeigeFenster, actBitIndikatorFenster, actProtokoll});
+                         actWertAnzeigeFenster, actBitIndikatorFenster, actSignalverlaufFenster, actProtokoll});
 
     QMenu* controller = menuBar()->addMenu(QStringLiteral("CAN-Controller"));
     controller->addActions({actStandardID, actErweiterteID});

@@ -1,5 +1,6 @@
 #include "app/SignalExport.h"
 
+#include "core/TableText.h"
 #include "databases/SignalDatabase.h"
 #include "databases/SignalDecode.h"
 #include "traces/TraceFormat.h"
@@ -10,23 +11,6 @@
 namespace {
 
 constexpr size_t BlockSize = 1 << 16;
-
-// A field as it stands in the table: quoted when it holds a separator, quote or line break.
-std::string Field(const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    std::string field(utf8.constData(), size_t(utf8.size()));
-    if (field.find_first_of(";\"\r\n") == std::string::npos)
-        return field;
-    std::string quoted = "\"";
-    for (char c : field) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
 
 template <typename T>
 void AppendNumber(std::string& out, T value)
@@ -49,14 +33,14 @@ TSignalExport::TSignalExport(const TSignalDatabase& database)
     for (const TDbcMessage* message : database.Messages()) {
         TPreparedMessage& prepared = Prepared[message];
         prepared.Message = message;
-        prepared.Name = Field(message->Name);
+        prepared.Name = TableField(message->Name);
         for (const TDbcSignal& signal : message->Signals) {
             TPreparedSignal& preparedSignal = prepared.Signals.emplace_back();
             preparedSignal.Signal = &signal;
-            preparedSignal.Name = Field(signal.Name);
-            preparedSignal.Unit = Field(signal.Unit);
+            preparedSignal.Name = TableField(signal.Name);
+            preparedSignal.Unit = TableField(signal.Unit);
             for (const TDbcValueText& valueText : signal.ValueTexts)
-                preparedSignal.ValueTexts.push_back(Field(valueText.Text));
+                preparedSignal.ValueTexts.push_back(TableField(valueText.Text));
         }
     }
     Out.reserve(BlockSize + 4096);

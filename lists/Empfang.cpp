@@ -3,6 +3,7 @@
 #include "core/FileSave.h"
 #include "core/RefreshClock.h"
 #include "ui/ChildOwner.h"
+#include "ui/DragStarter.h"
 #include "ui/ImageList.h"
 #include "ui/Prompts.h"
 
@@ -90,6 +91,11 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
         NachrichtenGridDrawCell(painter, cell);
     });
     NachrichtenGrid->SetToolTip([this](int col, int gridRow) { return CellToolTip(col, gridRow); });
+    new TDragStarter(NachrichtenGrid->viewport(), [this](QPoint pos) {
+        int col = 0;
+        int gridRow = 0;
+        return NachrichtenGrid->MouseToCell(pos, col, gridRow) ? SignalDragData(gridRow) : nullptr;
+    });
     NameColumnShown = !owner.SignalDatabase().IsEmpty();
     LayoutColumns();
 

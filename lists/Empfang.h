@@ -21,6 +21,7 @@ class QAction;
 class QFrame;
 class QGroupBox;
 class QLineEdit;
+class QMimeData;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -77,6 +78,8 @@ public:
     QString CellText(int col, int gridRow) const;
     // The "Signale" view's rows.
     const TSignalRows& SignalRows() const { return Signals; }
+    // The signal of a "Signale" row, dragged into a graph; null for another row or view.
+    QMimeData* SignalDragData(int gridRow) const;
     // The message of the ID list's shown entry stopped arriving (greyed, with a tool tip).
     bool Silent(size_t row) const { return Watch.Silent(Shown.Entry(row)); }
     // The filter in force: the field's text as last confirmed (Enter, leaving the field, a

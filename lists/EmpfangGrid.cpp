@@ -5,6 +5,7 @@
 #include "lists/AsciiText.h"
 #include "ui/ChildOwner.h"
 #include "ui/ImageList.h"
+#include "ui/SignalDrag.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -196,6 +197,14 @@ QString TEmpfangForm::MessageName(size_t row) const
                                      ? Owner().SignalDatabase().FindMessage(frame.Id, frame.Flags & ExtendedFlag)
                                      : Watch.Message(Shown.Entry(row), frame, Owner().SignalDatabase());
     return message ? message->Name : QString();
+}
+
+QMimeData* TEmpfangForm::SignalDragData(int gridRow) const
+{
+    if (View != TAnsicht::Signale || gridRow < 1 || size_t(gridRow) > Signals.Count())
+        return nullptr;
+    const TSignalRow& row = Signals[size_t(gridRow) - 1];
+    return SignalMimeData(row.Message->Name, row.Message->Signals[row.Signal].Name);
 }
 
 QString TEmpfangForm::SignalCellText(int col, int gridRow) const

@@ -6,6 +6,7 @@
 #include "traces/CandumpTrace.h"
 #include "traces/CsvTrace.h"
 #include "core/FileSave.h"
+#include "core/TableText.h"
 #include "traces/TrcTrace.h"
 
 #include <QFile>
@@ -54,12 +55,7 @@ QString Printable(const QByteArray& bytes)
 
 std::string_view TTraceReader::TimeText(int64_t timeUs, char (&buffer)[32]) const
 {
-    char* next = std::to_chars(buffer, std::end(buffer), timeUs / 1'000'000).ptr;
-    *next++ = '.';
-    int micro = int(timeUs % 1'000'000);
-    for (int i = 5; i >= 0; --i, micro /= 10)
-        next[i] = char('0' + micro % 10);
-    return {buffer, size_t(next + 6 - buffer)};
+    return WriteSecondsText(timeUs, buffer);
 }
 
 QString TTraceReader::FirstMalformedNote() const

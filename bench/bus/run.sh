@@ -2,12 +2,13 @@
 # The whole program on a real virtualcan bus, next to a bare counting receiver (the floor).
 #
 #   bench/bus/run.sh [--rate N] [--dlc N] [--seconds S]
-#                    [--layout two-lists|two-lists-dbc|two-lists-insight|standard-mix|one-list-filter|none]
+#                    [--layout two-lists|two-lists-dbc|two-lists-graph|two-lists-insight|standard-mix|one-list-filter|none[,...]]
 #                    [--simulator] [--no-stall] [--hold MS] [--runs N] [--build DIR] [--out DIR]
 #
 # Starts a virtualcan server, Telvarin on a virtual display with the layout's settings
 # file (connected with F2; in "two-lists" the right list is switched to "Protokoll";
 # "two-lists-dbc" is that with busbench.dbc loaded, which names every identifier sent;
+# "two-lists-graph" is that with a "Signalverlauf" below the lists following three signals;
 # "two-lists-insight" is "two-lists" with a filter, the timing columns and the highlight of
 # changed bytes in each list; "standard-mix" is "two-lists" with one instrument of each kind
 # below them (gauge, plot, value display, bit lamps) on three of the identifiers sent;
@@ -22,7 +23,7 @@
 # of the adapter while frames flow (ms), "fgap" the same of the floor (what the bus itself
 # leaves), "ooo" how many frames (with at least 4 data bytes,
 # which carry the sender's sequence number) did not follow the one before. The virtualcan
-# port 35468 must be free.
+# port 35468 must be free. Several layouts, separated by commas, take turns in each run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${TELVARIN_BUILD_DIR:-$root/build}"
@@ -65,7 +66,7 @@ value() { [ -f "$2" ] && sed -n "s/^$1=//p" "$2" | head -1 || true; }
 percent() { awk -v t="$1" -v hz="$hz" -v ms="$2" 'BEGIN { printf "%.1f", 100 * t / hz / (ms / 1000) }'; }
 
 run_once() {
-  local n="$1" dir="$out/run$1"
+  local n="$1" dir="$out/run$1-$layout"
   rm -rf "$dir"; mkdir -p "$dir"   # no report of an earlier run may be read as this one's
   cp "$build/Telvarin" "$dir/Telvarin"
   sed -e "s/^DongleSerienNr=.*/DongleSerienNr=$([ $simulator = 1 ] && echo SIM00001 || echo VCCAN0)/" \
@@ -146,4 +147,7 @@ AKTIV_X=${AKTIV_X:-270} AKTIV_Y=${AKTIV_Y:-596}
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; reports in $out"
 printf '%-4s %-22s %7s %7s %7s %6s | %9s %9s %9s | %6s %6s | %6s %8s | %7s %7s %5s\n' \
   run case "Telv%" "floor%" "Xvfb%" ratio sent "Telv rx" "floor rx" "lagT" "lagF" "stall" "gridp/s" "rgap" "fgap" "ooo"
-for n in $(seq "$runs"); do run_once "$n"; done
+layouts="$layout"
+for n in $(seq "$runs"); do
+  for layout in ${layouts//,/ }; do run_once "$n"; done
+done
