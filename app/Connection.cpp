@@ -2,7 +2,6 @@
 
 #include "bus/ConnectionTexts.h"
 #include "core/Settings.h"
-#include "traces/ReplayDevice.h"
 
 #include <QFileInfo>
 #include <QTime>
@@ -49,9 +48,9 @@ TConnection::TConnectResult TConnection::Connect()
     return TConnectResult::Connected;
 }
 
-TConnection::TConnectResult TConnection::Replay(const QString& fileName)
+TConnection::TConnectResult TConnection::Replay(const QString& fileName, TReplayPace pace)
 {
-    if (Driver.ReplayOpen(std::make_unique<TReplayDevice>(fileName, TMonotonicClock::System())) != 0)
+    if (Driver.ReplayOpen(std::make_unique<TReplayDevice>(fileName, TMonotonicClock::System(), std::move(pace))) != 0)
         return TConnectResult::Failed;
     StartController(QStringLiteral("Aufzeichnung „%1“").arg(QFileInfo(fileName).fileName()));
     return TConnectResult::Connected;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bus/CanDriver.h"
+#include "traces/ReplayDevice.h"
 
 #include <QObject>
 #include <QString>
@@ -38,7 +39,7 @@ public:
 
     TConnectResult Connect();
     // Connects a replay of a recording in place of an adapter: Connected or Failed.
-    TConnectResult Replay(const QString& fileName);
+    TConnectResult Replay(const QString& fileName, TReplayPace pace = {});
     void Disconnect();
     void CloseDevice();
     // The adapter at that position of the driver's list becomes the chosen one.

@@ -3,6 +3,7 @@
 #include "app/BusLoadPanel.h"
 #include "app/ChildWindowLayout.h"
 #include "app/RecordingCommands.h"
+#include "app/RecordingOpen.h"
 #include "app/SettingsStore.h"
 #include "app/StatusConnectionPanel.h"
 #include "bus/ConnectionTexts.h"
@@ -18,6 +19,7 @@
 #include "instruments/Oszillogramm.h"
 #include "instruments/WertAnzeige.h"
 #include "lists/Empfang.h"
+#include "lists/EntryStore.h"
 #include "lists/Senden.h"
 #include "ui/ChildForm.h"
 #include "ui/EmpfangPrototyp.h"
@@ -69,6 +71,8 @@ TMainForm::TMainForm(TMainFormContext context)
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    RecordingOpen = std::make_unique<TRecordingOpen>(this, *statusBar(), *PromptsImpl, CanConnection,
+                                                     TRecordingOpen::TMemory{&AvailableMemory, [this] { return BytesPerFrame(); }});
 
     connect(CanDriver.get(), &TCanDriver::CanRxDEvent, this, &TMainForm::CanDriverCanRxDEvent);
     connect(CanDriver.get(), &TCanDriver::CanStatusEvent, this, &TMainForm::CanDriverCanStatusEvent);
@@ -324,6 +328,8 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
     StatusPanels[PanelRxCount]->SetCount(RxCountText, RxCount);
     if (ErrorCount != errorsBefore)
         ErrorPanel->SetCount(ErrorCountText, ErrorCount);
+    RecordingOpen->Delivered(count);
+    RecordingOpen->Check();
     ScreenClock.BatchDone();
 }
 
@@ -473,6 +479,8 @@ void TMainForm::ShowConnection()
     actVerbinden->setText(CanConnection.ActionCaption());
     actVerbinden->setIcon(ToolImages.Icon(connected ? ToolDisconnect : ToolConnect));
     actAufzeichnungAbspielen->setEnabled(!connected);
+    actAufzeichnungOeffnen->setEnabled(!connected);
+    RecordingOpen->Check();
     actFehlerSimulieren->setVisible(connected && CanDriver->SimulatesErrorFrames());
     if (!connected)
         Recordings->Stop();   // disconnecting ends a recording
@@ -497,6 +505,15 @@ void TMainForm::CanDriverCanStatusEvent(int, uint32_t deviceStatus)
 void TMainForm::DongleListPopupPopup()
 {
     DongleListPopup->DongleListPopupPopup();
+}
+
+int64_t TMainForm::BytesPerFrame() const
+{
+    int64_t bytes = 0;
+    for (TChildForm* window : ChildWindows())
+        if (auto* list = qobject_cast<TEmpfangForm*>(window); list && list->Ansicht() == TAnsicht::Protokoll)
+            bytes += int64_t(sizeof(TPackedFrame));
+    return bytes;
 }
 
 bool TMainForm::Recording() const

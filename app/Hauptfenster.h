@@ -25,6 +25,7 @@ class TChildForm;
 class TEmpfangPrototypForm;
 class TPrompts;
 class TRecordingCommands;
+class TRecordingOpen;
 class TBusLoadPanel;
 class TStatusConnectionPanel;
 class TStatusPanel;
@@ -87,6 +88,7 @@ public:
 
     // Actions, shared by menu and tool bar.
     QAction* actVerbinden;
+    QAction* actAufzeichnungOeffnen;
     QAction* actAufzeichnungAbspielen;
     QAction* actAufzeichnen;
     QAction* actInstrumentOeffnen;
@@ -128,6 +130,9 @@ public:
     // Connects, or says why not: an error box, or the adapter list to choose from.
     void Connect();
     bool Recording() const;
+    TRecordingOpen& OpenedRecording() const { return *RecordingOpen; }
+    // The bytes the open windows keep of each frame they are given.
+    int64_t BytesPerFrame() const;
     void ResetController();
     void DongleListPopupPopup();
 
@@ -209,5 +214,6 @@ private:
     TStatusConnectionPanel* ConnectionPanel = nullptr;
     TBusLoadPanel* BusLoadPanel = nullptr;
     std::unique_ptr<TRecordingCommands> Recordings;
+    std::unique_ptr<TRecordingOpen> RecordingOpen;
     bool ChildWindowsRestored = false;
 };

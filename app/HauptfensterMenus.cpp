@@ -3,6 +3,7 @@
 #include "app/Hauptfenster.h"
 
 #include "app/RecordingCommands.h"
+#include "app/RecordingOpen.h"
 #include "app/SignalExportCommand.h"
 #include "app/BusLoadPanel.h"
 #include "app/StatusConnectionPanel.h"
@@ -65,6 +66,9 @@ void TMainForm::CreateActions()
     actVerbinden = MakeAction(QStringLiteral("&Verbinden"), Qt::Key_F2);
     actVerbinden->setIcon(ToolImages.Icon(ToolConnect));
     connect(actVerbinden, &QAction::triggered, this, &TMainForm::actVerbindenExecute);
+
+    actAufzeichnungOeffnen = MakeAction(QStringLiteral("Aufzeichnung öffnen..."), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
+    connect(actAufzeichnungOeffnen, &QAction::triggered, this, [this] { RecordingOpen->Open(); });
 
     actAufzeichnungAbspielen = MakeAction(QStringLiteral("Aufzeichnung abspielen..."));
     connect(actAufzeichnungAbspielen, &QAction::triggered, this, [this] {
@@ -166,7 +170,7 @@ void TMainForm::CreateMenus()
 {
     QMenu* datei = menuBar()->addMenu(QStringLiteral("Datei"));
     datei->addAction(actVerbinden);
-    datei->addActions({actAufzeichnungAbspielen, actAufzeichnen});
+    datei->addActions({actAufzeichnungOeffnen, actAufzeichnungAbspielen, actAufzeichnen});
     datei->addSeparator();
     datei->addAction(actInstrumentOeffnen);
     datei->addSeparator();

@@ -14,6 +14,7 @@ TCanDriver::TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, const
     , OwnBeat(time)
 {
     ReadingThread.setObjectName(QStringLiteral("CanReader"));
+    Queue.SetRoomFreed([this] { QCoreApplication::postEvent(&RoomWaker, new QEvent(QEvent::User)); });
     Taken.reserve(TakeFrames);
     TakenReports.reserve(TReceptionQueue::ReportCapacity);
     connect(&OwnBeat, &TRefreshClock::Tick, this, &TCanDriver::TakeReceived);
@@ -87,9 +88,13 @@ int TCanDriver::OpenDevice(std::unique_ptr<TCanDevice> device)
     if (device) {
         StartReading();
         ForwardSignals(*device);
+        device->SetRoom(&Queue);
         device->moveToThread(&ReadingThread);
         bool opened = false;
-        RunReading([&] { opened = device->Open(CanSpeed); });
+        RunReading([&] {
+            RoomWaker.Device = device.get();
+            opened = device->Open(CanSpeed);
+        });
         if (opened) {
             Device = std::move(device);
             emit CanStatusEvent(0, Pack(DeviceOpen, Ok));
@@ -193,6 +198,7 @@ void TCanDriver::StartReading()
     if (ReadingThread.isRunning())
         return;
     ReadingContext.moveToThread(&ReadingThread);
+    RoomWaker.moveToThread(&ReadingThread);
     ReadingThread.start();
 }
 
@@ -232,6 +238,13 @@ bool TCanDriver::TWaker::event(QEvent*)
     return true;
 }
 
+bool TCanDriver::TRoomWaker::event(QEvent*)
+{
+    if (Device)
+        Device->RoomFreed();
+    return true;
+}
+
 // What came may have been taken already, after a call into the device.
 void TCanDriver::Woken()
 {
@@ -254,6 +267,7 @@ void TCanDriver::Discard(TCanDevice& device, bool handOn)
     QThread* home = thread();
     RunOnThreadOf(ReadingContext, [&] {
         device.Close();
+        RoomWaker.Device = nullptr;
         for (const QMetaObject::Connection& connection : Forwarded)
             disconnect(connection);
         device.moveToThread(home);

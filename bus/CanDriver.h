@@ -101,6 +101,15 @@ private:
         TCanDriver& Driver;
     };
 
+    // Lives on the reading thread: tells the device there that the room it asked for is free.
+    class TRoomWaker : public QObject {
+    public:
+        TCanDevice* Device = nullptr;   // the open one; used on the reading thread only
+
+    protected:
+        bool event(QEvent*) override;
+    };
+
     std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber);
     int OpenDevice(std::unique_ptr<TCanDevice> device);
     void StartReading();
@@ -125,6 +134,7 @@ private:
     TReceptionQueue Queue;
     QThread ReadingThread;
     QObject ReadingContext;                 // lives on the reading thread
+    TRoomWaker RoomWaker;                   // lives on the reading thread
     TReceptionTap* Tap = nullptr;           // used on the reading thread only
     TRefreshClock OwnBeat;
     TRefreshClock* Beat = &OwnBeat;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CanMessage.h"
+#include "core/CanDevice.h"
 
 #include <QString>
 #include <cstdint>
@@ -11,7 +11,7 @@
 // What the reading thread hands to the window's thread: frames, status reports, log lines
 // and the frames it had no room for, in the order they came. The frames wait in a ring of
 // fixed size allocated once; what does not fit is counted, never stored.
-class TReceptionQueue {
+class TReceptionQueue : public TReceptionRoom {
 public:
     // 131,072 frames of 24 bytes: 3 MiB, some six seconds of a loaded 1 Mbit/s bus.
     static constexpr size_t FrameCapacity = size_t(1) << 17;
@@ -29,6 +29,9 @@ public:
     // `wake` is called, with the queue locked, when something comes and the taker is not yet
     // due to come: once after each take that left nothing behind.
     explicit TReceptionQueue(std::function<void()> wake, size_t frameCapacity = FrameCapacity);
+    // `roomFreed` is called, with the queue locked, by the take that frees the room a
+    // reader asked for.
+    void SetRoomFreed(std::function<void()> roomFreed) { RoomFreed = std::move(roomFreed); }
 
     // The reading side.
     void PushFrames(const TCanMsg* frames, int count, int64_t nowUs);
@@ -36,6 +39,7 @@ public:
     void PushLine(const QString& text);
     // Changes made by pushes so far; a call that changed it queued something.
     uint64_t Pushes() const;
+    size_t Free(size_t wanted) override;
 
     // The window side. Copies up to `maxFrames` frames to `frames` and moves the reports
     // among them, and the ones right after the last of them, to `reports` (both emptied
@@ -53,6 +57,8 @@ private:
     void AddReport(TReport report);
 
     const std::function<void()> Wake;
+    std::function<void()> RoomFreed;
+    size_t RoomWanted = 0;   // a reader waits for this much room; 0: none waits
     mutable std::mutex Mutex;
     std::vector<TCanMsg> Ring;
     uint64_t Head = 0;    // frames pushed (the number of the next one)

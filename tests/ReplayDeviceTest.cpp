@@ -6,9 +6,13 @@
 #include "tests/TimersDue.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -33,9 +37,9 @@ struct ReplayRun {
         });
         QObject::connect(Driver.get(), &TCanDriver::Diagnostic, [this](const QString& line) { Lines << line; });
     }
-    bool Start(const QString& path, bool listenOnly = true)
+    bool Start(const QString& path, bool listenOnly = true, TReplayPace pace = {})
     {
-        if (Driver->ReplayOpen(std::make_unique<TReplayDevice>(path, Time)) != 0)
+        if (Driver->ReplayOpen(std::make_unique<TReplayDevice>(path, Time, std::move(pace))) != 0)
             return false;
         Driver->CanSetMode(0, listenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
         return true;
@@ -200,3 +204,103 @@ TEST(ReplayDeviceTest, ARefusedFileOpensNothing)
     EXPECT_EQ(run.Lines, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).").arg(path)));
 }
 
+
+// ---- Opened at once -----------------------------------------------------------
+
+namespace {
+
+// Frame i of a long log: its number in identifier and data, a millisecond after the one before.
+TCanMsg Numbered(uint32_t i)
+{
+    return Frame(i & 0x7FF, 4, {uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16), uint8_t(i >> 24)}, 1000 + i / 1000, i % 1000 * 1000);
+}
+
+QString WriteNumbered(const QTemporaryDir& folder, uint32_t count)
+{
+    QByteArray log;
+    for (uint32_t i = 0; i < count; ++i)
+        log += QByteArray::fromStdString(Format(Numbered(i))) + '\n';
+    return WriteFile(folder, "numbered.log", log);
+}
+
+bool AreNumbered(const std::vector<TCanMsg>& frames, uint32_t first)
+{
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const TCanMsg expected = Numbered(first + uint32_t(i));
+        if (std::memcmp(&frames[i], &expected, sizeof expected) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Holds this thread, running no event loop, until `done` (read on another thread) holds.
+bool HoldUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    return done();
+}
+
+} // namespace
+
+// Read at once, the recording fills the way to the window and then waits for room: with
+// the window's thread held, it stops at the queue's bound, and afterwards every frame comes,
+// in order, none lost, with its recorded time.
+TEST(ReplayDeviceTest, OpenedAtOnceItWaitsForTheWindowAndLosesNothing)
+{
+    QTemporaryDir folder;
+    constexpr uint32_t count = TReceptionQueue::FrameCapacity + 3 * TReplayDevice::MaxBatch + 5;
+    const QString path = WriteNumbered(folder, count);
+    ReplayRun run;
+    std::vector<uint64_t> lost;
+    QObject::connect(run.Driver.get(), &TCanDriver::CanLostEvent, [&](int, uint64_t n) { lost.push_back(n); });
+    const auto progress = std::make_shared<TReplayProgress>();
+    ASSERT_TRUE(run.Start(path, true, {true, 0, progress}));
+    EXPECT_EQ(progress->Size, QFileInfo(path).size());
+    // Starting may have handed on a first batch already.
+    const int64_t full = int64_t(run.Frames.size() + TReceptionQueue::FrameCapacity);
+    ASSERT_TRUE(HoldUntil([&] { return progress->Frames >= full; }));
+    EXPECT_EQ(progress->Frames, full) << "no more than the queue holds";
+    EXPECT_FALSE(progress->Done);
+
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 2; }));
+    EXPECT_TRUE(lost.empty());
+    ASSERT_EQ(run.Frames.size(), count);
+    EXPECT_TRUE(AreNumbered(run.Frames, 0));
+    EXPECT_TRUE(progress->Done);
+    EXPECT_EQ(progress->Position, progress->Size);
+    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("Aufzeichnung \"%1\" (candump-Log) wird geöffnet").arg(path),
+                                      QStringLiteral("Aufzeichnung \"%1\" geöffnet: %2 Nachrichten gelesen").arg(path).arg(count)}));
+    const TCanMsg frame = Numbered(1);
+    EXPECT_EQ(run.Driver->CanTransmit(0, &frame, 1), TTransmitResult::NotConnected) << "no bus to send on";
+}
+
+// Closed half way, the windows have a prefix of the recording and the log its count; asked
+// to keep the newest frames alone, they have the recording's end.
+TEST(ReplayDeviceTest, OpenedAtOnceItKeepsAPrefixWhenClosedAndTheEndWhenAskedForTheNewest)
+{
+    QTemporaryDir folder;
+    constexpr uint32_t count = 2 * TReceptionQueue::FrameCapacity;
+    const QString path = WriteNumbered(folder, count);
+    {
+        ReplayRun run;
+        ASSERT_TRUE(run.Start(path, true, {true, 0, std::make_shared<TReplayProgress>()}));
+        ASSERT_TRUE(run.WaitFor([&] { return !run.Frames.empty(); }));
+        run.Driver->DriverClose();
+        const size_t kept = run.Frames.size();
+        EXPECT_LT(kept, count);
+        EXPECT_TRUE(AreNumbered(run.Frames, 0));
+        EXPECT_EQ(run.Lines.last(), QStringLiteral("Öffnen von \"%1\" abgebrochen: %2 Nachrichten gelesen").arg(path).arg(kept));
+    }
+    ReplayRun run;
+    const int64_t half = QFileInfo(path).size() / 2;
+    ASSERT_TRUE(run.Start(path, true, {true, half, std::make_shared<TReplayProgress>()}));
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 3; }));
+    const uint32_t passed = count - uint32_t(run.Frames.size());
+    EXPECT_NEAR(double(passed), count / 2.0, count / 100.0);
+    EXPECT_TRUE(AreNumbered(run.Frames, passed));
+    EXPECT_EQ(run.Lines.mid(1), QStringList({QStringLiteral("Die ältesten %1 Nachrichten wurden übergangen, die neuesten %2 behalten")
+                                                 .arg(passed).arg(run.Frames.size()),
+                                             QStringLiteral("Aufzeichnung \"%1\" geöffnet: %2 Nachrichten gelesen").arg(path).arg(run.Frames.size())}));
+}

@@ -21,9 +21,10 @@ QString WaitText(int64_t us)
 }
 }
 
-TReplayDevice::TReplayDevice(QString fileName, const TMonotonicClock& time)
+TReplayDevice::TReplayDevice(QString fileName, const TMonotonicClock& time, TReplayPace pace)
     : FileName(std::move(fileName))
     , Time(time)
+    , Pace(std::move(pace))
     , PlayTimer(this)   // moves with the device onto the thread it is read on
 {
     Batch.reserve(MaxBatch);
@@ -41,6 +42,8 @@ bool TReplayDevice::Open(int)   // a recording plays at its own pace, whatever t
         emit Diagnostic(error);
         return false;
     }
+    if (Pace.Progress)
+        Pace.Progress->Size = Reader->Size();
     Opened = true;
     return true;
 }
@@ -50,7 +53,7 @@ void TReplayDevice::Start(bool listenOnly)
     if (!Opened || Started)
         return;
     MarkStarted(listenOnly);
-    emit Diagnostic(QStringLiteral("Aufzeichnung \"%1\" (%2) wird abgespielt")
+    emit Diagnostic((Pace.AtOnce ? QStringLiteral("Aufzeichnung \"%1\" (%2) wird geöffnet") : QStringLiteral("Aufzeichnung \"%1\" (%2) wird abgespielt"))
                         .arg(FileName, QLatin1String(TraceFormatInfo(Reader->Format()).Name)));
     StartUs = Time.NowUs();
     ReadPending();
@@ -58,9 +61,13 @@ void TReplayDevice::Start(bool listenOnly)
         FirstTimeUs = LastTimeUs = PendingTimeUs;
         PendingDueUs = 0;
     }
-    PlayTimer.start();
     emit StatusChanged(DeviceStatus::Pack(DeviceStatus::CanRunning, DeviceStatus::Ok));
     // The first frame comes at once, once the caller has finished starting.
+    if (Pace.AtOnce) {
+        QTimer::singleShot(0, this, &TReplayDevice::ReadAtOnce);
+        return;
+    }
+    PlayTimer.start();
     QTimer::singleShot(0, this, &TReplayDevice::Play);
 }
 
@@ -73,6 +80,9 @@ void TReplayDevice::Reset()
 
 TTransmitResult TReplayDevice::Transmit(const TCanMsg& frame)
 {
+    // A recording opened at once has no bus time to send at.
+    if (Pace.AtOnce)
+        return TTransmitResult::NotConnected;
     if (const TTransmitResult state = TransmitState(); state != TTransmitResult::Taken)
         return state;
     // A full buffer refuses, as a real adapter's transmit buffer does.
@@ -90,7 +100,8 @@ void TReplayDevice::Close()
 {
     // Stopped before the end: what was skipped so far is told all the same.
     if (Started && HavePending)
-        ReportCounts(QStringLiteral("Abspielen von \"%1\" beendet: %2 Nachrichten abgespielt"));
+        ReportCounts(Pace.AtOnce ? QStringLiteral("Öffnen von \"%1\" abgebrochen: %2 Nachrichten gelesen")
+                                 : QStringLiteral("Abspielen von \"%1\" beendet: %2 Nachrichten abgespielt"));
     PlayTimer.stop();
     Opened = false;
     HavePending = false;
@@ -134,10 +145,7 @@ void TReplayDevice::Play()
             LastTimeUs = PendingTimeUs;
         }
     }
-    if (!MalformedReported && Reader->MalformedCount() > 0) {
-        MalformedReported = true;
-        emit Diagnostic(Reader->FirstMalformedNote());
-    }
+    ReportMalformed();
     if (HavePending && PendingDueUs - elapsedUs > LongGapUs && PendingDueUs != AnnouncedDueUs) {
         AnnouncedDueUs = PendingDueUs;
         emit Diagnostic(QStringLiteral("Die nächste Nachricht der Aufzeichnung folgt erst in %1").arg(WaitText(PendingDueUs - elapsedUs)));
@@ -147,6 +155,57 @@ void TReplayDevice::Play()
     // A handler may have closed the device meanwhile.
     if (Started && wasPending && !HavePending)
         ReportCounts(QStringLiteral("Ende der Aufzeichnung \"%1\": %2 Nachrichten abgespielt"));
+}
+
+void TReplayDevice::ReportMalformed()
+{
+    if (!MalformedReported && Reader->MalformedCount() > 0) {
+        MalformedReported = true;
+        emit Diagnostic(Reader->FirstMalformedNote());
+    }
+}
+
+void TReplayDevice::RoomFreed()
+{
+    if (Pace.AtOnce)
+        ReadAtOnce();
+}
+
+// One batch when the windows have room for it, then the next on the next turn of the
+// reading thread's loop, so that calls into the device get their turn between.
+void TReplayDevice::ReadAtOnce()
+{
+    if (!Started || !HavePending)
+        return;
+    if (Room && Room->Free(MaxBatch) < MaxBatch)
+        return;   // RoomFreed follows
+    Batch.clear();
+    while (HavePending && Batch.size() < MaxBatch) {
+        if (Played == 0 && Pace.KeepFrom > 0 && Reader->Position() <= Pace.KeepFrom) {
+            ++PassedOver;
+        } else {
+            Batch.push_back(Pending);
+            ++Played;
+        }
+        ReadPending();
+    }
+    ReportMalformed();
+    if (Pace.Progress) {
+        Pace.Progress->Position = Reader->Position();
+        Pace.Progress->Frames = Played;
+        Pace.Progress->Done = !HavePending;
+    }
+    if (!Batch.empty())
+        emit FramesReceived(Batch.data(), int(Batch.size()));
+    if (!Started)
+        return;   // closed by a handler
+    if (HavePending) {
+        QMetaObject::invokeMethod(this, &TReplayDevice::ReadAtOnce, Qt::QueuedConnection);
+        return;
+    }
+    if (PassedOver > 0)
+        emit Diagnostic(QStringLiteral("Die ältesten %1 Nachrichten wurden übergangen, die neuesten %2 behalten").arg(PassedOver).arg(Played));
+    ReportCounts(QStringLiteral("Aufzeichnung \"%1\" geöffnet: %2 Nachrichten gelesen"));
 }
 
 void TReplayDevice::ReportCounts(const QString& lastLine)

@@ -5,8 +5,27 @@
 #include "traces/TraceFormat.h"
 
 #include <QTimer>
+#include <atomic>
 #include <memory>
 #include <vector>
+
+// How far a recording read at once has come; the reading thread writes it, the window's
+// thread shows it.
+struct TReplayProgress {
+    std::atomic<int64_t> Position{0};   // bytes of the file read
+    std::atomic<int64_t> Size{0};
+    std::atomic<int64_t> Frames{0};     // delivered
+    std::atomic<bool> Done{false};      // set with the last batch
+};
+
+// How a recording comes in: at its recorded pace, or at once, as fast as the windows take
+// it, never faster (nothing is lost). At once, frames before the byte `KeepFrom` are read
+// and passed over: the newest frames alone, when not all fit into memory.
+struct TReplayPace {
+    bool AtOnce = false;
+    int64_t KeepFrom = 0;
+    std::shared_ptr<TReplayProgress> Progress;
+};
 
 // An adapter that plays a recording: the recorded frames come in at their recorded pace
 // (the first at once), with their recorded time stamps, in batches as a real adapter
@@ -15,13 +34,14 @@
 class TReplayDevice : public TCanDevice {
     Q_OBJECT
 public:
-    TReplayDevice(QString fileName, const TMonotonicClock& time);
+    TReplayDevice(QString fileName, const TMonotonicClock& time, TReplayPace pace = {});
 
     bool Open(int speedIndex) override;
     void Start(bool listenOnly) override;
     void Reset() override;
     TTransmitResult Transmit(const TCanMsg& frame) override;
     void Close() override;
+    void RoomFreed() override;
 
     // Frames delivered in one batch at most; a program that fell behind catches up over
     // the next batches instead of growing one without bound.
@@ -31,6 +51,8 @@ public:
 
 private:
     void Play();
+    void ReadAtOnce();
+    void ReportMalformed();
     void ReadPending();
     // The counts of what was skipped, then `lastLine` with the file name and the frames played.
     void ReportCounts(const QString& lastLine);
@@ -40,6 +62,7 @@ private:
     QString FileName;
     std::unique_ptr<TTraceReader> Reader;
     const TMonotonicClock& Time;
+    const TReplayPace Pace;
     int64_t StartUs = 0;
     QTimer PlayTimer;
     std::vector<TCanMsg> Batch;      // reused for every delivery
@@ -54,4 +77,5 @@ private:
     bool Opened = false;
     bool MalformedReported = false;
     int64_t Played = 0;
+    int64_t PassedOver = 0;   // older frames than the newest that fit
 };
