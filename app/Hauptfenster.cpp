@@ -305,7 +305,9 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
     // the list from then on and offered nothing more.
     const std::vector<QPointer<TEmpfangPrototypForm>>& receivers = Receivers.ForBatch();
 
-    BusLoadPanel->Count(frames, count);
+    // A recording read at once has no bus time to measure a load by.
+    if (!RecordingOpen->Reading())
+        BusLoadPanel->Count(frames, count);
     TCanMessage message;
     const uint64_t errorsBefore = ErrorCount;
     for (int i = 0; i < count; ++i) {
