@@ -163,6 +163,18 @@ bool TCanDriver::SimulateErrorFrame()
     return made;
 }
 
+void TCanDriver::CallDevice(const std::function<void(TCanDevice&)>& call, bool dropWaiting)
+{
+    if (!Device)
+        return;
+    TCanDevice& device = *Device;
+    RunReading([&] {
+        if (dropWaiting)
+            Queue.Clear();
+        call(device);
+    });
+}
+
 void TCanDriver::SetBeat(TRefreshClock& beat)
 {
     disconnect(Beat, &TRefreshClock::Tick, this, &TCanDriver::TakeReceived);

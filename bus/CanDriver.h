@@ -67,6 +67,10 @@ public:
     // The open adapter makes an error frame on request (the simulator does).
     bool SimulatesErrorFrames() const { return Device && Device->SimulatesErrorFrames(); }
     bool SimulateErrorFrame();
+    // Runs `call` on the open device on its thread (a replay's controls). With `dropWaiting`
+    // what it queued before and the windows did not get yet is dropped first: a replay that
+    // starts again.
+    void CallDevice(const std::function<void(TCanDevice&)>& call, bool dropWaiting = false);
     void OfferVirtualBuses(bool offer);
 
     // The beat received frames are handed on at (the screen's, so that they are shown on it).

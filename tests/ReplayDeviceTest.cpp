@@ -304,3 +304,112 @@ TEST(ReplayDeviceTest, OpenedAtOnceItKeepsAPrefixWhenClosedAndTheEndWhenAskedFor
                                                  .arg(passed).arg(run.Frames.size()),
                                              QStringLiteral("Aufzeichnung \"%1\" geöffnet: %2 Nachrichten gelesen").arg(path).arg(run.Frames.size())}));
 }
+
+// ---- Playback controls -----------------------------------------------------------
+
+namespace {
+
+// Frame i of `count` on identifier 0x100 + i, i × 100 ms into the recording.
+QString WriteTenths(const QTemporaryDir& folder, int count)
+{
+    QByteArray log;
+    for (int i = 0; i < count; ++i)
+        log += QByteArray::fromStdString(Format(Frame(0x100 + uint32_t(i), 1, {uint8_t(i)}, 1000, uint32_t(i) * 100'000))) + '\n';
+    return WriteFile(folder, "tenths.log", log);
+}
+
+// A replay of ten such frames whose first has come.
+struct ControlledRun : ReplayRun {
+    QTemporaryDir Folder;
+    ControlledRun()
+    {
+        EXPECT_TRUE(Start(WriteTenths(Folder, 10)));
+        EXPECT_TRUE(WaitFor([&] { return Frames.size() == 1; }));
+    }
+    void Control(const std::function<void(TReplayDevice&)>& control, bool dropWaiting = false)
+    {
+        Driver->CallDevice([&](TCanDevice& device) { control(static_cast<TReplayDevice&>(device)); }, dropWaiting);
+    }
+    // The frames delivered, by their number in the recording.
+    std::vector<uint32_t> Numbers() const
+    {
+        std::vector<uint32_t> numbers;
+        for (const TCanMsg& frame : Frames)
+            numbers.push_back(frame.Id - 0x100);
+        return numbers;
+    }
+    // Frame `count` (one more than now) comes at `dueUs` of the monotonic clock, not before.
+    void ExpectNextAt(size_t count, int64_t dueUs)
+    {
+        Time.Us = dueUs - 1;
+        ASSERT_TRUE(RunTimersDueWithin(50));
+        EXPECT_EQ(Frames.size(), count - 1) << "not yet at " << dueUs - 1;
+        Time.Us = dueUs;
+        EXPECT_TRUE(WaitFor([&] { return Frames.size() == count; })) << dueUs;
+    }
+};
+
+} // namespace
+
+// The second frame, 100 ms into the recording, comes after 100 ms divided by the speed;
+// "max" (0) brings everything at once, the clock standing.
+TEST(ReplayDeviceTest, PlaysAtTheSpeedChosen)
+{
+    for (const double speed : {0.1, 0.5, 2.0, 10.0, 100.0}) {
+        SCOPED_TRACE(speed);
+        ControlledRun run;
+        run.Control([&](TReplayDevice& device) { device.SetSpeed(speed); });
+        run.ExpectNextAt(2, int64_t(100'000 / speed));
+    }
+    ControlledRun run;
+    run.Control([](TReplayDevice& device) { device.SetSpeed(0); });
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 10; }));
+    EXPECT_EQ(run.Time.Us, 0);
+    EXPECT_EQ(run.Lines.last(), QStringLiteral("Ende der Aufzeichnung \"%1\": 10 Nachrichten abgespielt").arg(run.Folder.filePath("tenths.log")));
+}
+
+// Paused, time passes without a frame; a step brings the next one; played on, the pace goes
+// on from the last frame stepped to.
+TEST(ReplayDeviceTest, PausedItStepsAFrameAtATime)
+{
+    ControlledRun run;
+    run.Control([](TReplayDevice& device) { device.SetPaused(true); });
+    run.Time.SetMs(5000);
+    ASSERT_TRUE(RunTimersDueWithin(50));
+    EXPECT_EQ(run.Frames.size(), 1u);
+    run.Control([](TReplayDevice& device) { device.Step(); });
+    EXPECT_EQ(run.Numbers(), std::vector<uint32_t>({0, 1}));
+    run.Control([](TReplayDevice& device) { device.Step(); });
+    EXPECT_EQ(run.Numbers(), std::vector<uint32_t>({0, 1, 2}));
+    run.Control([](TReplayDevice& device) { device.SetPaused(false); });
+    run.ExpectNextAt(4, 5'100'000);
+}
+
+// A jump back plays the frames before the place again from the start, at once, then the
+// pace goes on from the place; a jump forward brings the frames up to it at once.
+TEST(ReplayDeviceTest, JumpsBackFromTheStartAndForward)
+{
+    ControlledRun run;
+    run.Time.SetMs(450);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 5; }));
+    run.Control([](TReplayDevice& device) { device.Seek(150'000); }, true);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 7; }));
+    EXPECT_EQ(run.Numbers(), std::vector<uint32_t>({0, 1, 2, 3, 4, 0, 1}));
+    run.ExpectNextAt(8, 500'000);
+    run.Control([](TReplayDevice& device) { device.Seek(750'000); });
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 13; }));
+    EXPECT_EQ(run.Numbers(), std::vector<uint32_t>({0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 5, 6, 7}));
+    run.ExpectNextAt(14, 550'000);
+}
+
+// With "Wiederholen" the end starts the recording again at once, at its pace.
+TEST(ReplayDeviceTest, LoopsFromTheStartAtTheEnd)
+{
+    ControlledRun run;
+    run.Control([](TReplayDevice& device) { device.SetLoop(true); });
+    run.Time.SetMs(900);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 11; }));
+    EXPECT_TRUE(run.Lines.contains(QStringLiteral("Aufzeichnung \"%1\" beginnt von vorn").arg(run.Folder.filePath("tenths.log"))));
+    run.ExpectNextAt(12, 1'000'000);
+    EXPECT_EQ(run.Numbers(), std::vector<uint32_t>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+}
