@@ -11,9 +11,10 @@ namespace {
 constexpr int MaxSerialLength = 9;
 }
 
-TConnection::TConnection(TCanDriver& driver, TSettings& settings)
+TConnection::TConnection(TCanDriver& driver, TSettings& settings, const TMonotonicClock& replayTime)
     : Driver(driver)
     , Settings(settings)
+    , ReplayTime(replayTime)
 {
 }
 
@@ -50,7 +51,7 @@ TConnection::TConnectResult TConnection::Connect()
 
 TConnection::TConnectResult TConnection::Replay(const QString& fileName, TReplayPace pace)
 {
-    if (Driver.ReplayOpen(std::make_unique<TReplayDevice>(fileName, TMonotonicClock::System(), std::move(pace))) != 0)
+    if (Driver.ReplayOpen(std::make_unique<TReplayDevice>(fileName, ReplayTime, std::move(pace))) != 0)
         return TConnectResult::Failed;
     StartController(QStringLiteral("Aufzeichnung „%1“").arg(QFileInfo(fileName).fileName()));
     return TConnectResult::Connected;

@@ -28,7 +28,8 @@ public:
         ChooseAdapter,   // several adapters and none chosen yet
     };
 
-    TConnection(TCanDriver& driver, TSettings& settings);
+    // `replayTime`: what a replay of a recording paces itself by.
+    TConnection(TCanDriver& driver, TSettings& settings, const TMonotonicClock& replayTime = TMonotonicClock::System());
 
     bool Connected() const { return IsConnected; }
     uint8_t DriverStatus() const { return DriverState; }
@@ -59,6 +60,7 @@ private:
 
     TCanDriver& Driver;
     TSettings& Settings;
+    const TMonotonicClock& ReplayTime;
     bool IsConnected = false;
     uint8_t DriverState = 0;
     uint8_t ControllerState = 0;

@@ -2,6 +2,7 @@
 
 #include "app/BusLoadPanel.h"
 #include "app/ChildWindowLayout.h"
+#include "app/PlaybackBar.h"
 #include "app/RecordingCommands.h"
 #include "app/RecordingOpen.h"
 #include "app/SettingsStore.h"
@@ -44,7 +45,7 @@ TMainForm::TMainForm(TMainFormContext context)
     : ScreenClock(*context.ScreenTime)
     , PromptsImpl(std::move(context.Prompts))
     , CanDriver(std::move(context.Driver))
-    , CanConnection(*CanDriver, ProgramSettings)
+    , CanConnection(*CanDriver, ProgramSettings, *context.ReplayTime)
     , SettingsPath(std::move(context.SettingsPath))
     , SettingsReadPath(std::move(context.SettingsReadPath))
     , ProgramDir(std::move(context.ProgramDir))
@@ -73,6 +74,12 @@ TMainForm::TMainForm(TMainFormContext context)
     CreateStatusBar();
     RecordingOpen = std::make_unique<TRecordingOpen>(this, *statusBar(), *PromptsImpl, CanConnection,
                                                      TRecordingOpen::TMemory{&AvailableMemory, [this] { return BytesPerFrame(); }});
+    PlaybackBar = new TPlaybackBar(this, *CanDriver, [this] {
+        for (TChildForm* window : ChildWindows())
+            if (auto* list = qobject_cast<TEmpfangForm*>(window))
+                list->ListeLeeren();
+    });
+    addToolBar(Qt::BottomToolBarArea, PlaybackBar);
 
     connect(CanDriver.get(), &TCanDriver::CanRxDEvent, this, &TMainForm::CanDriverCanRxDEvent);
     connect(CanDriver.get(), &TCanDriver::CanStatusEvent, this, &TMainForm::CanDriverCanStatusEvent);
@@ -331,6 +338,7 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
     if (ErrorCount != errorsBefore)
         ErrorPanel->SetCount(ErrorCountText, ErrorCount);
     RecordingOpen->Delivered(count);
+    PlaybackBar->ShowPlace();
     RecordingOpen->Check();
     ScreenClock.BatchDone();
 }
@@ -484,8 +492,10 @@ void TMainForm::ShowConnection()
     actAufzeichnungOeffnen->setEnabled(!connected);
     RecordingOpen->Check();
     actFehlerSimulieren->setVisible(connected && CanDriver->SimulatesErrorFrames());
-    if (!connected)
+    if (!connected) {
         Recordings->Stop();   // disconnecting ends a recording
+        PlaybackBar->Stopped();
+    }
     BusLoadPanel->SetConnected(connected, BitRateKbit(CanDriver->CanSpeed) * 1000);
     RepaintStatusBar();
     UpdateIdModeActions();

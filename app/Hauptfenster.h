@@ -26,6 +26,7 @@ class TEmpfangPrototypForm;
 class TPrompts;
 class TRecordingCommands;
 class TRecordingOpen;
+class TPlaybackBar;
 class TBusLoadPanel;
 class TStatusConnectionPanel;
 class TStatusPanel;
@@ -38,6 +39,7 @@ struct TMainFormContext {
     QString SettingsReadPath;   // read instead until the settings file is written; empty: none
     QString ProgramDir;     // where "readme.txt" lies
     const TMonotonicClock* ScreenTime = &TMonotonicClock::System();   // what the screen beat counts by
+    const TMonotonicClock* ReplayTime = &TMonotonicClock::System();   // what a replay paces itself by
 };
 
 class TMainForm : public QMainWindow, public TChildOwner {
@@ -131,6 +133,7 @@ public:
     void Connect();
     bool Recording() const;
     TRecordingOpen& OpenedRecording() const { return *RecordingOpen; }
+    TPlaybackBar& Playback() const { return *PlaybackBar; }
     // The bytes the open windows keep of each frame they are given.
     int64_t BytesPerFrame() const;
     void ResetController();
@@ -215,5 +218,6 @@ private:
     TBusLoadPanel* BusLoadPanel = nullptr;
     std::unique_ptr<TRecordingCommands> Recordings;
     std::unique_ptr<TRecordingOpen> RecordingOpen;
+    TPlaybackBar* PlaybackBar = nullptr;
     bool ChildWindowsRestored = false;
 };

@@ -3,6 +3,7 @@
 #include "app/Hauptfenster.h"
 
 #include "app/RecordingCommands.h"
+#include "app/PlaybackBar.h"
 #include "app/RecordingOpen.h"
 #include "app/SignalExportCommand.h"
 #include "app/BusLoadPanel.h"
@@ -72,7 +73,8 @@ void TMainForm::CreateActions()
 
     actAufzeichnungAbspielen = MakeAction(QStringLiteral("Aufzeichnung abspielen..."));
     connect(actAufzeichnungAbspielen, &QAction::triggered, this, [this] {
-        Recordings->Replay();
+        if (std::shared_ptr<TReplayProgress> progress = Recordings->Replay())
+            PlaybackBar->Playing(std::move(progress));
         UpdateIdModeActions();
     });
 
