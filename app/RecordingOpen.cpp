@@ -60,6 +60,7 @@ TRecordingOpen::TRecordingOpen(QWidget* window, QStatusBar& bar, TPrompts& promp
     Bar->setMaximumWidth(160);
     Bar->setFormat(QStringLiteral("%p %"));
     layout->addWidget(Bar);
+    CountLabel->setMinimumWidth(CountLabel->fontMetrics().horizontalAdvance(QStringLiteral("999.999.999 Nachrichten")));
     layout->addWidget(CountLabel);
     CancelButton->setToolTip(QStringLiteral("Das Öffnen beenden; was gelesen ist, bleibt (Esc)"));
     CancelButton->setFocusPolicy(Qt::NoFocus);
