@@ -2,7 +2,6 @@
 
 #include "bus/ConnectionTexts.h"
 #include "core/Settings.h"
-#include "traces/ReplayDevice.h"
 
 #include <QFileInfo>
 #include <QTime>
@@ -12,9 +11,10 @@ namespace {
 constexpr int MaxSerialLength = 9;
 }
 
-TConnection::TConnection(TCanDriver& driver, TSettings& settings)
+TConnection::TConnection(TCanDriver& driver, TSettings& settings, const TMonotonicClock& replayTime)
     : Driver(driver)
     , Settings(settings)
+    , ReplayTime(replayTime)
 {
 }
 
@@ -49,9 +49,9 @@ TConnection::TConnectResult TConnection::Connect()
     return TConnectResult::Connected;
 }
 
-TConnection::TConnectResult TConnection::Replay(const QString& fileName)
+TConnection::TConnectResult TConnection::Replay(const QString& fileName, TReplayPace pace)
 {
-    if (Driver.ReplayOpen(std::make_unique<TReplayDevice>(fileName, TMonotonicClock::System())) != 0)
+    if (Driver.ReplayOpen(std::make_unique<TReplayDevice>(fileName, ReplayTime, std::move(pace))) != 0)
         return TConnectResult::Failed;
     StartController(QStringLiteral("Aufzeichnung „%1“").arg(QFileInfo(fileName).fileName()));
     return TConnectResult::Connected;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bus/CanDriver.h"
+#include "traces/ReplayDevice.h"
 
 #include <QObject>
 #include <QString>
@@ -27,7 +28,8 @@ public:
         ChooseAdapter,   // several adapters and none chosen yet
     };
 
-    TConnection(TCanDriver& driver, TSettings& settings);
+    // `replayTime`: what a replay of a recording paces itself by.
+    TConnection(TCanDriver& driver, TSettings& settings, const TMonotonicClock& replayTime = TMonotonicClock::System());
 
     bool Connected() const { return IsConnected; }
     uint8_t DriverStatus() const { return DriverState; }
@@ -38,7 +40,7 @@ public:
 
     TConnectResult Connect();
     // Connects a replay of a recording in place of an adapter: Connected or Failed.
-    TConnectResult Replay(const QString& fileName);
+    TConnectResult Replay(const QString& fileName, TReplayPace pace = {});
     void Disconnect();
     void CloseDevice();
     // The adapter at that position of the driver's list becomes the chosen one.
@@ -58,6 +60,7 @@ private:
 
     TCanDriver& Driver;
     TSettings& Settings;
+    const TMonotonicClock& ReplayTime;
     bool IsConnected = false;
     uint8_t DriverState = 0;
     uint8_t ControllerState = 0;

@@ -2,7 +2,9 @@
 
 #include "app/BusLoadPanel.h"
 #include "app/ChildWindowLayout.h"
+#include "app/PlaybackBar.h"
 #include "app/RecordingCommands.h"
+#include "app/RecordingOpen.h"
 #include "app/SettingsStore.h"
 #include "app/StatusConnectionPanel.h"
 #include "bus/ConnectionTexts.h"
@@ -19,6 +21,7 @@
 #include "instruments/graphs/Signalverlauf.h"
 #include "instruments/WertAnzeige.h"
 #include "lists/Empfang.h"
+#include "lists/EntryStore.h"
 #include "lists/Senden.h"
 #include "ui/ChildForm.h"
 #include "ui/EmpfangPrototyp.h"
@@ -43,7 +46,7 @@ TMainForm::TMainForm(TMainFormContext context)
     : ScreenClock(*context.ScreenTime)
     , PromptsImpl(std::move(context.Prompts))
     , CanDriver(std::move(context.Driver))
-    , CanConnection(*CanDriver, ProgramSettings)
+    , CanConnection(*CanDriver, ProgramSettings, *context.ReplayTime)
     , SettingsPath(std::move(context.SettingsPath))
     , SettingsReadPath(std::move(context.SettingsReadPath))
     , ProgramDir(std::move(context.ProgramDir))
@@ -70,6 +73,14 @@ TMainForm::TMainForm(TMainFormContext context)
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
+    RecordingOpen = std::make_unique<TRecordingOpen>(this, *statusBar(), *PromptsImpl, CanConnection,
+                                                     TRecordingOpen::TMemory{&AvailableMemory, [this] { return BytesPerFrame(); }});
+    PlaybackBar = new TPlaybackBar(this, *CanDriver, [this] {
+        for (TChildForm* window : ChildWindows())
+            if (auto* list = qobject_cast<TEmpfangForm*>(window))
+                list->ListeLeeren();
+    });
+    addToolBar(Qt::BottomToolBarArea, PlaybackBar);
 
     connect(CanDriver.get(), &TCanDriver::CanRxDEvent, this, &TMainForm::CanDriverCanRxDEvent);
     connect(CanDriver.get(), &TCanDriver::CanStatusEvent, this, &TMainForm::CanDriverCanStatusEvent);
@@ -303,7 +314,9 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
     // the list from then on and offered nothing more.
     const std::vector<QPointer<TEmpfangPrototypForm>>& receivers = Receivers.ForBatch();
 
-    BusLoadPanel->Count(frames, count);
+    // A recording read at once has no bus time to measure a load by.
+    if (!RecordingOpen->Reading())
+        BusLoadPanel->Count(frames, count);
     TCanMessage message;
     const uint64_t errorsBefore = ErrorCount;
     for (int i = 0; i < count; ++i) {
@@ -326,6 +339,9 @@ void TMainForm::CanDriverCanRxDEvent(int, const TCanMsg* frames, int count)
     StatusPanels[PanelRxCount]->SetCount(RxCountText, RxCount);
     if (ErrorCount != errorsBefore)
         ErrorPanel->SetCount(ErrorCountText, ErrorCount);
+    RecordingOpen->Delivered(count);
+    PlaybackBar->ShowPlace();
+    RecordingOpen->Check();
     ScreenClock.BatchDone();
 }
 
@@ -475,9 +491,13 @@ void TMainForm::ShowConnection()
     actVerbinden->setText(CanConnection.ActionCaption());
     actVerbinden->setIcon(ToolImages.Icon(connected ? ToolDisconnect : ToolConnect));
     actAufzeichnungAbspielen->setEnabled(!connected);
+    actAufzeichnungOeffnen->setEnabled(!connected);
+    RecordingOpen->Check();
     actFehlerSimulieren->setVisible(connected && CanDriver->SimulatesErrorFrames());
-    if (!connected)
+    if (!connected) {
         Recordings->Stop();   // disconnecting ends a recording
+        PlaybackBar->Stopped();
+    }
     BusLoadPanel->SetConnected(connected, BitRateKbit(CanDriver->CanSpeed) * 1000);
     RepaintStatusBar();
     UpdateIdModeActions();
@@ -499,6 +519,15 @@ void TMainForm::CanDriverCanStatusEvent(int, uint32_t deviceStatus)
 void TMainForm::DongleListPopupPopup()
 {
     DongleListPopup->DongleListPopupPopup();
+}
+
+int64_t TMainForm::BytesPerFrame() const
+{
+    int64_t bytes = 0;
+    for (TChildForm* window : ChildWindows())
+        if (auto* list = qobject_cast<TEmpfangForm*>(window); list && list->Ansicht() == TAnsicht::Protokoll)
+            bytes += int64_t(sizeof(TPackedFrame));
+    return bytes;
 }
 
 bool TMainForm::Recording() const

@@ -25,6 +25,8 @@ class TChildForm;
 class TEmpfangPrototypForm;
 class TPrompts;
 class TRecordingCommands;
+class TRecordingOpen;
+class TPlaybackBar;
 class TBusLoadPanel;
 class TStatusConnectionPanel;
 class TStatusPanel;
@@ -37,6 +39,7 @@ struct TMainFormContext {
     QString SettingsReadPath;   // read instead until the settings file is written; empty: none
     QString ProgramDir;     // where "readme.txt" lies
     const TMonotonicClock* ScreenTime = &TMonotonicClock::System();   // what the screen beat counts by
+    const TMonotonicClock* ReplayTime = &TMonotonicClock::System();   // what a replay paces itself by
 };
 
 class TMainForm : public QMainWindow, public TChildOwner {
@@ -87,6 +90,7 @@ public:
 
     // Actions, shared by menu and tool bar.
     QAction* actVerbinden;
+    QAction* actAufzeichnungOeffnen;
     QAction* actAufzeichnungAbspielen;
     QAction* actAufzeichnen;
     QAction* actInstrumentOeffnen;
@@ -129,6 +133,10 @@ public:
     // Connects, or says why not: an error box, or the adapter list to choose from.
     void Connect();
     bool Recording() const;
+    TRecordingOpen& OpenedRecording() const { return *RecordingOpen; }
+    TPlaybackBar& Playback() const { return *PlaybackBar; }
+    // The bytes the open windows keep of each frame they are given.
+    int64_t BytesPerFrame() const;
     void ResetController();
     void DongleListPopupPopup();
 
@@ -210,5 +218,7 @@ private:
     TStatusConnectionPanel* ConnectionPanel = nullptr;
     TBusLoadPanel* BusLoadPanel = nullptr;
     std::unique_ptr<TRecordingCommands> Recordings;
+    std::unique_ptr<TRecordingOpen> RecordingOpen;
+    TPlaybackBar* PlaybackBar = nullptr;
     bool ChildWindowsRestored = false;
 };

@@ -3,6 +3,8 @@
 #include "app/Hauptfenster.h"
 
 #include "app/RecordingCommands.h"
+#include "app/PlaybackBar.h"
+#include "app/RecordingOpen.h"
 #include "app/SignalExportCommand.h"
 #include "app/BusLoadPanel.h"
 #include "app/StatusConnectionPanel.h"
@@ -66,9 +68,13 @@ void TMainForm::CreateActions()
     actVerbinden->setIcon(ToolImages.Icon(ToolConnect));
     connect(actVerbinden, &QAction::triggered, this, &TMainForm::actVerbindenExecute);
 
+    actAufzeichnungOeffnen = MakeAction(QStringLiteral("Aufzeichnung öffnen..."), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
+    connect(actAufzeichnungOeffnen, &QAction::triggered, this, [this] { RecordingOpen->Open(); });
+
     actAufzeichnungAbspielen = MakeAction(QStringLiteral("Aufzeichnung abspielen..."));
     connect(actAufzeichnungAbspielen, &QAction::triggered, this, [this] {
-        Recordings->Replay();
+        if (std::shared_ptr<TReplayProgress> progress = Recordings->Replay())
+            PlaybackBar->Playing(std::move(progress));
         UpdateIdModeActions();
     });
 
@@ -168,7 +174,7 @@ void TMainForm::CreateMenus()
 {
     QMenu* datei = menuBar()->addMenu(QStringLiteral("Datei"));
     datei->addAction(actVerbinden);
-    datei->addActions({actAufzeichnungAbspielen, actAufzeichnen});
+    datei->addActions({actAufzeichnungOeffnen, actAufzeichnungAbspielen, actAufzeichnen});
     datei->addSeparator();
     datei->addAction(actInstrumentOeffnen);
     datei->addSeparator();

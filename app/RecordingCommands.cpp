@@ -1,6 +1,7 @@
 #include "app/RecordingCommands.h"
 
 #include "app/Connection.h"
+#include "traces/ReplayDevice.h"
 #include "bus/CanDriver.h"
 #include "traces/TraceFormat.h"
 #include "ui/Prompts.h"
@@ -47,12 +48,14 @@ bool TRecordingCommands::Detach()
     return true;
 }
 
-void TRecordingCommands::Replay()
+std::shared_ptr<TReplayProgress> TRecordingCommands::Replay()
 {
-    if (Connection.Connected())
-        return;
-    if (AskForRecording(Prompts, Window, QStringLiteral("Aufzeichnung abspielen"), LastFile))
-        Connection.Replay(LastFile);
+    if (Connection.Connected() || !AskForRecording(Prompts, Window, QStringLiteral("Aufzeichnung abspielen"), LastFile))
+        return nullptr;
+    auto progress = std::make_shared<TReplayProgress>();
+    if (Connection.Replay(LastFile, {false, 0, progress}) != TConnection::TConnectResult::Connected)
+        return nullptr;
+    return progress;
 }
 
 void TRecordingCommands::ToggleRecording()

@@ -12,6 +12,7 @@ class TCanDriver;
 class TConnection;
 class TPrompts;
 class TTraceReader;
+struct TReplayProgress;
 
 // Asks for a recording to read (any trace format) and opens it. Null when the user
 // cancelled, or when it cannot be read, after an error box. `lastFile` is proposed and
@@ -29,7 +30,8 @@ public:
     ~TRecordingCommands() override;
 
     // Connects a recording in place of an adapter; it plays through the same reception.
-    void Replay();
+    // Null when it does not play.
+    std::shared_ptr<TReplayProgress> Replay();
     // Starts a recording, or stops the one that runs.
     void ToggleRecording();
     void Stop();

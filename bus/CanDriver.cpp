@@ -14,6 +14,7 @@ TCanDriver::TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, const
     , OwnBeat(time)
 {
     ReadingThread.setObjectName(QStringLiteral("CanReader"));
+    Queue.SetRoomFreed([this] { QCoreApplication::postEvent(&RoomWaker, new QEvent(QEvent::User)); });
     Taken.reserve(TakeFrames);
     TakenReports.reserve(TReceptionQueue::ReportCapacity);
     connect(&OwnBeat, &TRefreshClock::Tick, this, &TCanDriver::TakeReceived);
@@ -87,9 +88,13 @@ int TCanDriver::OpenDevice(std::unique_ptr<TCanDevice> device)
     if (device) {
         StartReading();
         ForwardSignals(*device);
+        device->SetRoom(&Queue);
         device->moveToThread(&ReadingThread);
         bool opened = false;
-        RunReading([&] { opened = device->Open(CanSpeed); });
+        RunReading([&] {
+            RoomWaker.Device = device.get();
+            opened = device->Open(CanSpeed);
+        });
         if (opened) {
             Device = std::move(device);
             emit CanStatusEvent(0, Pack(DeviceOpen, Ok));
@@ -158,6 +163,18 @@ bool TCanDriver::SimulateErrorFrame()
     return made;
 }
 
+void TCanDriver::CallDevice(const std::function<void(TCanDevice&)>& call, bool dropWaiting)
+{
+    if (!Device)
+        return;
+    TCanDevice& device = *Device;
+    RunReading([&] {
+        if (dropWaiting)
+            Queue.Clear();
+        call(device);
+    });
+}
+
 void TCanDriver::SetBeat(TRefreshClock& beat)
 {
     disconnect(Beat, &TRefreshClock::Tick, this, &TCanDriver::TakeReceived);
@@ -193,6 +210,7 @@ void TCanDriver::StartReading()
     if (ReadingThread.isRunning())
         return;
     ReadingContext.moveToThread(&ReadingThread);
+    RoomWaker.moveToThread(&ReadingThread);
     ReadingThread.start();
 }
 
@@ -232,6 +250,13 @@ bool TCanDriver::TWaker::event(QEvent*)
     return true;
 }
 
+bool TCanDriver::TRoomWaker::event(QEvent*)
+{
+    if (Device)
+        Device->RoomFreed();
+    return true;
+}
+
 // What came may have been taken already, after a call into the device.
 void TCanDriver::Woken()
 {
@@ -254,6 +279,7 @@ void TCanDriver::Discard(TCanDevice& device, bool handOn)
     QThread* home = thread();
     RunOnThreadOf(ReadingContext, [&] {
         device.Close();
+        RoomWaker.Device = nullptr;
         for (const QMetaObject::Connection& connection : Forwarded)
             disconnect(connection);
         device.moveToThread(home);

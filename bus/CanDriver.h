@@ -67,6 +67,10 @@ public:
     // The open adapter makes an error frame on request (the simulator does).
     bool SimulatesErrorFrames() const { return Device && Device->SimulatesErrorFrames(); }
     bool SimulateErrorFrame();
+    // Runs `call` on the open device on its thread (a replay's controls). With `dropWaiting`
+    // what it queued before and the windows did not get yet is dropped first: a replay that
+    // starts again.
+    void CallDevice(const std::function<void(TCanDevice&)>& call, bool dropWaiting = false);
     void OfferVirtualBuses(bool offer);
 
     // The beat received frames are handed on at (the screen's, so that they are shown on it).
@@ -101,6 +105,15 @@ private:
         TCanDriver& Driver;
     };
 
+    // Lives on the reading thread: tells the device there that the room it asked for is free.
+    class TRoomWaker : public QObject {
+    public:
+        TCanDevice* Device = nullptr;   // the open one; used on the reading thread only
+
+    protected:
+        bool event(QEvent*) override;
+    };
+
     std::unique_ptr<TCanDevice> CreateDevice(const QString& serialNumber);
     int OpenDevice(std::unique_ptr<TCanDevice> device);
     void StartReading();
@@ -125,6 +138,7 @@ private:
     TReceptionQueue Queue;
     QThread ReadingThread;
     QObject ReadingContext;                 // lives on the reading thread
+    TRoomWaker RoomWaker;                   // lives on the reading thread
     TReceptionTap* Tap = nullptr;           // used on the reading thread only
     TRefreshClock OwnBeat;
     TRefreshClock* Beat = &OwnBeat;

@@ -80,6 +80,14 @@ void TReceptionQueue::AddReport(TReport report)
         Reports.push_back(std::move(report));
 }
 
+size_t TReceptionQueue::Free(size_t wanted)
+{
+    const std::lock_guard lock(Mutex);
+    const size_t room = Ring.size() - size_t(Head - Tail);
+    RoomWanted = room < wanted ? std::min(wanted, Ring.size()) : 0;
+    return room;
+}
+
 uint64_t TReceptionQueue::Pushes() const
 {
     const std::lock_guard lock(Mutex);
@@ -104,6 +112,10 @@ bool TReceptionQueue::Take(std::vector<TCanMsg>& frames, size_t maxFrames, std::
     const auto end = std::find_if(Reports.begin(), Reports.end(), [&](const TReport& report) { return report.AtFrame > Tail; });
     reports.insert(reports.end(), std::make_move_iterator(Reports.begin()), std::make_move_iterator(end));
     Reports.erase(Reports.begin(), end);
+    if (RoomWanted > 0 && Ring.size() - size_t(Head - Tail) >= RoomWanted) {
+        RoomWanted = 0;
+        RoomFreed();
+    }
     const bool more = Head != Tail || !Reports.empty();
     WakePending = more;
     return more;
@@ -121,6 +133,7 @@ void TReceptionQueue::Clear()
     Head = Tail = Base = 0;
     if (Ring.size() != FirstRingSize)
         std::vector<TCanMsg>(FirstRingSize).swap(Ring);
+    RoomWanted = 0;
     Reports.clear();
     WakePending = false;
     LastPushUs = -1;

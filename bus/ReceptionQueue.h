@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CanMessage.h"
+#include "core/CanDevice.h"
 
 #include <QString>
 #include <cstdint>
@@ -12,7 +12,7 @@
 // and the frames it had no room for, in the order they came. The frames wait in a ring that
 // starts small and doubles while the window falls behind, up to a bound; what does not fit
 // then is counted, never stored.
-class TReceptionQueue {
+class TReceptionQueue : public TReceptionRoom {
 public:
     // 131,072 frames of 24 bytes (3 MiB, some fifteen seconds at 8,771 frames a second) to
     // start with, so a window that keeps up touches little memory.
@@ -35,6 +35,9 @@ public:
     // due to come: once after each take that left nothing behind.
     explicit TReceptionQueue(std::function<void()> wake, size_t initialFrames = InitialFrames,
                              size_t frameCapacity = FrameCapacity);
+    // `roomFreed` is called, with the queue locked, by the take that frees the room a
+    // reader asked for.
+    void SetRoomFreed(std::function<void()> roomFreed) { RoomFreed = std::move(roomFreed); }
 
     // The reading side.
     void PushFrames(const TCanMsg* frames, int count, int64_t nowUs);
@@ -42,6 +45,7 @@ public:
     void PushLine(const QString& text);
     // Changes made by pushes so far; a call that changed it queued something.
     uint64_t Pushes() const;
+    size_t Free(size_t wanted) override;
 
     // The window side. Copies up to `maxFrames` frames to `frames` and moves the reports
     // among them, and the ones right after the last of them, to `reports` (both emptied
@@ -62,6 +66,8 @@ private:
     const std::function<void()> Wake;
     const size_t FirstRingSize;
     const size_t MaxRingSize;
+    std::function<void()> RoomFreed;
+    size_t RoomWanted = 0;   // a reader waits for this much room; 0: none waits
     mutable std::mutex Mutex;
     std::vector<TCanMsg> Ring;
     uint64_t Head = 0;    // frames pushed (the number of the next one)

@@ -4,7 +4,20 @@
 
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
+
+// The room for frames on their way to the window. A device that reads no faster than the
+// windows take (a recording opened at once) asks here rather than lose what does not fit.
+class TReceptionRoom {
+public:
+    // Frames that fit now. When fewer than `wanted`, the device's RoomFreed follows once
+    // `wanted` fit.
+    virtual size_t Free(size_t wanted) = 0;
+
+protected:
+    ~TReceptionRoom() = default;
+};
 
 // Status reported by a device, packed as the driver reports it.
 namespace DeviceStatus {
@@ -36,6 +49,11 @@ constexpr int ClearQueues = 0x000A;
 class TCanDevice : public QObject {
     Q_OBJECT
 public:
+    // Where the device's frames wait for the window; set by the driver before the device opens.
+    void SetRoom(TReceptionRoom* room) { Room = room; }
+    // On the device's thread, once the room a device asked for (TReceptionRoom::Free) is there.
+    virtual void RoomFreed() {}
+
     // speedIndex 0..8: 10, 20, 50, 100, 125, 250, 500, 800, 1000 kbit/s.
     virtual bool Open(int speedIndex) = 0;
     virtual void Start(bool listenOnly) = 0;
@@ -54,6 +72,7 @@ signals:
 
 protected:
     void MarkStarted(bool listenOnly);
+    TReceptionRoom* Room = nullptr;
     void MarkStopped() { Started = false; }
     // Taken when a frame may go onto the bus (started, and not listen-only); else why not.
     TTransmitResult TransmitState() const;

@@ -239,13 +239,22 @@ void TEmpfangForm::ReceiveErrorFrame(const TCanMessage& message, bool& FreeIt)
         AppendToTrace(message, FreeIt);
 }
 
+// A frame dated by the wall clock (a recording, a dating adapter) keeps its date; one that
+// counts from an adapter's start is dated by the clock now.
+int64_t TEmpfangForm::DatedMs(const TCanMessage& message) const
+{
+    constexpr int64_t Year2001Ms = 978'307'200'000;
+    const int64_t ms = message.TimeUs / 1000;
+    return ms >= Year2001Ms ? ms : WallClockMs();
+}
+
 void TEmpfangForm::AppendToTrace(const TCanMessage& message, bool& FreeIt)
 {
     if (!Trace.Append(message))
         return;   // out of memory: the frame is not taken, the list stays as it was
     FreeIt = false;
     if (!TraceWallTime.Anchored())
-        TraceWallTime.Anchor(message.Time, WallClockMs());
+        TraceWallTime.Anchor(message.Time, DatedMs(message));
     // Out of memory the intervals stop short, and the rows beyond show none.
     if (TimingShown && TraceIntervals.Count() + 1 == Trace.Count())
         TraceIntervals.Append(message);

@@ -115,6 +115,7 @@ private:
     // The "Zeiten" option explained, in its menu entry and the timing columns' header.
     static const QString TimingHint;
     void CreateKopfPanel();
+    int64_t DatedMs(const TCanMessage& message) const;
     void AppendToTrace(const TCanMessage& message, bool& FreeIt);
     // The entry a "Protokoll" row shows is an error frame.
     bool ErrorRow(int gridRow) const;

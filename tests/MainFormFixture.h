@@ -21,6 +21,7 @@ protected:
     // the first comes from its timer, never at the end of a batch because the machine
     // happened to be slow since the beat before.
     TManualClock ScreenTime;
+    const TMonotonicClock* ReplayTime = nullptr;   // what a replay paces itself by; null: the system's
     TFakeBackend* Backend = nullptr;
     TScriptedPrompts* Prompts = nullptr;
     std::unique_ptr<TMainForm> Main;
@@ -56,6 +57,8 @@ protected:
         context.SettingsPath = SettingsPath();
         context.ProgramDir = Folder.path();
         context.ScreenTime = &ScreenTime;
+        if (ReplayTime)
+            context.ReplayTime = ReplayTime;
         Main = std::make_unique<TMainForm>(std::move(context));
         Main->show();
         QApplication::setActiveWindow(Main.get());

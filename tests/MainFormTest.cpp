@@ -54,7 +54,7 @@ TEST_F(MainFormTest, MenusHoldTheActionsInOrder)
         titles << menu->text();
     EXPECT_EQ(titles, QStringList({"Datei", "Ansicht", "CAN-Controller", "Fenster", "Hilfe"}));
     EXPECT_EQ(MenuTexts(Main->menuBar()->actions()[0]->menu()),
-              QStringList({"&Verbinden", "Aufzeichnung abspielen...", "Aufzeichnen...", "—", "Öffnen...", "—",
+              QStringList({"&Verbinden", "Aufzeichnung öffnen...", "Aufzeichnung abspielen...", "Aufzeichnen...", "—", "Öffnen...", "—",
                            "Datenbank laden...", "Datenbanken entfernen", "Signale exportieren...", "—", "&Einstellungen", "—",
                            "&Beenden"}));
     EXPECT_EQ(MenuTexts(Main->menuBar()->actions()[2]->menu()),
@@ -64,6 +64,7 @@ TEST_F(MainFormTest, MenusHoldTheActionsInOrder)
     EXPECT_EQ(Main->actVerbinden->shortcut(), QKeySequence(Qt::Key_F2));
     EXPECT_EQ(Main->actSendeFenster->shortcut(), QKeySequence("Ctrl+S"));
     EXPECT_EQ(Main->actPrevMDI->shortcut(), QKeySequence("Shift+Ctrl+Tab"));
+    EXPECT_EQ(Main->actAufzeichnungOeffnen->shortcut(), QKeySequence("Shift+Ctrl+O"));
     EXPECT_EQ(Main->actZaehlerReset->toolTip(), "Zähler für Empfangene und Gesendete Nachrichten zurücksetzen");
 }
 

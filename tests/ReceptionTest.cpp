@@ -189,6 +189,30 @@ TEST(ReceptionQueue, WakesTheTakerOncePerTake)
     EXPECT_EQ(wakes, 3);
 }
 
+// A reader that finds too little room is told once a take has freed what it asked for, and
+// only then; asking for more than the queue holds waits for all of it.
+TEST(ReceptionQueue, TellsAWaitingReaderOnceTheRoomItAskedForIsFree)
+{
+    int freed = 0;
+    TReceptionQueue queue([] {}, 8);
+    queue.SetRoomFreed([&] { ++freed; });
+    TTaker taker;
+    const std::vector<TCanMsg> frames(6, Numbered(1));
+    EXPECT_EQ(queue.Free(4), 8u);
+    queue.PushFrames(frames.data(), 6, 0);
+    EXPECT_EQ(queue.Free(4), 2u);
+    taker.Take(queue, 1);
+    EXPECT_EQ(freed, 0) << "3 free";
+    taker.Take(queue, 1);
+    EXPECT_EQ(freed, 1) << "4 free";
+    taker.Take(queue, 8);
+    EXPECT_EQ(freed, 1) << "nobody waits any more";
+    EXPECT_EQ(queue.Free(100), 8u);
+    queue.PushFrames(frames.data(), 1, 0);
+    taker.Take(queue, 8);
+    EXPECT_EQ(freed, 2);
+}
+
 // ---- The driver's reading thread ----------------------------------------------
 
 namespace {

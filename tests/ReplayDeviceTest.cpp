@@ -6,9 +6,13 @@
 #include "tests/TimersDue.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -33,9 +37,9 @@ struct ReplayRun {
         });
         QObject::connect(Driver.get(), &TCanDriver::Diagnostic, [this](const QString& line) { Lines << line; });
     }
-    bool Start(const QString& path, bool listenOnly = true)
+    bool Start(const QString& path, bool listenOnly = true, TReplayPace pace = {})
     {
-        if (Driver->ReplayOpen(std::make_unique<TReplayDevice>(path, Time)) != 0)
+        if (Driver->ReplayOpen(std::make_unique<TReplayDevice>(path, Time, std::move(pace))) != 0)
             return false;
         Driver->CanSetMode(0, listenOnly ? CanMode::ListenOnlyStart : CanMode::Start, CanMode::ClearAll);
         return true;
@@ -200,3 +204,212 @@ TEST(ReplayDeviceTest, ARefusedFileOpensNothing)
     EXPECT_EQ(run.Lines, QStringList(QStringLiteral("Die Datei \"%1\" ist keine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC).").arg(path)));
 }
 
+
+// ---- Opened at once -----------------------------------------------------------
+
+namespace {
+
+// Frame i of a long log: its number in identifier and data, a millisecond after the one before.
+TCanMsg Numbered(uint32_t i)
+{
+    return Frame(i & 0x7FF, 4, {uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16), uint8_t(i >> 24)}, 1000 + i / 1000, i % 1000 * 1000);
+}
+
+QString WriteNumbered(const QTemporaryDir& folder, uint32_t count)
+{
+    QByteArray log;
+    for (uint32_t i = 0; i < count; ++i)
+        log += QByteArray::fromStdString(Format(Numbered(i))) + '\n';
+    return WriteFile(folder, "numbered.log", log);
+}
+
+bool AreNumbered(const std::vector<TCanMsg>& frames, uint32_t first)
+{
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const TCanMsg expected = Numbered(first + uint32_t(i));
+        if (std::memcmp(&frames[i], &expected, sizeof expected) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Holds this thread, running no event loop, until `done` (read on another thread) holds.
+bool HoldUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    return done();
+}
+
+} // namespace
+
+// Read at once, the recording fills the way to the window and then waits for room: with
+// the window's thread held, it stops at the queue's bound, and afterwards every frame comes,
+// in order, none lost, with its recorded time.
+TEST(ReplayDeviceTest, OpenedAtOnceItWaitsForTheWindowAndLosesNothing)
+{
+    QTemporaryDir folder;
+    constexpr uint32_t count = TReceptionQueue::FrameCapacity + 3 * TReplayDevice::MaxBatch + 5;
+    const QString path = WriteNumbered(folder, count);
+    ReplayRun run;
+    std::vector<uint64_t> lost;
+    QObject::connect(run.Driver.get(), &TCanDriver::CanLostEvent, [&](int, uint64_t n) { lost.push_back(n); });
+    const auto progress = std::make_shared<TReplayProgress>();
+    ASSERT_TRUE(run.Start(path, true, {true, 0, progress}));
+    EXPECT_EQ(progress->Size, QFileInfo(path).size());
+    // Starting may have handed on a first batch already.
+    const int64_t full = int64_t(run.Frames.size() + TReceptionQueue::FrameCapacity);
+    ASSERT_TRUE(HoldUntil([&] { return progress->Frames >= full; }));
+    EXPECT_EQ(progress->Frames, full) << "no more than the queue holds";
+    EXPECT_FALSE(progress->Done);
+
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 2; }));
+    EXPECT_TRUE(lost.empty());
+    ASSERT_EQ(run.Frames.size(), count);
+    EXPECT_TRUE(AreNumbered(run.Frames, 0));
+    EXPECT_TRUE(progress->Done);
+    EXPECT_EQ(progress->Position, progress->Size);
+    EXPECT_EQ(run.Lines, QStringList({QStringLiteral("Aufzeichnung \"%1\" (candump-Log) wird geöffnet").arg(path),
+                                      QStringLiteral("Aufzeichnung \"%1\" geöffnet: %2 Nachrichten gelesen").arg(path).arg(count)}));
+    const TCanMsg frame = Numbered(1);
+    EXPECT_EQ(run.Driver->CanTransmit(0, &frame, 1), TTransmitResult::NotConnected) << "no bus to send on";
+}
+
+// Closed half way, the windows have a prefix of the recording and the log its count; asked
+// to keep the newest frames alone, they have the recording's end.
+TEST(ReplayDeviceTest, OpenedAtOnceItKeepsAPrefixWhenClosedAndTheEndWhenAskedForTheNewest)
+{
+    QTemporaryDir folder;
+    constexpr uint32_t count = 2 * TReceptionQueue::FrameCapacity;
+    const QString path = WriteNumbered(folder, count);
+    {
+        ReplayRun run;
+        ASSERT_TRUE(run.Start(path, true, {true, 0, std::make_shared<TReplayProgress>()}));
+        ASSERT_TRUE(run.WaitFor([&] { return !run.Frames.empty(); }));
+        run.Driver->DriverClose();
+        const size_t kept = run.Frames.size();
+        EXPECT_LT(kept, count);
+        EXPECT_TRUE(AreNumbered(run.Frames, 0));
+        EXPECT_EQ(run.Lines.last(), QStringLiteral("Öffnen von \"%1\" abgebrochen: %2 Nachrichten gelesen").arg(path).arg(kept));
+    }
+    ReplayRun run;
+    const int64_t half = QFileInfo(path).size() / 2;
+    ASSERT_TRUE(run.Start(path, true, {true, half, std::make_shared<TReplayProgress>()}));
+    ASSERT_TRUE(run.WaitFor([&] { return run.Lines.size() >= 3; }));
+    const uint32_t passed = count - uint32_t(run.Frames.size());
+    EXPECT_NEAR(double(passed), count / 2.0, count / 100.0);
+    EXPECT_TRUE(AreNumbered(run.Frames, passed));
+    EXPECT_EQ(run.Lines.mid(1), QStringList({QStringLiteral("Die ältesten %1 Nachrichten wurden übergangen, die neuesten %2 behalten")
+                                                 .arg(passed).arg(run.Frames.size()),
+                                             QStringLiteral("Aufzeichnung \"%1\" geöffnet: %2 Nachrichten gelesen").arg(path).arg(run.Frames.size())}));
+}
+
+// ---- Playback controls -----------------------------------------------------------
+
+namespace {
+
+// Frame i of `count` on identifier 0x100 + i, i × 100 ms into the recording.
+QString WriteTenths(const QTemporaryDir& folder, int count)
+{
+    QByteArray log;
+    for (int i = 0; i < count; ++i)
+        log += QByteArray::fromStdString(Format(Frame(0x100 + uint32_t(i), 1, {uint8_t(i)}, 1000, uint32_t(i) * 100'000))) + '\n';
+    return WriteFile(folder, "tenths.log", log);
+}
+
+// A replay of ten such frames whose first has come.
+struct ControlledRun : ReplayRun {
+    QTemporaryDir Folder;
+    ControlledRun()
+    {
+        EXPECT_TRUE(Start(WriteTenths(Folder, 10)));
+        EXPECT_TRUE(WaitFor([&] { return Frames.size() == 1; }));
+    }
+    void Control(const std::function<void(TReplayDevice&)>& control, bool dropWaiting = false)
+    {
+        Driver->CallDevice([&](TCanDevice& device) { control(static_cast<TReplayDevice&>(device)); }, dropWaiting);
+    }
+    // The frames delivered, by their number in the recording.
+    std::vector<uint32_t> Numbers() const
+    {
+        std::vector<uint32_t> numbers;
+        for (const TCanMsg& frame : Frames)
+            numbers.push_back(frame.Id - 0x100);
+        return numbers;
+    }
+    // Frame `count` (one more than now) comes at `dueUs` of the monotonic clock, not before.
+    void ExpectNextAt(size_t count, int64_t dueUs)
+    {
+        Time.Us = dueUs - 1;
+        ASSERT_TRUE(RunTimersDueWithin(50));
+        EXPECT_EQ(Frames.size(), count - 1) << "not yet at " << dueUs - 1;
+        Time.Us = dueUs;
+        EXPECT_TRUE(WaitFor([&] { return Frames.size() == count; })) << dueUs;
+    }
+};
+
+} // namespace
+
+// The second frame, 100 ms into the recording, comes after 100 ms divided by the speed;
+// "max" (0) brings everything at once, the clock standing.
+TEST(ReplayDeviceTest, PlaysAtTheSpeedChosen)
+{
+    for (const double speed : {0.1, 0.5, 2.0, 10.0, 100.0}) {
+        SCOPED_TRACE(speed);
+        ControlledRun run;
+        run.Control([&](TReplayDevice& device) { device.SetSpeed(speed); });
+        run.ExpectNextAt(2, int64_t(100'000 / speed));
+    }
+    ControlledRun run;
+    run.Control([](TReplayDevice& device) { device.SetSpeed(0); });
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 10; }));
+    EXPECT_EQ(run.Time.Us, 0);
+    EXPECT_EQ(run.Lines.last(), QStringLiteral("Ende der Aufzeichnung \"%1\": 10 Nachrichten abgespielt").arg(run.Folder.filePath("tenths.log")));
+}
+
+// Paused, time passes without a frame; a step brings the next one; played on, the pace goes
+// on from the last frame stepped to.
+TEST(ReplayDeviceTest, PausedItStepsAFrameAtATime)
+{
+    ControlledRun run;
+    run.Control([](TReplayDevice& device) { device.SetPaused(true); });
+    run.Time.SetMs(5000);
+    ASSERT_TRUE(RunTimersDueWithin(50));
+    EXPECT_EQ(run.Frames.size(), 1u);
+    run.Control([](TReplayDevice& device) { device.Step(); });
+    EXPECT_EQ(run.Numbers(), std::vector<uint32_t>({0, 1}));
+    run.Control([](TReplayDevice& device) { device.Step(); });
+    EXPECT_EQ(run.Numbers(), std::vector<uint32_t>({0, 1, 2}));
+    run.Control([](TReplayDevice& device) { device.SetPaused(false); });
+    run.ExpectNextAt(4, 5'100'000);
+}
+
+// A jump back plays the frames before the place again from the start, at once, then the
+// pace goes on from the place; a jump forward brings the frames up to it at once.
+TEST(ReplayDeviceTest, JumpsBackFromTheStartAndForward)
+{
+    ControlledRun run;
+    run.Time.SetMs(450);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 5; }));
+    run.Control([](TReplayDevice& device) { device.Seek(150'000); }, true);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 7; }));
+    EXPECT_EQ(run.Numbers(), std::vector<uint32_t>({0, 1, 2, 3, 4, 0, 1}));
+    run.ExpectNextAt(8, 500'000);
+    run.Control([](TReplayDevice& device) { device.Seek(750'000); });
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 13; }));
+    EXPECT_EQ(run.Numbers(), std::vector<uint32_t>({0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 5, 6, 7}));
+    run.ExpectNextAt(14, 550'000);
+}
+
+// With "Wiederholen" the end starts the recording again at once, at its pace.
+TEST(ReplayDeviceTest, LoopsFromTheStartAtTheEnd)
+{
+    ControlledRun run;
+    run.Control([](TReplayDevice& device) { device.SetLoop(true); });
+    run.Time.SetMs(900);
+    ASSERT_TRUE(run.WaitFor([&] { return run.Frames.size() == 11; }));
+    EXPECT_TRUE(run.Lines.contains(QStringLiteral("Aufzeichnung \"%1\" beginnt von vorn").arg(run.Folder.filePath("tenths.log"))));
+    run.ExpectNextAt(12, 1'000'000);
+    EXPECT_EQ(run.Numbers(), std::vector<uint32_t>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+}

@@ -13,6 +13,8 @@ class TScriptedPrompts : public TPrompts {
 public:
     QStringList Errors;
     QStringList Infos;
+    QStringList Questions;
+    std::deque<bool> Answers;                 // answers of the questions; empty = "Nein"
     std::deque<QString> FileNames;            // answers of the file dialogs; empty = cancel
     std::deque<QString> ChosenFilters;        // the filter each file dialog that asks answers with; empty = none
     std::deque<QStringList> FileNameLists;    // answers of the dialogs for several files; empty = cancel
@@ -23,6 +25,11 @@ public:
 
     void ErrorBox(QWidget*, const QString& text) override { Errors << text; }
     void InfoBox(QWidget*, const QString& text) override { Infos << text; }
+    bool Question(QWidget*, const QString& text) override
+    {
+        Questions << text;
+        return NextAnswer(Answers);
+    }
     QString SaveFileName(QWidget*, const TFileDialogSetup& setup) override { return NextFileName(setup); }
     QString OpenFileName(QWidget*, const TFileDialogSetup& setup) override { return NextFileName(setup); }
     QStringList OpenFileNames(QWidget*, const TFileDialogSetup& setup) override

@@ -24,6 +24,8 @@ public:
 
     bool Open(const QString& fileName, std::string_view head) override;
     bool Next(TCanMsg& frame, int64_t& timeUs) override;
+    int64_t Position() const override { return Offset; }
+    int64_t Size() const override { return FileSize; }
 
     // The largest container, packed or unpacked, that is read.
     static constexpr uint32_t MaxContainerSize = 4 << 20;

@@ -22,6 +22,8 @@ class TTextTraceReader : public TTraceReader {
 public:
     bool Open(const QString& fileName, std::string_view head) override;
     bool Next(TCanMsg& frame, int64_t& timeUs) override;
+    int64_t Position() const override { return File.pos() - int64_t(End - Begin); }
+    int64_t Size() const override { return File.size(); }
 
     // The line of the frame Next returned last, without its line feed; valid until the next call.
     std::string_view FrameLine() const { return LastFrameLine; }

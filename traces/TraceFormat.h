@@ -32,6 +32,9 @@ public:
     // The time of the frame Next returned last as seconds, as the file writes it where it
     // has a text of its own, else with six decimals; `buffer` may hold the text.
     virtual std::string_view TimeText(int64_t timeUs, char (&buffer)[32]) const;
+    // How far into the file reading has come, in bytes, and the file's size: the share read.
+    virtual int64_t Position() const = 0;
+    virtual int64_t Size() const = 0;
 
     TTraceFormat Format() const { return FileFormat; }
     QString ErrorText() const { return Error; }

@@ -52,6 +52,11 @@ void TQtPrompts::InfoBox(QWidget* parent, const QString& text)
     QMessageBox::information(parent, QStringLiteral("Information"), text, QMessageBox::Ok);
 }
 
+bool TQtPrompts::Question(QWidget* parent, const QString& text)
+{
+    return QMessageBox::question(parent, QStringLiteral("Frage"), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString TQtPrompts::SaveFileName(QWidget* parent, const TFileDialogSetup& setup)
 {
     return AskFileNames(parent, setup, QFileDialog::AcceptSave, QFileDialog::AnyFile).value(0);

@@ -23,6 +23,8 @@ public:
     virtual ~TPrompts() = default;
     virtual void ErrorBox(QWidget* parent, const QString& text) = 0;
     virtual void InfoBox(QWidget* parent, const QString& text) = 0;
+    // A question answered "Ja" (true) or "Nein".
+    virtual bool Question(QWidget* parent, const QString& text) = 0;
     // The chosen file name, or an empty string when the user cancelled.
     virtual QString SaveFileName(QWidget* parent, const TFileDialogSetup& setup) = 0;
     virtual QString OpenFileName(QWidget* parent, const TFileDialogSetup& setup) = 0;
@@ -38,6 +40,7 @@ class TQtPrompts : public TPrompts {
 public:
     void ErrorBox(QWidget* parent, const QString& text) override;
     void InfoBox(QWidget* parent, const QString& text) override;
+    bool Question(QWidget* parent, const QString& text) override;
     QString SaveFileName(QWidget* parent, const TFileDialogSetup& setup) override;
     QString OpenFileName(QWidget* parent, const TFileDialogSetup& setup) override;
     QStringList OpenFileNames(QWidget* parent, const TFileDialogSetup& setup) override;
