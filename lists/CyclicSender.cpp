@@ -3,6 +3,7 @@
 #include "lists/TimerThread.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 TCyclicSender::TCyclicSender(TTransmit transmit, QObject& window)
     : TransmitFrame(std::move(transmit))
@@ -55,6 +56,9 @@ void TCyclicSender::SendByHand(const TLock&, std::size_t index, const TCanMsg& f
 void TCyclicSender::Tick()
 {
     const std::lock_guard lock(Mutex);
+    // Idle, the clock is not read: a test's clock may be gone before the window.
+    if (!Enabled && std::none_of(Schedule.begin(), Schedule.end(), [](const TSendRow& row) { return row.DueUs.has_value(); }))
+        return;
     AutoSendTick(Schedule, Enabled, Clock->NowUs(),
                  [this](std::size_t index) { Send(index, ::TransmitFrame(Schedule[index], ExtendedIds), false); },
                  [this](std::size_t index) {
