@@ -25,6 +25,8 @@ void TCyclicSender::Stop()
 {
     SendingThread.quit();
     SendingThread.wait();
+    // Under the lock the sending thread last held, so that its end is seen before the ticks go.
+    const std::lock_guard lock(Mutex);
     Ticks.reset();
 }
 
@@ -34,6 +36,8 @@ void TCyclicSender::HandOver(const TLock&, const std::vector<TSendRow>& rows, bo
     Schedule = rows;
     Enabled = enabled;
     ExtendedIds = extendedIds;
+    if (&clock != Clock)
+        LastTickUs = INT64_MIN;
     Clock = &clock;
 }
 
@@ -56,10 +60,21 @@ void TCyclicSender::SendByHand(const TLock&, std::size_t index, const TCanMsg& f
 void TCyclicSender::Tick()
 {
     const std::lock_guard lock(Mutex);
-    // Idle, the clock is not read: a test's clock may be gone before the window.
-    if (!Enabled && std::none_of(Schedule.begin(), Schedule.end(), [](const TSendRow& row) { return row.DueUs.has_value(); }))
+    TickLocked(false);
+}
+
+void TCyclicSender::TickLocked(bool onSendingThread)
+{
+    // Idle, the sending thread does not read the clock: a test's clock may be gone before the window.
+    if (onSendingThread && !Enabled
+        && std::none_of(Schedule.begin(), Schedule.end(), [](const TSendRow& row) { return row.DueUs.has_value(); }))
         return;
-    AutoSendTick(Schedule, Enabled, Clock->NowUs(),
+    // Nothing happens twice at one time: a test's clock stands still between the test's ticks.
+    const int64_t nowUs = Clock->NowUs();
+    if (nowUs <= LastTickUs)
+        return;
+    LastTickUs = nowUs;
+    AutoSendTick(Schedule, Enabled, nowUs,
                  [this](std::size_t index) { Send(index, ::TransmitFrame(Schedule[index], ExtendedIds), false); },
                  [this](std::size_t index) {
                      TAnswer answer;
@@ -91,6 +106,7 @@ void TCyclicSender::TTicker::customEvent(QEvent* event)
 {
     if (event->type() != WM_TIMERTICK)
         return;
+    const std::lock_guard lock(Sender.Mutex);
     Sender.Ticks->TakeTick();
-    Sender.Tick();
+    Sender.TickLocked(true);
 }

@@ -52,7 +52,8 @@ public:
     void Take(const TLock& lock, std::vector<TAnswer>& answers, std::vector<TSendRow>& rows);
     // Sends one frame of row `index` now, on the caller's thread, in order with the rest.
     void SendByHand(const TLock& lock, std::size_t index, const TCanMsg& frame);
-    // One tick at the clock's time, on the caller's thread.
+    // One tick at the clock's time, on the caller's thread. A tick at a time not after the
+    // last one does nothing.
     void Tick();
 
 private:
@@ -67,6 +68,7 @@ private:
         TCyclicSender& Sender;
     };
 
+    void TickLocked(bool onSendingThread);
     void Send(std::size_t index, const TCanMsg& frame, bool byHand);
     void Push(const TAnswer& answer);
 
@@ -78,6 +80,7 @@ private:
     bool Enabled = false;
     bool ExtendedIds = false;
     const TMonotonicClock* Clock = &TMonotonicClock::System();
+    int64_t LastTickUs = INT64_MIN;
     std::vector<TAnswer> Answers;
     bool WindowWoken = false;
 

@@ -86,6 +86,7 @@ TEST_P(SendingThreadTest, RowsKeepTheirGridWhileTheWindowIsHeld)
 
     Senden->GeneralChecker->setChecked(false);   // takes what was sent meanwhile
     EXPECT_EQ(Main->statusBar()->currentMessage().startsWith("Nicht gesendet: Der Lauschmodus"), listenOnly);
+    Now.SetMs(21);                                // the rows stop on the next tick
     QStringList expected = {"Senden Nr.: 0 zyklisch alle 1 ms", "Senden Nr.: 1 zyklisch alle 4 ms"};
     if (listenOnly)
         expected << "Lauschmodus: Nachrichten werden nicht gesendet";
