@@ -65,9 +65,12 @@ void TCyclicSender::Tick()
 
 void TCyclicSender::TickLocked(bool onSendingThread)
 {
-    // Idle, the sending thread does not read the clock: a test's clock may be gone before the window.
+    // With the master switch off the sending thread only stops the rows that still run, and
+    // only by the system's clock: a clock a test drives stands still between the test's own
+    // ticks, which stop them, and may be gone before the window.
     if (onSendingThread && !Enabled
-        && std::none_of(Schedule.begin(), Schedule.end(), [](const TSendRow& row) { return row.DueUs.has_value(); }))
+        && (Clock != &TMonotonicClock::System()
+            || std::none_of(Schedule.begin(), Schedule.end(), [](const TSendRow& row) { return row.DueUs.has_value(); })))
         return;
     // Nothing happens twice at one time: a test's clock stands still between the test's ticks.
     const int64_t nowUs = Clock->NowUs();

@@ -44,8 +44,8 @@ public:
     void Stop();
 
     TLock Lock() { return TLock(Mutex); }
-    // The window's rows, its master switch, its identifier mode and its clock, which is read
-    // on the sending thread while the master switch is on or a row still runs.
+    // The window's rows, its master switch, its identifier mode and its clock. The sending
+    // thread reads a clock other than the system's only while the master switch is on.
     void HandOver(const TLock& lock, const std::vector<TSendRow>& rows, bool enabled, bool extendedIds,
                   const TMonotonicClock& clock);
     // What happened since the last take, in order; the rows get the times they run by.

@@ -86,7 +86,8 @@ TEST_P(SendingThreadTest, RowsKeepTheirGridWhileTheWindowIsHeld)
 
     Senden->GeneralChecker->setChecked(false);   // takes what was sent meanwhile
     EXPECT_EQ(Main->statusBar()->currentMessage().startsWith("Nicht gesendet: Der Lauschmodus"), listenOnly);
-    Now.SetMs(21);                                // the rows stop on the next tick
+    Now.SetMs(21);
+    Senden->AutoSendenTick();                     // the rows stop
     QStringList expected = {"Senden Nr.: 0 zyklisch alle 1 ms", "Senden Nr.: 1 zyklisch alle 4 ms"};
     if (listenOnly)
         expected << "Lauschmodus: Nachrichten werden nicht gesendet";
@@ -94,7 +95,6 @@ TEST_P(SendingThreadTest, RowsKeepTheirGridWhileTheWindowIsHeld)
     const int taken1 = listenOnly ? 0 : 5;
     expected << QString("Senden Nr.: 0 zyklisch beendet, %1 Nachrichten gesendet").arg(taken0)
              << QString("Senden Nr.: 1 zyklisch beendet, %1 Nachrichten gesendet").arg(taken1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log->Lines().size() >= expected.size(); }, WaitMs)) << log->Lines().join('\n').toStdString();
     EXPECT_EQ(log->Lines(), expected);
     EXPECT_EQ(Main->TxCount, uint64_t(taken0 + taken1));
     const QVector<TCanMsg> frames = device->Transmitted;
