@@ -3,7 +3,6 @@
 #include "lists/TimerThread.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 
 TCyclicSender::TCyclicSender(TTransmit transmit, QObject& window)
     : TransmitFrame(std::move(transmit))
@@ -31,14 +30,13 @@ void TCyclicSender::Stop()
 }
 
 void TCyclicSender::HandOver(const TLock&, const std::vector<TSendRow>& rows, bool enabled, bool extendedIds,
-                             const TMonotonicClock& clock)
+                             const TMonotonicClock& clock, bool threadTicks)
 {
     Schedule = rows;
     Enabled = enabled;
     ExtendedIds = extendedIds;
-    if (&clock != Clock)
-        LastTickUs = INT64_MIN;
     Clock = &clock;
+    ThreadTicks = threadTicks;
 }
 
 void TCyclicSender::Take(const TLock&, std::vector<TAnswer>& answers, std::vector<TSendRow>& rows)
@@ -60,24 +58,12 @@ void TCyclicSender::SendByHand(const TLock&, std::size_t index, const TCanMsg& f
 void TCyclicSender::Tick()
 {
     const std::lock_guard lock(Mutex);
-    TickLocked(false);
+    TickLocked();
 }
 
-void TCyclicSender::TickLocked(bool onSendingThread)
+void TCyclicSender::TickLocked()
 {
-    // With the master switch off the sending thread only stops the rows that still run, and
-    // only by the system's clock: a clock a test drives stands still between the test's own
-    // ticks, which stop them, and may be gone before the window.
-    if (onSendingThread && !Enabled
-        && (Clock != &TMonotonicClock::System()
-            || std::none_of(Schedule.begin(), Schedule.end(), [](const TSendRow& row) { return row.DueUs.has_value(); })))
-        return;
-    // Nothing happens twice at one time: a test's clock stands still between the test's ticks.
-    const int64_t nowUs = Clock->NowUs();
-    if (nowUs <= LastTickUs)
-        return;
-    LastTickUs = nowUs;
-    AutoSendTick(Schedule, Enabled, nowUs,
+    AutoSendTick(Schedule, Enabled, Clock->NowUs(),
                  [this](std::size_t index) { Send(index, ::TransmitFrame(Schedule[index], ExtendedIds), false); },
                  [this](std::size_t index) {
                      TAnswer answer;
@@ -111,5 +97,6 @@ void TCyclicSender::TTicker::customEvent(QEvent* event)
         return;
     const std::lock_guard lock(Sender.Mutex);
     Sender.Ticks->TakeTick();
-    Sender.TickLocked(true);
+    if (Sender.ThreadTicks)
+        Sender.TickLocked();
 }

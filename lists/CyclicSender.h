@@ -44,16 +44,15 @@ public:
     void Stop();
 
     TLock Lock() { return TLock(Mutex); }
-    // The window's rows, its master switch, its identifier mode and its clock. The sending
-    // thread reads a clock other than the system's only while the master switch is on.
+    // The window's rows, its master switch, its identifier mode and its clock; without
+    // `threadTicks` only the window's own ticks (Tick) run the rows.
     void HandOver(const TLock& lock, const std::vector<TSendRow>& rows, bool enabled, bool extendedIds,
-                  const TMonotonicClock& clock);
+                  const TMonotonicClock& clock, bool threadTicks);
     // What happened since the last take, in order; the rows get the times they run by.
     void Take(const TLock& lock, std::vector<TAnswer>& answers, std::vector<TSendRow>& rows);
     // Sends one frame of row `index` now, on the caller's thread, in order with the rest.
     void SendByHand(const TLock& lock, std::size_t index, const TCanMsg& frame);
-    // One tick at the clock's time, on the caller's thread. A tick at a time not after the
-    // last one does nothing.
+    // One tick at the clock's time, on the caller's thread.
     void Tick();
 
 private:
@@ -68,7 +67,7 @@ private:
         TCyclicSender& Sender;
     };
 
-    void TickLocked(bool onSendingThread);
+    void TickLocked();
     void Send(std::size_t index, const TCanMsg& frame, bool byHand);
     void Push(const TAnswer& answer);
 
@@ -80,7 +79,7 @@ private:
     bool Enabled = false;
     bool ExtendedIds = false;
     const TMonotonicClock* Clock = &TMonotonicClock::System();
-    int64_t LastTickUs = INT64_MIN;
+    bool ThreadTicks = true;
     std::vector<TAnswer> Answers;
     bool WindowWoken = false;
 

@@ -1,7 +1,7 @@
 #include "lists/Senden.h"
 
-#include "core/FileSave.h"
 #include "bus/CanDriver.h"
+#include "core/FileSave.h"
 #include "lists/SendListFile.h"
 #include "ui/ChildOwner.h"
 #include "ui/FontFit.h"
@@ -108,10 +108,8 @@ TSendenForm::TSendenForm(TChildOwner& owner)
     connect(&owner.Driver(), &TCanDriver::Ending, this, [this] { Sender.Stop(); });
 }
 
-TSendenForm::~TSendenForm()
-{
-    Sender.Stop();
-}
+// The sending side, the last member, ends first.
+TSendenForm::~TSendenForm() = default;
 
 QSize TSendenForm::DesignedSize() const
 {
@@ -236,9 +234,7 @@ void TSendenForm::LadenBtnClick()
             SendRows = std::move(content.Rows);
     });
     ShowRowCount();
-    if (!opened)
-        return;
-    if (content.BadValue)
+    if (opened && content.BadValue)
         Owner().Prompts().ErrorBox(this, BadValueMessage(*content.BadValue));
 }
 
@@ -276,9 +272,10 @@ void TSendenForm::LoadLayout(const QStringList& lines)
 
 // ---- Transmission ----------------------------------------------------------
 
-void TSendenForm::SetClock(const TMonotonicClock& clock)
+void TSendenForm::SetClock(const TMonotonicClock& clock, bool sendingThreadTicks)
 {
     Clock = &clock;
+    SendingThreadTicks = sendingThreadTicks;
     ChangeRows([] {});
 }
 
@@ -292,7 +289,8 @@ void TSendenForm::ChangeRows(const std::function<void()>& change)
 
 void TSendenForm::HandOver(const TCyclicSender::TLock& lock)
 {
-    Sender.HandOver(lock, SendRows, GeneralChecker->isChecked(), Owner().Display().ExtendedIds(), *Clock);
+    Sender.HandOver(lock, SendRows, GeneralChecker->isChecked(), Owner().Display().ExtendedIds(), *Clock,
+                    SendingThreadTicks);
 }
 
 void TSendenForm::TakeAnswers(const TCyclicSender::TLock& lock)

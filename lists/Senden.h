@@ -43,8 +43,10 @@ public:
     void NachrichtSenden(std::size_t index);
     // Sends what is due by the clock's time, here and now, and takes what the sending side did.
     void AutoSendenTick();
-    // The clock the cyclic transmission goes by; tests drive their own.
-    void SetClock(const TMonotonicClock& clock);
+    // The clock the cyclic transmission goes by; tests drive their own, and step the rows
+    // themselves (AutoSendenTick) unless the sending thread is to tick by it too, which it
+    // then reads until the window has gone.
+    void SetClock(const TMonotonicClock& clock, bool sendingThreadTicks = false);
 
     const std::vector<TSendRow>& Rows() const { return SendRows; }
     // Rows changed through this reach the sending side with the next change of the window.
@@ -101,6 +103,7 @@ private:
     int Pressed = 0;   // grid row whose "Senden" cell is held down, 0 for none
     TRefusalLog Refusals;
     const TMonotonicClock* Clock = &TMonotonicClock::System();
+    bool SendingThreadTicks = true;
     std::vector<TCyclicSender::TAnswer> Answers;   // being taken; kept for its room
     TCyclicSender Sender;                          // wakes this window until it has stopped
 };

@@ -75,7 +75,7 @@ TEST_P(SendingThreadTest, RowsKeepTheirGridWhileTheWindowIsHeld)
     ASSERT_NE(device, nullptr);
     TProtokollForm* log = OpenLog();
     ASSERT_NE(log, nullptr);
-    Senden->SetClock(Now);
+    Senden->SetClock(Now, true);
     TwoAutoRows();
     Senden->GeneralChecker->setChecked(true);
     Senden->AutoSendenTick();   // both rows run from 0 on
