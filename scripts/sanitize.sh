@@ -4,8 +4,8 @@
 # ends the test that made it. With --threads first: ThreadSanitizer instead, into build-tsan/
 # (or $TELVARIN_TSAN_DIR), building and running only the tests that run more than one thread
 # (the driver's reading thread with the simulator, a replay, Qt's virtual CAN bus and the live
-# recording on it; the send list's tick and sending threads), with the suppressions of scripts/tsan.supp for
-# what Qt and GLib do inside. Extra arguments go to ctest (e.g. -j2).
+# recording on it; the send list's tick and sending threads), with the suppressions of
+# scripts/tsan.supp for what Qt and GLib do inside. Extra arguments go to ctest (e.g. -j2).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${1:-}" = --threads ]; then
