@@ -278,16 +278,6 @@ void TMainForm::CountTransmitted()
     StatusPanels[PanelTxCount]->SetCount(TxCountText, TxCount);
 }
 
-TTransmitResult TMainForm::TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine)
-{
-    const TTransmitResult result = CanDriver->CanTransmit(0, &frame, 1);
-    if (LogWindow && logLine)
-        ProtokollAddLine(logLine());
-    if (result == TTransmitResult::Taken)
-        CountTransmitted();
-    return result;
-}
-
 void TMainForm::ShowListenOnlyRefusal()
 {
     statusBar()->showMessage(QStringLiteral("Nicht gesendet: Der Lauschmodus ist eingestellt. %1").arg(ListenOnlySwitchText),

@@ -53,7 +53,6 @@ public:
     QAction* AddWindowMenuItem(TChildForm* window) override;
     void ChildWindowClosing(TChildForm* window) override;
     void ProtokollAddLine(const QString& text) override;
-    TTransmitResult TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) override;
     void ShowListenOnlyRefusal() override;
     const TDisplaySettings& Display() const override { return DisplaySettings; }
     const TSettings& Settings() const override { return ProgramSettings; }
@@ -66,7 +65,7 @@ public:
     TRefreshClock& RefreshClock() override { return ScreenClock; }
 
     TSettings& Settings() { return ProgramSettings; }
-    TCanDriver& Driver() const { return *CanDriver; }
+    TCanDriver& Driver() const override { return *CanDriver; }
     const TWindowRegistry& Registry() const { return WindowRegistry; }
 
     void RefreshMessageWindows();
@@ -74,7 +73,7 @@ public:
     // leaves the others loaded. Every window hears of the change.
     void LoadDatabases(const QStringList& paths);
     void RemoveDatabases();
-    void CountTransmitted();
+    void CountTransmitted() override;
 
     // Child windows front to back.
     QList<TChildForm*> ChildWindows() const;

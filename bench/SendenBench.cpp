@@ -158,13 +158,25 @@ struct TGaps {
     double StdDev() const { return Count ? std::sqrt(std::max(0.0, SumSquares / double(Count) - Mean() * Mean())) : 0; }
 };
 
+// Keeps the window's thread busy for `ms`, as a long handler of the window would.
+void HoldWindowThread(int ms)
+{
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < ms) {
+    }
+}
+
 // Three Auto rows at 1, 10 and 100 ms, sent for ten seconds through the simulator at
 // 500 kbit/s with its own units on the bus. What comes back from the bus tells when each
 // frame went out: the mean interval and its jitter (standard deviation, largest gap).
+// held 1: the window's thread is kept busy for two seconds in the middle.
 void BM_CyclicIntervals(benchmark::State& state)
 {
     constexpr uint32_t Intervals[] = {1, 10, 100};
     constexpr int Seconds = 10;
+    constexpr int HeldMs = 2000;
+    const bool hold = state.range(0) != 0;
     for (auto _ : state) {
         const QTemporaryDir folder;
         const auto main = MakeConnectedMainForm(folder, std::make_unique<TSimulatorBackend>(), 6);
@@ -187,6 +199,8 @@ void BM_CyclicIntervals(benchmark::State& state)
         }
         senden->GeneralChecker->setChecked(true);
         QEventLoop loop;
+        if (hold)
+            QTimer::singleShot((Seconds * 1000 - HeldMs) / 2, &loop, [] { HoldWindowThread(HeldMs); });
         QTimer::singleShot(Seconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
         senden->GeneralChecker->setChecked(false);
@@ -201,7 +215,7 @@ void BM_CyclicIntervals(benchmark::State& state)
         main->actVerbinden->trigger();
     }
 }
-BENCHMARK(BM_CyclicIntervals)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CyclicIntervals)->ArgName("held")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Peak resident memory of the process so far, in bytes.
 double PeakResidentBytes()

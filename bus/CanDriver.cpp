@@ -22,7 +22,9 @@ TCanDriver::TCanDriver(std::vector<std::unique_ptr<TCanBackend>> backends, const
 
 TCanDriver::~TCanDriver()
 {
+    emit Ending();
     // The backends go with the driver, so the device must not outlive it.
+    SetTransmitting(nullptr);
     if (Device)
         Discard(*Device, false);
     SetReceptionTap(nullptr);
@@ -97,6 +99,7 @@ int TCanDriver::OpenDevice(std::unique_ptr<TCanDevice> device)
         });
         if (opened) {
             Device = std::move(device);
+            SetTransmitting(Device.get());
             emit CanStatusEvent(0, Pack(DeviceOpen, Ok));
             return 0;
         }
@@ -138,19 +141,35 @@ void TCanDriver::DriverClose()
 
 TTransmitResult TCanDriver::CanTransmit(int, const TCanMsg* frames, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        if (!IdFitsFormat(frames[i]))
-            return TTransmitResult::IdOutOfRange;
-        // A status the adapter reports while it sends may close it.
-        if (!Device)
-            return TTransmitResult::NotConnected;
-        TCanDevice& device = *Device;
-        TTransmitResult result = TTransmitResult::Taken;
-        RunReading([&] { result = device.Transmit(frames[i]); });
-        if (result != TTransmitResult::Taken)
+    for (int i = 0; i < count; ++i)
+        if (const TTransmitResult result = Transmit(frames[i]); result != TTransmitResult::Taken)
             return result;
-    }
     return TTransmitResult::Taken;
+}
+
+TTransmitResult TCanDriver::Transmit(const TCanMsg& frame)
+{
+    if (!IdFitsFormat(frame))
+        return TTransmitResult::IdOutOfRange;
+    TTransmitResult result = TTransmitResult::NotConnected;
+    bool queued = false;
+    {
+        // Held while the reading thread sends, so the device cannot be closed meanwhile.
+        const std::lock_guard lock(TransmitMutex);
+        if (!Transmitting)
+            return result;
+        TCanDevice& device = *Transmitting;
+        RunOnThreadOf(ReadingContext, [&] {
+            const uint64_t before = Queue.Pushes();
+            result = device.Transmit(frame);
+            queued = Queue.Pushes() != before;
+        });
+    }
+    // What the adapter said while it sent (a looped-back frame, a status that may close it)
+    // follows at once on the window's thread; elsewhere the queue wakes the window.
+    if (queued && thread() == QThread::currentThread())
+        TakeReceived();
+    return result;
 }
 
 bool TCanDriver::SimulateErrorFrame()
@@ -264,10 +283,17 @@ void TCanDriver::Woken()
         Beat->Request();
 }
 
+void TCanDriver::SetTransmitting(TCanDevice* device)
+{
+    const std::lock_guard lock(TransmitMutex);
+    Transmitting = device;
+}
+
 void TCanDriver::ReleaseDevice()
 {
     if (!Device)
         return;
+    SetTransmitting(nullptr);
     std::unique_ptr<TCanDevice> device = std::move(Device);
     Discard(*device, true);
     // Deleted once control is back in the event loop, like everything closed on request.

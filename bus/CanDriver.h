@@ -11,6 +11,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct TAdapterInfo {
@@ -63,6 +64,9 @@ public:
     // frame and the ones after it did not reach the adapter. A frame whose identifier does
     // not fit its format never does.
     TTransmitResult CanTransmit(int index, const TCanMsg* frames, int count);
+    // One frame, from any thread: it is handed to the adapter on the reading thread and the
+    // caller waits for its answer there, never for the window's thread.
+    TTransmitResult Transmit(const TCanMsg& frame);
     bool IsOpen() const { return Device != nullptr; }
     // The open adapter makes an error frame on request (the simulator does).
     bool SimulatesErrorFrames() const { return Device && Device->SimulatesErrorFrames(); }
@@ -85,6 +89,8 @@ public:
     int64_t TakeLongestReadGapUs() { return Queue.TakeLongestPushGapUs(); }
 
 signals:
+    // The driver begins to go: whoever transmits from a thread of its own stops now.
+    void Ending();
     void CanRxDEvent(int index, const TCanMsg* frames, int count);
     void CanStatusEvent(int index, uint32_t deviceStatus);
     // Frames the queue had no room for, at the place they were lost.
@@ -123,6 +129,7 @@ private:
     void Receive(const TCanMsg* frames, int count);
     void Woken();
     void ReleaseDevice();
+    void SetTransmitting(TCanDevice* device);
     // Closes the device and brings it back to this thread. `handOn`: what it queued before
     // follows, but for its status.
     void Discard(TCanDevice& device, bool handOn);
@@ -134,6 +141,9 @@ private:
     std::vector<std::unique_ptr<TCanBackend>> Backends;
     std::unique_ptr<TCanDevice> Device;
     QMetaObject::Connection Forwarded[3];   // of the device being opened or open
+    // The open device as senders on other threads see it; held while one of them waits for it.
+    std::mutex TransmitMutex;
+    TCanDevice* Transmitting = nullptr;
     TWaker Waker{*this};
     TReceptionQueue Queue;
     QThread ReadingThread;

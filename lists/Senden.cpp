@@ -1,8 +1,8 @@
 #include "lists/Senden.h"
 
+#include "bus/CanDriver.h"
 #include "core/FileSave.h"
 #include "lists/SendListFile.h"
-#include "lists/TimerThread.h"
 #include "ui/ChildOwner.h"
 #include "ui/FontFit.h"
 #include "ui/ImageList.h"
@@ -56,6 +56,7 @@ bool IsTextColumn(int col)
 TSendenForm::TSendenForm(TChildOwner& owner)
     : TChildForm(owner)
     , NachrichtenGrid(new TMessageGrid(ColumnCount, 35, this))
+    , Sender([&driver = owner.Driver()](const TCanMsg& frame) { return driver.Transmit(frame); }, *this)
 {
     setWindowTitle(QStringLiteral("Senden"));
     auto* layout = new QVBoxLayout(this);
@@ -102,14 +103,13 @@ TSendenForm::TSendenForm(TChildOwner& owner)
                                           QStringLiteral("Senden - Nachricht sofort senden")})
                                  .join(QLatin1Char('\n')));
     AddToWindowMenu();
-    TimerThread = std::make_unique<TTimerThread>(this);
+    connect(GeneralChecker, &QCheckBox::toggled, this, [this] { ChangeRows([] {}); });
+    // Nothing may be sent through a driver that goes; the window is not whole by then either.
+    connect(&owner.Driver(), &TCanDriver::Ending, this, [this] { Sender.Stop(); });
 }
 
-TSendenForm::~TSendenForm()
-{
-    // Ticks must stop before the rows they walk go away.
-    TimerThread.reset();
-}
+// The sending side, the last member, ends first.
+TSendenForm::~TSendenForm() = default;
 
 QSize TSendenForm::DesignedSize() const
 {
@@ -168,27 +168,34 @@ void TSendenForm::ShowRowCount()
 
 void TSendenForm::HinzufuegenBtnClick()
 {
-    SendRows.emplace_back();
+    ChangeRows([this] { SendRows.emplace_back(); });
     ShowRowCount();
 }
 
 void TSendenForm::EntfernenBtnClick()
 {
-    const int index = NachrichtenGrid->CurrentRow() - 1;
-    if (index < int(SendRows.size())) {
-        StopRunningRows(std::size_t(index), std::size_t(index) + 1);
-        SendRows.erase(SendRows.begin() + index);
-    }
-    if (SendRows.empty())
-        SendRows.emplace_back();
+    ChangeRows([this] {
+        const int index = NachrichtenGrid->CurrentRow() - 1;
+        if (index < int(SendRows.size())) {
+            StopRunningRows(std::size_t(index), std::size_t(index) + 1);
+            SendRows.erase(SendRows.begin() + index);
+        }
+        if (SendRows.empty())
+            SendRows.emplace_back();
+    });
     ShowRowCount();
 }
 
 void TSendenForm::ListeLeeren()
 {
+    ChangeRows([this] { ClearRows(); });
+    ShowRowCount();
+}
+
+void TSendenForm::ClearRows()
+{
     StopRunningRows(0, SendRows.size());
     SendRows.clear();
-    ShowRowCount();
 }
 
 void TSendenForm::SpeichernBtnClick()
@@ -216,16 +223,18 @@ void TSendenForm::LadenBtnClick()
         NachrichtenGrid->Repaint();
         return;
     }
-    ListeLeeren();
     Owner().LastSendListFile = name;
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    TSendListContent content = ReadSendList(file.readAll());
+    const bool opened = file.open(QIODevice::ReadOnly);
+    TSendListContent content = ReadSendList(opened ? file.readAll() : QByteArray());
     file.close();
-    SendRows = std::move(content.Rows);
+    ChangeRows([&] {
+        ClearRows();
+        if (opened)
+            SendRows = std::move(content.Rows);
+    });
     ShowRowCount();
-    if (content.BadValue)
+    if (opened && content.BadValue)
         Owner().Prompts().ErrorBox(this, BadValueMessage(*content.BadValue));
 }
 
@@ -257,48 +266,86 @@ void TSendenForm::LoadLayout(const QStringList& lines)
     }
     if (rows.empty())
         return;
-    SendRows = std::move(rows);
+    ChangeRows([&] { SendRows = std::move(rows); });
     ShowRowCount();
 }
 
 // ---- Transmission ----------------------------------------------------------
 
+void TSendenForm::SetClock(const TMonotonicClock& clock, bool sendingThreadTicks)
+{
+    Clock = &clock;
+    SendingThreadTicks = sendingThreadTicks;
+    ChangeRows([] {});
+}
+
+void TSendenForm::ChangeRows(const std::function<void()>& change)
+{
+    const TCyclicSender::TLock lock = Sender.Lock();
+    TakeAnswers(lock);
+    change();
+    HandOver(lock);
+}
+
+void TSendenForm::HandOver(const TCyclicSender::TLock& lock)
+{
+    Sender.HandOver(lock, SendRows, GeneralChecker->isChecked(), Owner().Display().ExtendedIds(), *Clock,
+                    SendingThreadTicks);
+}
+
+void TSendenForm::TakeAnswers(const TCyclicSender::TLock& lock)
+{
+    Sender.Take(lock, Answers, SendRows);
+    for (const TCyclicSender::TAnswer& answer : Answers)
+        Answer(answer);
+    Answers.clear();
+}
+
+void TSendenForm::Answer(const TCyclicSender::TAnswer& answer)
+{
+    switch (answer.Kind) {
+    case TCyclicSender::TAnswer::Sent: Sent(answer); break;
+    case TCyclicSender::TAnswer::Started:
+        Owner().ProtokollAddLine(CyclicStartText(answer.Index, SendRows[answer.Index]));
+        break;
+    case TCyclicSender::TAnswer::Stopped: CyclicStopped(answer.Index); break;
+    }
+}
+
+// The frame takes the road of the cyclic ones, in order with them, and is taken back at once.
 void TSendenForm::NachrichtSenden(std::size_t index)
 {
-    Transmit(index, true);
+    const TCyclicSender::TLock lock = Sender.Lock();
+    TakeAnswers(lock);
+    Sender.SendByHand(lock, index, TransmitFrame(SendRows[index], Owner().Display().ExtendedIds()));
+    TakeAnswers(lock);
 }
 
 // A frame sent by hand has its log line; a cyclic one would flood the log, so its row tells
 // only when it starts and stops (and, as every row, when frames are refused).
-void TSendenForm::Transmit(std::size_t index, bool byHand)
+void TSendenForm::Sent(const TCyclicSender::TAnswer& answer)
 {
-    TSendRow& row = SendRows[index];
-    const TCanMsg frame = TransmitFrame(row, Owner().Display().ExtendedIds());
-    std::function<QString()> logLine;
-    if (byHand)
-        logLine = [index] { return QString::asprintf("Senden Nr.: %u", unsigned(index)); };
-    const TTransmitResult result = Owner().TransmitFrame(frame, logLine);
-    if (!byHand && result == TTransmitResult::Taken)
-        ++row.CyclicSent;
-    const QStringList lines = Refusals.Note(row, index, frame, result);
+    TSendRow& row = SendRows[answer.Index];
+    if (answer.ByHand)
+        Owner().ProtokollAddLine(QString::asprintf("Senden Nr.: %u", unsigned(answer.Index)));
+    if (answer.Result == TTransmitResult::Taken) {
+        Owner().CountTransmitted();
+        if (!answer.ByHand)
+            ++row.CyclicSent;
+    }
+    const QStringList lines = Refusals.Note(row, answer.Index, answer.Frame, answer.Result);
     for (const QString& line : lines)
         Owner().ProtokollAddLine(line);
     // The status bar says where to switch it off, at every click, and once when cyclic frames
     // begin to be refused.
-    if (result == TTransmitResult::ListenOnly && (byHand || !lines.isEmpty()))
+    if (answer.Result == TTransmitResult::ListenOnly && (answer.ByHand || !lines.isEmpty()))
         Owner().ShowListenOnlyRefusal();
 }
 
 void TSendenForm::AutoSendenTick()
 {
-    AutoSendTick(SendRows, GeneralChecker->isChecked(), Clock->NowUs(), [this](std::size_t index) { Transmit(index, false); },
-                 [this](std::size_t index) {
-                     TSendRow& row = SendRows[index];
-                     if (row.DueUs)
-                         Owner().ProtokollAddLine(CyclicStartText(index, row));
-                     else
-                         CyclicStopped(index);
-                 });
+    Sender.Tick();
+    TakeAnswers(Sender.Lock());
 }
 
 void TSendenForm::CyclicStopped(std::size_t index)
@@ -315,27 +362,34 @@ void TSendenForm::StopRunningRows(std::size_t first, std::size_t last)
             CyclicStopped(index);
 }
 
+void TSendenForm::StopSending()
+{
+    Sender.Stop();
+    TakeAnswers(Sender.Lock());
+    StopRunningRows(0, SendRows.size());
+}
+
 void TSendenForm::closeEvent(QCloseEvent* event)
 {
-    StopRunningRows(0, SendRows.size());
+    StopSending();
     TChildForm::closeEvent(event);
 }
 
 void TSendenForm::customEvent(QEvent* event)
 {
-    if (event->type() == WM_TIMERTICK) {
-        TimerThread->TakeTick();
-        AutoSendenTick();
-    } else {
+    if (event->type() == WM_SENDANSWERS)
+        TakeAnswers(Sender.Lock());
+    else
         TChildForm::customEvent(event);
-    }
 }
 
 // ---- Grid ------------------------------------------------------------------
 
+// Also after the identifier mode changed, which the sending side builds its frames in.
 void TSendenForm::DatenSpaltenAnpassen()
 {
     NachrichtenGrid->FitDataColumns(ColD0, Owner().Display().DataRadix);
+    ChangeRows([] {});
 }
 
 void TSendenForm::NachrichtenGridDrawCell(QPainter& painter, const TMessageGrid::TCell& cell)
@@ -427,25 +481,27 @@ void TSendenForm::NachrichtenGridSetEditText(int col, int gridRow, const QString
     TSendRow* row = RowAt(gridRow);
     if (!row)
         return;
-    switch (col) {
-    case ColId:
-        // The check has refused what would go beyond the limit.
-        if (const std::optional<uint64_t> id = ReadTypedNumber(text, UINT32_MAX))
-            row->Id = uint32_t(*id);
-        break;
-    case ColDlc:
-        ParseByte(text, row->Dlc, DlcMax);
-        break;
-    case ColInterval:
-        // The next transmission waits one interval from now.
-        ParseNumber(text, row->Interval, IntervalMax);
-        row->Countdown = row->Interval;
-        row->DueUs.reset();
-        break;
-    default:
-        ParseByte(text, row->Data[col - ColD0], ByteMax);
-        break;
-    }
+    ChangeRows([&] {
+        switch (col) {
+        case ColId:
+            // The check has refused what would go beyond the limit.
+            if (const std::optional<uint64_t> id = ReadTypedNumber(text, UINT32_MAX))
+                row->Id = uint32_t(*id);
+            break;
+        case ColDlc:
+            ParseByte(text, row->Dlc, DlcMax);
+            break;
+        case ColInterval:
+            // The next transmission waits one interval from now.
+            ParseNumber(text, row->Interval, IntervalMax);
+            row->Countdown = row->Interval;
+            row->DueUs.reset();
+            break;
+        default:
+            ParseByte(text, row->Data[col - ColD0], ByteMax);
+            break;
+        }
+    });
 }
 
 // An identifier beyond the mode's limit is refused as it is typed, whole, not cut after the
@@ -469,10 +525,12 @@ void TSendenForm::SwitchCell(int col, int gridRow)
     TSendRow* row = RowAt(gridRow);
     if (!row)
         return;
-    if (col == ColRem)
-        row->Flags = NextRemoteMark(row->Flags);
-    else if (col == ColAuto)
-        row->Flags ^= SendFlags::Auto;
+    ChangeRows([&] {
+        if (col == ColRem)
+            row->Flags = NextRemoteMark(row->Flags);
+        else if (col == ColAuto)
+            row->Flags ^= SendFlags::Auto;
+    });
     NachrichtenGrid->RepaintCell(col, gridRow);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MonotonicClock.h"
+#include "lists/CyclicSender.h"
 #include "lists/MessageGrid.h"
 #include "lists/SendList.h"
 #include "ui/ChildForm.h"
@@ -12,10 +13,11 @@ class QCheckBox;
 class QKeyEvent;
 class QMouseEvent;
 class QPushButton;
-class TTimerThread;
 
 // The send list: frames composed in a grid, sent by a click on their "Senden" cell or
 // cyclically while their "Auto" switch and "General Auto Aktiv" are on. At most one exists.
+// The cyclic rows run on the sending side (TCyclicSender), which the window hands every
+// change of its rows; what was sent comes back to the window, which counts and logs it.
 class TSendenForm : public TChildForm {
     Q_OBJECT
 public:
@@ -39,12 +41,15 @@ public:
     void LadenBtnClick();
     void SpeichernBtnClick();
     void NachrichtSenden(std::size_t index);
-    // Sends what is due by the clock's time.
+    // Sends what is due by the clock's time, here and now, and takes what the sending side did.
     void AutoSendenTick();
-    // The clock the cyclic transmission goes by; tests drive their own.
-    void SetClock(const TMonotonicClock& clock) { Clock = &clock; }
+    // The clock the cyclic transmission goes by; tests drive their own, and step the rows
+    // themselves (AutoSendenTick) unless the sending thread is to tick by it too, which it
+    // then reads until the window has gone.
+    void SetClock(const TMonotonicClock& clock, bool sendingThreadTicks = false);
 
     const std::vector<TSendRow>& Rows() const { return SendRows; }
+    // Rows changed through this reach the sending side with the next change of the window.
     std::vector<TSendRow>& Rows() { return SendRows; }
     int PressedRow() const { return Pressed; }
     // Frames the adapter refused since it last took one.
@@ -68,7 +73,17 @@ private:
     QWidget* KopfPanel;
     TSendRow* RowAt(int gridRow);   // null for the blank row of an empty list
     void ShowRowCount();
-    void Transmit(std::size_t index, bool byHand);
+    // Runs `change` on the rows and hands them to the sending side, in one step with taking
+    // what it did with them as they were.
+    void ChangeRows(const std::function<void()>& change);
+    void HandOver(const TCyclicSender::TLock& lock);
+    void TakeAnswers(const TCyclicSender::TLock& lock);
+    void Answer(const TCyclicSender::TAnswer& answer);
+    // Logs the answer to a frame, counts it when the adapter took it.
+    void Sent(const TCyclicSender::TAnswer& answer);
+    // Nothing more is sent; what was sent is counted and logged.
+    void StopSending();
+    void ClearRows();
     // Logs that a running row stopped, and forgets what it sent.
     void CyclicStopped(std::size_t index);
     // Rows first..last-1 go away: those running say that they stop.
@@ -88,5 +103,7 @@ private:
     int Pressed = 0;   // grid row whose "Senden" cell is held down, 0 for none
     TRefusalLog Refusals;
     const TMonotonicClock* Clock = &TMonotonicClock::System();
-    std::unique_ptr<TTimerThread> TimerThread;   // posts to this window until it has ended
+    bool SendingThreadTicks = true;
+    std::vector<TCyclicSender::TAnswer> Answers;   // being taken; kept for its room
+    TCyclicSender Sender;                          // wakes this window until it has stopped
 };

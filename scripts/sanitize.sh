@@ -4,8 +4,8 @@
 # ends the test that made it. With --threads first: ThreadSanitizer instead, into build-tsan/
 # (or $TELVARIN_TSAN_DIR), building and running only the tests that run more than one thread
 # (the driver's reading thread with the simulator, a replay, Qt's virtual CAN bus and the live
-# recording on it; the send list's tick thread), with the suppressions of scripts/tsan.supp for
-# what Qt and GLib do inside. Extra arguments go to ctest (e.g. -j2).
+# recording on it; the send list's tick and sending threads), with the suppressions of
+# scripts/tsan.supp for what Qt and GLib do inside. Extra arguments go to ctest (e.g. -j2).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${1:-}" = --threads ]; then
@@ -15,7 +15,7 @@ if [ "${1:-}" = --threads ]; then
   flags="$sanitize -O1 -fno-omit-frame-pointer"
   targets=(--target test_driver test_replay test_recording_window test_senden test_mainform)
   # Not the tests that start a peer process: this ThreadSanitizer (clang 14) fails in the fork.
-  tests=(-R '^(CanDriver|SimulatorDriver|ReceptionQueue|ReadingThread|ReplayDeviceTest|RecordingWindowTest|ConnectionTest|SendenTest|SendenBusTest)\.|^VirtualBus\.ADeviceOnTheReadingThread'
+  tests=(-R '^(CanDriver|SimulatorDriver|ReceptionQueue|ReadingThread|ReplayDeviceTest|RecordingWindowTest|ConnectionTest|SendenTest|SendenBusTest|SendingThreadTest)\.|^Modes/SendingThreadTest\.|^VirtualBus\.ADeviceOnTheReadingThread'
          -E 'IndependentListener')
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$root/scripts/tsan.supp}"
 else

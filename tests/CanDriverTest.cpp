@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 using namespace DeviceStatus;
 
@@ -282,6 +283,31 @@ TEST_F(SimulatorDriver, TransmittedFramesComeBackOnlyInNormalMode)
         }
         Driver->DriverClose();
     }
+}
+
+// A sender on a thread of its own needs only the reading thread: the window's thread waits
+// for it without taking an event, and what the adapter looped back reaches it afterwards.
+TEST_F(SimulatorDriver, AnotherThreadTransmitsWhileTheWindowsThreadWaits)
+{
+    ASSERT_NE(Connect(false, false), nullptr);
+    const TCanMsg frames[] = {Frame(0x555, 1, {9}), Frame(0x800, 0), Frame(0x556, 0)};
+    TTransmitResult results[std::size(frames)] = {};
+    const auto sendAll = [&] {
+        std::thread sender([&] {
+            for (std::size_t i = 0; i < std::size(frames); ++i)
+                results[i] = Driver->Transmit(frames[i]);
+        });
+        sender.join();
+    };
+    sendAll();
+    using enum TTransmitResult;
+    EXPECT_EQ(std::vector(std::begin(results), std::end(results)), std::vector({Taken, IdOutOfRange, Taken}));
+    Time.Us += 10'000;
+    ASSERT_TRUE(WaitForFrame([](const TCanMsg& f) { return f.Id == 0x556; }));
+
+    Driver->DriverClose();
+    sendAll();
+    EXPECT_EQ(std::vector(std::begin(results), std::end(results)), std::vector({NotConnected, IdOutOfRange, NotConnected}));
 }
 
 TEST(CanDriver, ListsTheDevicesOfAllBackendsInOrder)

@@ -5,7 +5,50 @@
 
 #include <QPointer>
 #include <QVector>
+#include <atomic>
+#include <mutex>
 #include <vector>
+
+// The frames a device took. It is told on the reading thread, maybe while the test reads.
+class TTakenFrames {
+public:
+    void push_back(const TCanMsg& frame)
+    {
+        const std::lock_guard lock(Mutex);
+        Frames.push_back(frame);
+    }
+    qsizetype size() const
+    {
+        const std::lock_guard lock(Mutex);
+        return Frames.size();
+    }
+    bool isEmpty() const { return size() == 0; }
+    TCanMsg operator[](qsizetype index) const
+    {
+        const std::lock_guard lock(Mutex);
+        return Frames.at(index);
+    }
+    operator QVector<TCanMsg>() const
+    {
+        const std::lock_guard lock(Mutex);
+        return Frames;
+    }
+    // For reading once nothing more is sent.
+    QVector<TCanMsg>::const_iterator begin() const
+    {
+        const std::lock_guard lock(Mutex);
+        return Frames.cbegin();
+    }
+    QVector<TCanMsg>::const_iterator end() const
+    {
+        const std::lock_guard lock(Mutex);
+        return Frames.cend();
+    }
+
+private:
+    mutable std::mutex Mutex;
+    QVector<TCanMsg> Frames;
+};
 
 // A device that only records what it is told; tests make it report through Receive and
 // Report, which emit on the thread it lives on, as an adapter does.
@@ -16,8 +59,9 @@ public:
     bool Started = false;
     bool ListenOnly = false;
     int Resets = 0;
-    QVector<TCanMsg> Transmitted;
-    bool BufferFull = false;   // refuses frames as a full transmit buffer does
+    TTakenFrames Transmitted;
+    std::atomic<int> Offered = 0;   // frames handed to Transmit, taken or not
+    bool BufferFull = false;        // refuses frames as a full transmit buffer does
 
     bool Open(int speedIndex) override { Speed = speedIndex; return OpenResult; }
     void Start(bool listenOnly) override
@@ -29,6 +73,7 @@ public:
     void Reset() override { ++Resets; }
     TTransmitResult Transmit(const TCanMsg& frame) override
     {
+        ++Offered;
         if (ListenOnly)
             return TTransmitResult::ListenOnly;
         if (BufferFull)

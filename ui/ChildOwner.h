@@ -7,11 +7,11 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 class QAction;
 class QLineEdit;
 class QWidget;
+class TCanDriver;
 class TChildForm;
 class TImageList;
 class TPrompts;
@@ -29,9 +29,10 @@ public:
 
     // A line in the log window; dropped while no log window is open.
     virtual void ProtokollAddLine(const QString& text) = 0;
-    // Hands one frame to the adapter and counts it when it was taken. The log line, where
-    // one is given, is only built while a log window is open.
-    virtual TTransmitResult TransmitFrame(const TCanMsg& frame, const std::function<QString()>& logLine) = 0;
+    // Frames go to the adapter through the driver, from any thread.
+    virtual TCanDriver& Driver() const = 0;
+    // A frame the adapter took: "TxMsg" counts it.
+    virtual void CountTransmitted() = 0;
     // A frame was refused in listen-only mode: the status bar says so, and where to change it.
     virtual void ShowListenOnlyRefusal() = 0;
 
