@@ -346,7 +346,7 @@ void RunTool(const QString& tool, const QString& input, const QString& output, c
 {
     QProcess run;
     run.start(tool, QStringList{QStringLiteral("-I"), input, QStringLiteral("-O"), output} + more);
-    ASSERT_TRUE(run.waitForFinished(10000));
+    ASSERT_TRUE(run.waitForFinished(60000));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 }
 

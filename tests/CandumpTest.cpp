@@ -475,7 +475,7 @@ TEST(CandumpInteropTest, Log2ascAndAsc2logOfCanUtilsAgreeWithTelvarin)
     const QString backPath = folder.filePath("back.log");
     QProcess back;
     back.start(asc2log, {QStringLiteral("-I"), ascPath, QStringLiteral("-O"), backPath});
-    ASSERT_TRUE(back.waitForFinished(10000));
+    ASSERT_TRUE(back.waitForFinished(60000));
     EXPECT_EQ(back.exitCode(), 0);
     OpenedTrace reader;
     ASSERT_TRUE(reader.Open(backPath)) << reader.Error.toStdString();

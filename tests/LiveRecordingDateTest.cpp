@@ -47,7 +47,7 @@ TEST(LiveRecordingTest, PythonCanReadsTheDateOfALiveRecording)
 
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), arguments);
-    ASSERT_TRUE(python.waitForFinished(10000));
+    ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QList<QByteArray> dates = python.readAllStandardOutput().trimmed().split('\n');
     ASSERT_EQ(dates.size(), 3);

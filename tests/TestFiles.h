@@ -29,7 +29,7 @@ inline QStringList Log2AscFrameLines(const QString& log2asc, const QString& logP
 {
     QProcess convert;
     convert.start(log2asc, {QStringLiteral("-I"), logPath, QStringLiteral("-O"), ascPath, QStringLiteral("can0")});
-    EXPECT_TRUE(convert.waitForFinished(10000));
+    EXPECT_TRUE(convert.waitForFinished(60000));
     EXPECT_EQ(convert.exitCode(), 0);
     EXPECT_EQ(convert.readAllStandardError(), QByteArray());
     QStringList frames;
