@@ -170,3 +170,16 @@ bool TTextTraceReader::Fill()
     End += size_t(read);
     return true;
 }
+
+std::string_view TTextTraceReader::Channel(char (&)[16]) const
+{
+    std::string_view rest = LastFrameLine;
+    std::string_view word;
+    for (int i = 0; i <= ChannelWord; ++i) {
+        const size_t begin = std::min(rest.find_first_not_of(" \t"), rest.size());
+        const size_t end = std::min(rest.find_first_of(" \t\r", begin), rest.size());
+        word = rest.substr(begin, end - begin);
+        rest.remove_prefix(end);
+    }
+    return word;
+}

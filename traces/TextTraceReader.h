@@ -22,6 +22,8 @@ class TTextTraceReader : public TTraceReader {
 public:
     bool Open(const QString& fileName, std::string_view head) override;
     bool Next(TCanMsg& frame, int64_t& timeUs) override;
+    // The word ChannelWord of the frame's line.
+    std::string_view Channel(char (&buffer)[16]) const override;
 
     // The line of the frame Next returned last, without its line feed; valid until the next call.
     std::string_view FrameLine() const { return LastFrameLine; }
@@ -34,6 +36,9 @@ protected:
     explicit TTextTraceReader(TTraceFormat format) : TTraceReader(format, TPlace::Line) {}
     // `line` without its line feed; fills `frame` and `timeUs` for a frame.
     virtual TTextLine ParseLine(std::string_view line, TCanMsg& frame, int64_t& timeUs) const = 0;
+
+    // Which blank-separated word of a frame's line (from 0) names its bus; -1: none.
+    int ChannelWord = -1;
 
 private:
     enum class TRead { Line, Overlong, End };

@@ -52,6 +52,11 @@ QString Printable(const QByteArray& bytes)
 
 } // namespace
 
+std::string_view TTraceReader::Channel(char (&)[16]) const
+{
+    return {};
+}
+
 std::string_view TTraceReader::TimeText(int64_t timeUs, char (&buffer)[32]) const
 {
     char* next = std::to_chars(buffer, std::end(buffer), timeUs / 1'000'000).ptr;

@@ -32,6 +32,10 @@ public:
     // The time of the frame Next returned last as seconds, as the file writes it where it
     // has a text of its own, else with six decimals; `buffer` may hold the text.
     virtual std::string_view TimeText(int64_t timeUs, char (&buffer)[32]) const;
+    // The bus of the frame Next returned last as the file names it: candump's interface,
+    // the channel number of ASC, BLF and TRC; empty where the format has none. `buffer`
+    // may hold the text.
+    virtual std::string_view Channel(char (&buffer)[16]) const;
 
     TTraceFormat Format() const { return FileFormat; }
     QString ErrorText() const { return Error; }
