@@ -1,5 +1,6 @@
 // The signal table of a 1,000,000-frame recording: decoded in the process, and by the
 // command line "Telvarin --signale" to /dev/null.
+#include "bench/AllocationCount.h"
 #include "bench/CandumpLogFile.h"
 #include "databases/SignalDatabase.h"
 #include "app/SignalExport.h"
@@ -9,33 +10,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-
-// Counts every allocation of the process, Qt's included (they call malloc).
-namespace {
-std::atomic<int64_t> Allocations{0};
-}
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* pointer, size_t size);
-extern "C" void* malloc(size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(size_t count, size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* pointer, size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(pointer, size);
-}
 
 namespace {
 

@@ -117,6 +117,10 @@ TEST(CommandLineTest, HelpAndUnknownArgumentsTellEveryMode)
                                          "Dekodiert die Signale einer Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC) "
                                          "mit den Datenbanken und schreibt sie als Tabelle mit Semikolons auf die Standardausgabe.\n\n")
                           + Usage
+                          + QStringLiteral("\nAufruf: Telvarin --uebersicht AUFZEICHNUNG [--datenbank DATEI.dbc ...]\n"
+                                           "Schreibt eine Übersicht der Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, "
+                                           "BLF oder TRC) auf die Standardausgabe: je Bus und ID Anzahl, Länge und Abstände in "
+                                           "ms, die Namen der Nachrichten aus den Datenbanken.\n")
                           + QStringLiteral("\nRückgabewert der Aufrufe ohne Fenster: 0 erledigt, 1 eine Datei kann nicht "
                                            "gelesen oder geschrieben werden, 2 falsche Argumente.\n");
     const struct {
@@ -128,7 +132,7 @@ TEST(CommandLineTest, HelpAndUnknownArgumentsTellEveryMode)
         {{"--hilfe"}, 0, usage, {}},
         {{"--help"}, 0, usage, {}},
         {{"--hilfe", "x.log"}, 0, usage, {}},
-        {{"--uebersicht", "x.log"}, 2, {}, QString::fromUtf8("Unbekanntes Argument „--uebersicht“.\n\n") + usage},
+        {{"--zusammenfassung", "x.log"}, 2, {}, QString::fromUtf8("Unbekanntes Argument „--zusammenfassung“.\n\n") + usage},
         {{"-h"}, 2, {}, QString::fromUtf8("Unbekanntes Argument „-h“.\n\n") + usage},
         {{"x.log"}, 2, {}, QString::fromUtf8("Unbekanntes Argument „x.log“.\n\n") + usage},
     };
