@@ -1,5 +1,6 @@
 #include "app/OverviewCommandLine.h"
 
+#include "app/CommandLineInput.h"
 #include "app/CommandLineOutput.h"
 #include "app/TraceOverview.h"
 #include "core/FileSave.h"
@@ -49,20 +50,9 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
         return 2;
     }
     TSignalDatabase database;
-    for (const QString& path : databases) {
-        QString error;
-        QStringList notes;
-        if (!database.AddFile(path, error, notes)) {
-            SayLine(err, error);
-            return 1;
-        }
-    }
-    QString error;
-    const std::unique_ptr<TTraceReader> reader = OpenTrace(recordings.first(), error);
-    if (!reader) {
-        SayLine(err, error);
+    const std::unique_ptr<TTraceReader> reader = OpenCommandLineInput(databases, recordings.first(), database, err);
+    if (!reader)
         return 1;
-    }
     TTraceOverview overview;
     if (!overview.Read(*reader)) {
         SayLine(err, reader->ErrorText());
@@ -75,11 +65,7 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
         return 1;
     }
     SayLine(err, overview.Summary());
-    // What was skipped is told, so that nothing is lost unnoticed.
-    if (!reader->FirstMalformedNote().isEmpty())
-        SayLine(err, reader->FirstMalformedNote());
-    for (const QString& note : reader->CountNotes())
-        SayLine(err, note);
+    SaySkipped(err, *reader);
     return 0;
 }
 

@@ -5,12 +5,12 @@
 #include "app/TraceOverview.h"
 #include "bench/AllocationCount.h"
 #include "bench/CandumpLogFile.h"
+#include "bench/RunTelvarin.h"
 #include "databases/SignalDatabase.h"
 #include "traces/TraceFormat.h"
 #include "traces/TraceSave.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -102,30 +102,15 @@ void BM_Overview(benchmark::State& state)
 }
 BENCHMARK(BM_Overview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The whole program, its start included.
-void RunTelvarin(benchmark::State& state, const QStringList& arguments)
-{
-    for (auto _ : state) {
-        QProcess telvarin;
-        telvarin.setStandardOutputFile(QProcess::nullDevice());
-        telvarin.start(QStringLiteral(TELVARIN_BINARY), arguments);
-        if (!telvarin.waitForFinished(-1) || telvarin.exitCode() != 0) {
-            state.SkipWithError("Telvarin failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * Frames);
-}
-
 void BM_OverviewCommandLine(benchmark::State& state)
 {
-    RunTelvarin(state, {QStringLiteral("--uebersicht"), Recording(state.range(0))});
+    RunTelvarinToDevNull(state, {QStringLiteral("--uebersicht"), Recording(state.range(0))}, Frames);
 }
 BENCHMARK(BM_OverviewCommandLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConvertCommandLine(benchmark::State& state)
 {
-    RunTelvarin(state, {QStringLiteral("--konvertieren"), Recording(state.range(0)), Folder().filePath("umgewandelt.log")});
+    RunTelvarinToDevNull(state, {QStringLiteral("--konvertieren"), Recording(state.range(0)), Folder().filePath("umgewandelt.log")}, Frames);
 }
 BENCHMARK(BM_ConvertCommandLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,13 +2,13 @@
 // command line "Telvarin --signale" to /dev/null.
 #include "bench/AllocationCount.h"
 #include "bench/CandumpLogFile.h"
+#include "bench/RunTelvarin.h"
 #include "databases/SignalDatabase.h"
 #include "app/SignalExport.h"
 #include "traces/TraceFormat.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -92,17 +92,7 @@ BENCHMARK(BM_SignalTableToDevNull)->Unit(benchmark::kMillisecond);
 // The whole command line, start of the program included, with its output to /dev/null.
 void BM_CommandLineToDevNull(benchmark::State& state)
 {
-    const QString& path = Recording();
-    for (auto _ : state) {
-        QProcess telvarin;
-        telvarin.setStandardOutputFile(QProcess::nullDevice());
-        telvarin.start(QStringLiteral(TELVARIN_BINARY), {QStringLiteral("--signale"), QStringLiteral(TELVARIN_EXAMPLE_DBC), path});
-        if (!telvarin.waitForFinished(-1) || telvarin.exitCode() != 0) {
-            state.SkipWithError("Telvarin --signale failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * Frames);
+    RunTelvarinToDevNull(state, {QStringLiteral("--signale"), QStringLiteral(TELVARIN_EXAMPLE_DBC), Recording()}, Frames);
 }
 BENCHMARK(BM_CommandLineToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,9 +1,8 @@
 // "Telvarin --konvertieren" run as its own process, as a user runs it without a display.
 #include "tests/RunTelvarin.h"
-#include "tests/TestFiles.h"
+#include "tests/FileFolderTest.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,13 +26,7 @@ const QString Usage = QStringLiteral("Aufruf: Telvarin --konvertieren EINGABE AU
                                      "Wandelt eine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC) in das Format, das die "
                                      "Endung der Ausgabe nennt: .log (candump-Log), .csv (CSV), .asc (Vector ASC), .blf (BLF), .trc (TRC).\n");
 
-class ConvertCommandLineTest : public ::testing::Test {
-protected:
-    QString Path(const QString& name) const { return Folder.filePath(name); }
-    QString Write(const QString& name, const QByteArray& content) const { return WriteTestFile(Path(name), content); }
-
-    QTemporaryDir Folder;
-};
+class ConvertCommandLineTest : public FileFolderTest {};
 
 TEST_F(ConvertCommandLineTest, ACandumpLogComesBackByteForByteThroughCsv)
 {

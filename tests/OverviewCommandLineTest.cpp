@@ -1,8 +1,7 @@
 // "Telvarin --uebersicht" run as its own process, as a user runs it without a display.
 #include "tests/RunTelvarin.h"
-#include "tests/TestFiles.h"
+#include "tests/FileFolderTest.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,13 +13,7 @@ const QString Usage = QStringLiteral("Aufruf: Telvarin --uebersicht AUFZEICHNUNG
                                      "auf die Standardausgabe: je Bus und ID Anzahl, Länge und Abstände in ms, die Namen der "
                                      "Nachrichten aus den Datenbanken.\n");
 
-class OverviewCommandLineTest : public ::testing::Test {
-protected:
-    QString Path(const QString& name) const { return Folder.filePath(name); }
-    QString Write(const QString& name, const QByteArray& content) const { return WriteTestFile(Path(name), content); }
-
-    QTemporaryDir Folder;
-};
+class OverviewCommandLineTest : public FileFolderTest {};
 
 // Each format names its buses its own way; the lines go by bus (channel numbers by value),
 // standard before extended, then identifier, the error frames last.
