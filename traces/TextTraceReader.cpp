@@ -171,15 +171,20 @@ bool TTextTraceReader::Fill()
     return true;
 }
 
+// By hand: the searches of std::string_view look up each character in the set of blanks.
 std::string_view TTextTraceReader::Channel(char (&)[16]) const
 {
-    std::string_view rest = LastFrameLine;
-    std::string_view word;
-    for (int i = 0; i <= ChannelWord; ++i) {
-        const size_t begin = std::min(rest.find_first_not_of(" \t"), rest.size());
-        const size_t end = std::min(rest.find_first_of(" \t\r", begin), rest.size());
-        word = rest.substr(begin, end - begin);
-        rest.remove_prefix(end);
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    const char* at = LastFrameLine.data();
+    const char* const end = at + LastFrameLine.size();
+    for (int word = 0; word <= ChannelWord; ++word) {
+        while (at != end && blank(*at))
+            ++at;
+        const char* const begin = at;
+        while (at != end && !blank(*at))
+            ++at;
+        if (word == ChannelWord)
+            return {begin, size_t(at - begin)};
     }
-    return word;
+    return {};
 }
