@@ -2,6 +2,7 @@
 
 #include "app/CommandLineOutput.h"
 #include "app/ConvertCommandLine.h"
+#include "app/OverviewCommandLine.h"
 #include "app/SignalCommandLine.h"
 
 #include <QStringList>
@@ -28,6 +29,8 @@ TMode ModeOf(int argc, char** argv)
         return TMode::Signals;
     if (ConvertCommandLine::Requested(argc, argv))
         return TMode::Convert;
+    if (OverviewCommandLine::Requested(argc, argv))
+        return TMode::Overview;
     return TMode::Wrong;
 }
 
@@ -40,6 +43,7 @@ QString Usage()
                                        "Zeigt diese Hilfe."),
                         SignalCommandLine::Usage(),
                         ConvertCommandLine::Usage(),
+                        OverviewCommandLine::Usage(),
                         QStringLiteral("Rückgabewert der Aufrufe ohne Fenster: 0 erledigt, 1 eine Datei kann nicht "
                                        "gelesen oder geschrieben werden, 2 falsche Argumente.")})
         .join(QLatin1String("\n\n"));

@@ -13,6 +13,7 @@ enum class TMode {
     Help,      // "--hilfe" or "--help"
     Signals,   // "--signale" (SignalCommandLine)
     Convert,   // "--konvertieren" (ConvertCommandLine)
+    Overview,  // "--uebersicht" (OverviewCommandLine)
     Wrong,     // anything else
 };
 

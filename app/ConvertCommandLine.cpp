@@ -1,5 +1,6 @@
 #include "app/ConvertCommandLine.h"
 
+#include "app/CommandLineInput.h"
 #include "app/CommandLineOutput.h"
 #include "traces/TraceFormat.h"
 #include "traces/TraceSave.h"
@@ -74,11 +75,7 @@ int Run(const QStringList& arguments, std::FILE* err)
         SayLine(err, SaveErrorMessage(output, save.ErrorText()));
         return 1;
     }
-    // What was skipped is told, so that nothing is lost unnoticed.
-    if (!reader->FirstMalformedNote().isEmpty())
-        SayLine(err, reader->FirstMalformedNote());
-    for (const QString& note : reader->CountNotes())
-        SayLine(err, note);
+    SaySkipped(err, *reader);
     return 0;
 }
 

@@ -174,6 +174,8 @@ void TMainForm::ChildWindowClosing(TChildForm* window)
     if (LogWindow == window)
         LogWindow = nullptr;
     Receivers.Closing(window);
+    if (const QMdiSubWindow* active = Mdi->activeSubWindow(); active && active->widget() == window)
+        ShowChildStatus(nullptr);   // no longer asked, it is going
     if (QAction* item = std::exchange(window->WindowMenuItem, nullptr)) {
         FensterMnu->removeAction(item);
         item->deleteLater();
@@ -282,6 +284,20 @@ void TMainForm::ShowListenOnlyRefusal()
 {
     statusBar()->showMessage(QStringLiteral("Nicht gesendet: Der Lauschmodus ist eingestellt. %1").arg(ListenOnlySwitchText),
                              StatusMessageMs);
+}
+
+void TMainForm::ChildStatusChanged(TChildForm* window)
+{
+    if (const QMdiSubWindow* active = Mdi->activeSubWindow(); active && active->widget() == window)
+        ShowChildStatus(window);
+}
+
+void TMainForm::ShowChildStatus(const TChildForm* window)
+{
+    const QString text = window ? window->StatusText() : QString();
+    ChildStatusPanel->setText(text);
+    ChildStatusPanel->setToolTip(text);
+    ChildStatusPanel->setVisible(!text.isEmpty());
 }
 
 void TMainForm::ShowListenOnly()

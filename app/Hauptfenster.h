@@ -54,6 +54,7 @@ public:
     void ChildWindowClosing(TChildForm* window) override;
     void ProtokollAddLine(const QString& text) override;
     void ShowListenOnlyRefusal() override;
+    void ChildStatusChanged(TChildForm* window) override;
     const TDisplaySettings& Display() const override { return DisplaySettings; }
     const TSettings& Settings() const override { return ProgramSettings; }
     TPrompts& Prompts() const override { return *PromptsImpl; }
@@ -125,6 +126,7 @@ public:
     TStatusPanel* ErrorPanel = nullptr;   // "Fehler: n", after "TxMsg"
     TStatusPanel* LostPanel = nullptr;    // "Verloren: n" in red after it, shown only when frames were lost
     TStatusPanel* ListenOnlyPanel = nullptr;   // "Lauschmodus" after the bit rate, while set
+    TStatusPanel* ChildStatusPanel = nullptr;  // the active window's StatusText(), at the right end, while it has one
 
     void UpdateIdModeActions();
     void UpdateStatusTexts();
@@ -169,6 +171,8 @@ private:
     void CreateLostPanel();
     void ShowLostCount();
     void CreateListenOnlyPanel();
+    void CreateChildStatusPanel();
+    void ShowChildStatus(const TChildForm* window);
     // The "Lauschmodus" panel shows while the setting is on; in normal mode the bar is as before.
     void ShowListenOnly();
     void ResetCounters();

@@ -15,6 +15,7 @@
 
 #include <QActionGroup>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -275,6 +276,19 @@ void TMainForm::CreateStatusBar()
     CreateErrorPanel();
     CreateLostPanel();
     CreateListenOnlyPanel();
+    CreateChildStatusPanel();
+}
+
+// Takes what the bar leaves; the tool tip shows a text cut short whole.
+void TMainForm::CreateChildStatusPanel()
+{
+    ChildStatusPanel = new TStatusPanel(ScreenClock, statusBar());
+    ChildStatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addPermanentWidget(ChildStatusPanel, 1);
+    ChildStatusPanel->hide();
+    connect(Mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
+        ShowChildStatus(frame ? qobject_cast<const TChildForm*>(frame->widget()) : nullptr);
+    });
 }
 
 void TMainForm::CreateListenOnlyPanel()

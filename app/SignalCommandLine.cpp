@@ -1,5 +1,6 @@
 #include "app/SignalCommandLine.h"
 
+#include "app/CommandLineInput.h"
 #include "app/CommandLineOutput.h"
 #include "core/FileSave.h"
 #include "databases/SignalDatabase.h"
@@ -42,20 +43,9 @@ int Run(const QStringList& arguments, std::FILE* out, std::FILE* err)
         return 2;
     }
     TSignalDatabase database;
-    for (const QString& path : files.first(files.size() - 1)) {
-        QString error;
-        QStringList notes;
-        if (!database.AddFile(path, error, notes)) {
-            SayLine(err, error);
-            return 1;
-        }
-    }
-    QString error;
-    const std::unique_ptr<TTraceReader> reader = OpenTrace(files.last(), error);
-    if (!reader) {
-        SayLine(err, error);
+    const std::unique_ptr<TTraceReader> reader = OpenCommandLineInput(files.first(files.size() - 1), files.last(), database, err);
+    if (!reader)
         return 1;
-    }
     int writeError = 0;
     TSignalExport table(database);
     const bool written = table.Write(*reader, [&](const char* data, size_t size) {

@@ -3,6 +3,7 @@
 #include "app/ConvertCommandLine.h"
 #include "app/GermanTexts.h"
 #include "app/Hauptfenster.h"
+#include "app/OverviewCommandLine.h"
 #include "app/SignalCommandLine.h"
 #include "bus/SerialBusBackend.h"
 #include "core/SettingsFile.h"
@@ -32,6 +33,10 @@ int main(int argc, char** argv)
     case CommandLine::TMode::Convert: {
         QCoreApplication app(argc, argv);
         return ConvertCommandLine::Run(QCoreApplication::arguments(), stderr);
+    }
+    case CommandLine::TMode::Overview: {
+        QCoreApplication app(argc, argv);
+        return OverviewCommandLine::Run(QCoreApplication::arguments(), stdout, stderr);
     }
     case CommandLine::TMode::Window:
         break;

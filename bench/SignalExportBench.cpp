@@ -1,41 +1,18 @@
 // The signal table of a 1,000,000-frame recording: decoded in the process, and by the
 // command line "Telvarin --signale" to /dev/null.
+#include "bench/AllocationCount.h"
 #include "bench/CandumpLogFile.h"
+#include "bench/RunTelvarin.h"
 #include "databases/SignalDatabase.h"
 #include "app/SignalExport.h"
 #include "traces/TraceFormat.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-
-// Counts every allocation of the process, Qt's included (they call malloc).
-namespace {
-std::atomic<int64_t> Allocations{0};
-}
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void* __libc_calloc(size_t count, size_t size);
-extern "C" void* __libc_realloc(void* pointer, size_t size);
-extern "C" void* malloc(size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(size_t count, size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* pointer, size_t size)
-{
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(pointer, size);
-}
 
 namespace {
 
@@ -115,17 +92,7 @@ BENCHMARK(BM_SignalTableToDevNull)->Unit(benchmark::kMillisecond);
 // The whole command line, start of the program included, with its output to /dev/null.
 void BM_CommandLineToDevNull(benchmark::State& state)
 {
-    const QString& path = Recording();
-    for (auto _ : state) {
-        QProcess telvarin;
-        telvarin.setStandardOutputFile(QProcess::nullDevice());
-        telvarin.start(QStringLiteral(TELVARIN_BINARY), {QStringLiteral("--signale"), QStringLiteral(TELVARIN_EXAMPLE_DBC), path});
-        if (!telvarin.waitForFinished(-1) || telvarin.exitCode() != 0) {
-            state.SkipWithError("Telvarin --signale failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * Frames);
+    RunTelvarinToDevNull(state, {QStringLiteral("--signale"), QStringLiteral(TELVARIN_EXAMPLE_DBC), Recording()}, Frames);
 }
 BENCHMARK(BM_CommandLineToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 

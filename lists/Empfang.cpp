@@ -32,10 +32,6 @@ constexpr int DesignRefreshMs = 1000;
 // ("$1", "$10" on the way to "$100") would drop frames the user wants.
 constexpr int FilterPauseMs = 600;
 
-// The grid's height in pixels must stay within an int; entries beyond are kept and
-// saved but not shown.
-constexpr size_t MaxShownEntries = std::numeric_limits<int>::max() / TMessageGrid::DefaultRowHeight - 2;
-
 enum ButtonGlyph { GlyphListeLeeren = 1, GlyphSpeichern = 4, GlyphOptionen = 12 };
 
 const QString ZeitenKey = QStringLiteral("Zeiten");
@@ -111,6 +107,7 @@ TEmpfangForm::TEmpfangForm(TChildOwner& owner)
     connect(FilterTimer, &QTimer::timeout, this, &TEmpfangForm::ApplyFilterText);
     // A burst costs one update and one paint of what changed, however many frames it holds.
     connect(&owner.RefreshClock(), &TRefreshClock::Tick, this, &TEmpfangForm::ScreenBeat);
+    CreateSearchActions();
 
     AddToWindowMenu();
 }
@@ -417,6 +414,7 @@ void TEmpfangForm::AnsichtClick(bool checked)
            : SignaleRadio->isChecked() ? TAnsicht::Signale
                                        : TAnsicht::IdListe;
     NachrichtenGrid->SetFollowEnd(View == TAnsicht::Protokoll);
+    EnableSearch();
     if (before == TAnsicht::Signale || View == TAnsicht::Signale || TimingShown)
         LayoutColumns();
     // "ID Liste" and "Signale" show the same entries.

@@ -10,11 +10,13 @@
 #include "lists/MessageWatch.h"
 #include "lists/ShownEntries.h"
 #include "lists/SignalRows.h"
+#include "lists/TraceSearch.h"
 #include "lists/TraceTimes.h"
 #include "ui/EmpfangPrototyp.h"
 
 #include <QFont>
 #include <functional>
+#include <limits>
 #include <optional>
 
 class QAction;
@@ -36,6 +38,8 @@ class QToolButton;
 // adds timing columns: the spread of the intervals per identifier, or for each frame of
 // the trace the time since its identifier's previous frame and the wall-clock time. The
 // ID list can highlight the data bytes that changed, or in binary the bits, fading out.
+// In "Protokoll" frames can be searched for and a time jumped to; the status bar tells the
+// rows, the current frame's time and the time between the first and last row selected.
 class TEmpfangForm : public TEmpfangPrototypForm {
     Q_OBJECT
 public:
@@ -87,6 +91,8 @@ public:
     const TFrameFilter& Filter() const { return FrameFilter; }
     // Brings the field's text into force now, where it is good and new.
     void ApplyFilterText();
+    // The rows; in "Protokoll" also the current row's time and the span of the selection.
+    QString StatusText() const override;
 
     QFrame* KopfPanel;
     QGroupBox* AnsichtGroup;
@@ -101,6 +107,11 @@ public:
     QAction* actZeiten;
     QAction* actHervorheben;   // changed data bytes of the ID list highlighted, fading
     QAction* actJeBit;         // in binary per bit
+    // "Protokoll" only; in the grid's context menu, the keys work anywhere in the window.
+    QAction* actSuchen;              // Ctrl+F
+    QAction* actWeitersuchen;        // Ctrl+G
+    QAction* actRueckwaertsSuchen;   // Shift+Ctrl+G
+    QAction* actGeheZuZeit;          // Ctrl+T
     TMessageGrid* NachrichtenGrid;
     QTimer* RefreshTimer;
     QTimer* SilenceTimer;   // brings the beat at which the next message falls silent
@@ -112,6 +123,18 @@ public:
     std::function<int64_t()> WallClockMs;
 
 private:
+    // The grid's height in pixels must stay within an int; entries beyond are kept and
+    // saved but not shown.
+    static constexpr size_t MaxShownEntries = std::numeric_limits<int>::max() / TMessageGrid::DefaultRowHeight - 2;
+
+    void CreateSearchActions();
+    void EnableSearch();
+    void SuchenExecute();
+    void FindNext(bool forward);
+    void GeheZuZeitExecute();
+    void GoToRow(size_t row);
+    void StatusMayHaveChanged();
+    QString StatusTextOfTrace() const;
     // The "Zeiten" option explained, in its menu entry and the timing columns' header.
     static const QString TimingHint;
     void CreateKopfPanel();
@@ -172,4 +195,7 @@ private:
     QFont AsciiFont;
     TListChanges Changes;   // of the entries, since the grid last showed them
     bool GridUpdateRequested = false;
+    std::optional<TTraceSearch> Search;   // of the last "Suchen...", for the next and previous match
+    QString SearchNote;                   // what the last search found not, until the current row moves
+    QString ShownStatus;                  // as the owner was last told
 };

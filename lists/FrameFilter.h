@@ -38,6 +38,8 @@ public:
                 return false;
         return true;
     }
+    // "Fehler" is one of the items.
+    bool NamesErrorFrames() const { return ErrorsIncluded; }
     // No item at all: every frame is kept.
     bool KeepsAll() const
     {

@@ -1,9 +1,8 @@
 // "Telvarin --konvertieren" run as its own process, as a user runs it without a display.
 #include "tests/RunTelvarin.h"
-#include "tests/TestFiles.h"
+#include "tests/FileFolderTest.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,13 +26,7 @@ const QString Usage = QStringLiteral("Aufruf: Telvarin --konvertieren EINGABE AU
                                      "Wandelt eine Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC) in das Format, das die "
                                      "Endung der Ausgabe nennt: .log (candump-Log), .csv (CSV), .asc (Vector ASC), .blf (BLF), .trc (TRC).\n");
 
-class ConvertCommandLineTest : public ::testing::Test {
-protected:
-    QString Path(const QString& name) const { return Folder.filePath(name); }
-    QString Write(const QString& name, const QByteArray& content) const { return WriteTestFile(Path(name), content); }
-
-    QTemporaryDir Folder;
-};
+class ConvertCommandLineTest : public FileFolderTest {};
 
 TEST_F(ConvertCommandLineTest, ACandumpLogComesBackByteForByteThroughCsv)
 {
@@ -117,6 +110,10 @@ TEST(CommandLineTest, HelpAndUnknownArgumentsTellEveryMode)
                                          "Dekodiert die Signale einer Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, BLF oder TRC) "
                                          "mit den Datenbanken und schreibt sie als Tabelle mit Semikolons auf die Standardausgabe.\n\n")
                           + Usage
+                          + QStringLiteral("\nAufruf: Telvarin --uebersicht AUFZEICHNUNG [--datenbank DATEI.dbc ...]\n"
+                                           "Schreibt eine Übersicht der Aufzeichnung (candump-Log, CAN-Log, CSV, Vector ASC, "
+                                           "BLF oder TRC) auf die Standardausgabe: je Bus und ID Anzahl, Länge und Abstände in "
+                                           "ms, die Namen der Nachrichten aus den Datenbanken.\n")
                           + QStringLiteral("\nRückgabewert der Aufrufe ohne Fenster: 0 erledigt, 1 eine Datei kann nicht "
                                            "gelesen oder geschrieben werden, 2 falsche Argumente.\n");
     const struct {
@@ -128,7 +125,7 @@ TEST(CommandLineTest, HelpAndUnknownArgumentsTellEveryMode)
         {{"--hilfe"}, 0, usage, {}},
         {{"--help"}, 0, usage, {}},
         {{"--hilfe", "x.log"}, 0, usage, {}},
-        {{"--uebersicht", "x.log"}, 2, {}, QString::fromUtf8("Unbekanntes Argument „--uebersicht“.\n\n") + usage},
+        {{"--zusammenfassung", "x.log"}, 2, {}, QString::fromUtf8("Unbekanntes Argument „--zusammenfassung“.\n\n") + usage},
         {{"-h"}, 2, {}, QString::fromUtf8("Unbekanntes Argument „-h“.\n\n") + usage},
         {{"x.log"}, 2, {}, QString::fromUtf8("Unbekanntes Argument „x.log“.\n\n") + usage},
     };

@@ -19,13 +19,13 @@
 // A frame's time is the date of its trigger block (else of the header), in local time
 // unless a comment of Telvarin's names the UTC offset, plus the seconds of its line, which count from that date ("absolute") or from the line
 // before ("relative"). Identifiers, lengths and data are hexadecimal ("base hex") or decimal
-// ("base dec"); "x" marks an extended identifier. The channel and the direction are not kept.
+// ("base dec"); "x" marks an extended identifier. The direction is not kept.
 // Lines of other events (statistics, "Start of measurement", status) and comments are
 // skipped and counted, CAN FD lines are counted as unsupported. An error frame carries no
 // details: it is read as a bus error.
 class TAscReader : public TTextTraceReader {
 public:
-    TAscReader() : TTextTraceReader(TTraceFormat::Asc) {}
+    TAscReader() : TTextTraceReader(TTraceFormat::Asc) { ChannelWord = 1; }   // after the time
     bool Open(const QString& fileName, std::string_view head) override;
 
 protected:

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <unistd.h>
 
@@ -244,6 +245,7 @@ bool TBlfReader::ParseFrame(uint32_t type, const char* body, TCanMsg& frame)
     }
     frame = TCanMsg{};
     frame.Id = rawId;
+    FrameChannel = Get<uint16_t>(body);
     if (error)
         frame.Flags = DriverFlags::Error | dlc;
     else
@@ -251,6 +253,11 @@ bool TBlfReader::ParseFrame(uint32_t type, const char* body, TCanMsg& frame)
     if (!(frame.Flags & DriverFlags::Remote))
         std::memcpy(frame.Data, body + (error ? 24 : 8), std::min<size_t>(dlc, 8));
     return true;
+}
+
+std::string_view TBlfReader::Channel(char (&buffer)[16]) const
+{
+    return {buffer, size_t(std::to_chars(buffer, std::end(buffer), FrameChannel).ptr - buffer)};
 }
 
 // Reads the next container's objects into Objects after what is carried over; false at

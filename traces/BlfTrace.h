@@ -26,6 +26,7 @@ public:
     bool Next(TCanMsg& frame, int64_t& timeUs) override;
     int64_t Position() const override { return Offset; }
     int64_t Size() const override { return FileSize; }
+    std::string_view Channel(char (&buffer)[16]) const override;
 
     // The largest container, packed or unpacked, that is read.
     static constexpr uint32_t MaxContainerSize = 4 << 20;
@@ -51,6 +52,7 @@ private:
     size_t Pos = 0;
     size_t End = 0;
     uint64_t SkipLeft = 0;         // of an object of another kind that goes on in this container
+    uint16_t FrameChannel = 0;     // of the frame read last
     bool ContainerNoted = false;   // the container was noted as bad, cut short or not what it says
     bool Resyncing = false;        // a bad place in the container was noted; no note until an object is found
     z_stream Inflater{};

@@ -5,7 +5,7 @@
 // The candump log of can-utils, one frame a line (core/CandumpLine).
 class TCandumpReader : public TTextTraceReader {
 public:
-    TCandumpReader() : TTextTraceReader(TTraceFormat::Candump) {}
+    TCandumpReader() : TTextTraceReader(TTraceFormat::Candump) { ChannelWord = 1; }   // the interface
     // The line's own time text, between its parentheses.
     std::string_view TimeText(int64_t timeUs, char (&buffer)[32]) const override;
 

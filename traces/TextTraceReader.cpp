@@ -170,3 +170,21 @@ bool TTextTraceReader::Fill()
     End += size_t(read);
     return true;
 }
+
+// By hand: the searches of std::string_view look up each character in the set of blanks.
+std::string_view TTextTraceReader::Channel(char (&)[16]) const
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    const char* at = LastFrameLine.data();
+    const char* const end = at + LastFrameLine.size();
+    for (int word = 0; word <= ChannelWord; ++word) {
+        while (at != end && blank(*at))
+            ++at;
+        const char* const begin = at;
+        while (at != end && !blank(*at))
+            ++at;
+        if (word == ChannelWord)
+            return {begin, size_t(at - begin)};
+    }
+    return {};
+}

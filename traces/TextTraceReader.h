@@ -24,6 +24,8 @@ public:
     bool Next(TCanMsg& frame, int64_t& timeUs) override;
     int64_t Position() const override { return File.pos() - int64_t(End - Begin); }
     int64_t Size() const override { return File.size(); }
+    // The word ChannelWord of the frame's line.
+    std::string_view Channel(char (&buffer)[16]) const override;
 
     // The line of the frame Next returned last, without its line feed; valid until the next call.
     std::string_view FrameLine() const { return LastFrameLine; }
@@ -36,6 +38,9 @@ protected:
     explicit TTextTraceReader(TTraceFormat format) : TTraceReader(format, TPlace::Line) {}
     // `line` without its line feed; fills `frame` and `timeUs` for a frame.
     virtual TTextLine ParseLine(std::string_view line, TCanMsg& frame, int64_t& timeUs) const = 0;
+
+    // Which blank-separated word of a frame's line (from 0) names its bus; -1: none.
+    int ChannelWord = -1;
 
 private:
     enum class TRead { Line, Overlong, End };

@@ -53,6 +53,11 @@ QString Printable(const QByteArray& bytes)
 
 } // namespace
 
+std::string_view TTraceReader::Channel(char (&)[16]) const
+{
+    return {};
+}
+
 std::string_view TTraceReader::TimeText(int64_t timeUs, char (&buffer)[32]) const
 {
     return WriteSecondsText(timeUs, buffer);

@@ -35,6 +35,10 @@ public:
     // How far into the file reading has come, in bytes, and the file's size: the share read.
     virtual int64_t Position() const = 0;
     virtual int64_t Size() const = 0;
+    // The bus of the frame Next returned last as the file names it: candump's interface,
+    // the channel number of ASC, BLF and TRC; empty where the format has none. `buffer`
+    // may hold the text.
+    virtual std::string_view Channel(char (&buffer)[16]) const;
 
     TTraceFormat Format() const { return FileFormat; }
     QString ErrorText() const { return Error; }

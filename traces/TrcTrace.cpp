@@ -191,6 +191,7 @@ bool TTrcReader::Open(const QString& fileName, std::string_view head)
     LengthIsDlc = IndexOf(Columns, 'L') < int(Columns.size());
     TypeAt = IndexOf(Columns, 'T');
     TimeAt = IndexOf(Columns, 'O');
+    ChannelWord = IndexOf(Columns, 'B') < int(Columns.size()) ? IndexOf(Columns, 'B') : -1;
     // Without a start the times count from 1970, as the offsets alone give them.
     if (!StartTimeUs(start, StartUs) || StartUs < 0 || StartUs > MaxFrameTimeUs)
         StartUs = 0;

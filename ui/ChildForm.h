@@ -43,6 +43,8 @@ public:
     virtual void DatenSpaltenAnpassen() {}
     // Databases were loaded or removed: message pointers held from before are gone.
     virtual void SignalDatabaseChanged() {}
+    // What the status bar shows while the window is the active one; empty: nothing.
+    virtual QString StatusText() const { return {}; }
 
     QAction* WindowMenuItem = nullptr;
 

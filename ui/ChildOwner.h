@@ -35,6 +35,8 @@ public:
     virtual void CountTransmitted() = 0;
     // A frame was refused in listen-only mode: the status bar says so, and where to change it.
     virtual void ShowListenOnlyRefusal() = 0;
+    // The window's StatusText() changed: the status bar shows it while the window is the active one.
+    virtual void ChildStatusChanged(TChildForm* window) = 0;
 
     virtual const TDisplaySettings& Display() const = 0;
     virtual const TSettings& Settings() const = 0;
