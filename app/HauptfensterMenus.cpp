@@ -75,7 +75,7 @@ void TMainForm::CreateActions()
     actAufzeichnungAbspielen = MakeAction(QStringLiteral("Aufzeichnung abspielen..."));
     connect(actAufzeichnungAbspielen, &QAction::triggered, this, [this] {
         if (std::shared_ptr<TReplayProgress> progress = Recordings->Replay())
-            PlaybackBar->Playing(std::move(progress));
+            PlaybackBar->Playing(std::move(progress), Recordings->LastFileName());
         UpdateIdModeActions();
     });
 

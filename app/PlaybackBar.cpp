@@ -66,9 +66,15 @@ TPlaybackBar::TPlaybackBar(QWidget* parent, TCanDriver& driver, std::function<vo
     hide();
 }
 
-void TPlaybackBar::Playing(std::shared_ptr<TReplayProgress> progress)
+void TPlaybackBar::Playing(std::shared_ptr<TReplayProgress> progress, const QString& fileName)
 {
     Progress = std::move(progress);
+    DurationUs = -1;
+    Duration = std::make_unique<TRecordingDuration>(fileName);
+    connect(Duration.get(), &TRecordingDuration::Found, this, [this](int64_t durationUs) {
+        DurationUs = durationUs;
+        ShowPlace();
+    });
     {
         const QSignalBlocker pause(PauseAction), loop(LoopAction);
         PauseAction->setChecked(false);
@@ -83,6 +89,7 @@ void TPlaybackBar::Playing(std::shared_ptr<TReplayProgress> progress)
 void TPlaybackBar::Stopped()
 {
     Progress.reset();
+    Duration.reset();
     hide();
 }
 
@@ -90,17 +97,23 @@ void TPlaybackBar::ShowPlace()
 {
     if (!Progress)
         return;
-    const int64_t duration = Progress->DurationUs, played = Progress->PlayedUs;
+    const int64_t played = Progress->PlayedUs;
+    PlaceSlider->setEnabled(DurationUs >= 0);
+    if (DurationUs < 0) {
+        PlaceSlider->setValue(0);
+        TimeLabel->setText(SecondsText(played));
+        return;
+    }
     if (!PlaceSlider->isSliderDown())
-        PlaceSlider->setValue(duration > 0 ? int(played * SliderSteps / duration) : 0);
-    TimeLabel->setText(SecondsText(played) + QStringLiteral(" / ") + SecondsText(duration));
+        PlaceSlider->setValue(DurationUs > 0 ? int(played * SliderSteps / DurationUs) : 0);
+    TimeLabel->setText(SecondsText(played) + QStringLiteral(" / ") + SecondsText(DurationUs));
 }
 
 void TPlaybackBar::Jump()
 {
-    if (!Progress)
+    if (!Progress || DurationUs < 0)
         return;
-    const int64_t place = Progress->DurationUs * PlaceSlider->sliderPosition() / SliderSteps;
+    const int64_t place = DurationUs * PlaceSlider->sliderPosition() / SliderSteps;
     const bool back = place < Progress->PlayedUs;
     // Emptied first: every frame the windows get after this belongs to the new pass.
     if (back)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "traces/RecordingDuration.h"
 #include "traces/ReplayDevice.h"
 
 #include <QToolBar>
@@ -19,8 +20,9 @@ class TPlaybackBar : public QToolBar {
 public:
     TPlaybackBar(QWidget* parent, TCanDriver& driver, std::function<void()> emptyLists);
 
-    // A replay with `progress` began, at the recorded pace.
-    void Playing(std::shared_ptr<TReplayProgress> progress);
+    // A replay of `fileName` with `progress` began, at the recorded pace. Until the file's
+    // duration is known the bar shows the place alone and the slider waits.
+    void Playing(std::shared_ptr<TReplayProgress> progress, const QString& fileName);
     void Stopped();
     // The place after frames came.
     void ShowPlace();
@@ -30,7 +32,7 @@ public:
     QAction* PauseAction;   // checked while paused
     QAction* StepAction;    // while paused
     QComboBox* SpeedBox;
-    QSlider* PlaceSlider;   // thousandths of the recording
+    QSlider* PlaceSlider;   // thousandths of the recording; disabled until its duration is known
     QLabel* TimeLabel;
     QAction* LoopAction;
 
@@ -40,4 +42,6 @@ private:
     TCanDriver& Driver;
     std::function<void()> EmptyLists;
     std::shared_ptr<TReplayProgress> Progress;
+    std::unique_ptr<TRecordingDuration> Duration;   // while it is read
+    int64_t DurationUs = -1;                          // -1: not yet known
 };

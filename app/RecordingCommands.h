@@ -36,6 +36,8 @@ public:
     void ToggleRecording();
     void Stop();
     bool Recording() const { return Running; }
+    // The file recorded or replayed last.
+    const QString& LastFileName() const { return LastFile; }
 
 signals:
     void LogLine(const QString& text);

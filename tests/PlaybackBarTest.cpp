@@ -45,7 +45,12 @@ TEST_F(PlaybackBarTest, TheBarPacesStepsAndJumpsTheReplayAndGoesWithIt)
         speeds << bar.SpeedBox->itemText(i);
     EXPECT_EQ(speeds, QStringList({"0,1 ×", "0,5 ×", "1 ×", "2 ×", "10 ×", "100 ×", "max"}));
     EXPECT_EQ(bar.SpeedBox->currentText(), "1 ×");
+    // The duration is read beside the replay: until it is known, the place alone.
+    EXPECT_FALSE(bar.PlaceSlider->isEnabled());
+    EXPECT_EQ(bar.TimeLabel->text(), "0,000 s");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.PlaceSlider->isEnabled(); }, 10000));
     ASSERT_TRUE(AwaitEntries(1));
+    EXPECT_EQ(bar.TimeLabel->text(), "0,000 s / 0,900 s");
 
     emit bar.SpeedBox->activated(4);   // 10 ×: the frame 100 ms in comes after 10 ms
     BusTime.SetMs(9);

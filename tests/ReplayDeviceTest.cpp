@@ -245,7 +245,8 @@ bool HoldUntil(const std::function<bool()>& done)
 } // namespace
 
 // Read at once, the recording fills the way to the window and then waits for room: with
-// the window's thread held, it stops at the queue's bound, and afterwards every frame comes,
+// the window's thread held, it stops at the queue's first ring size (the queue grows only
+// for a live bus), and afterwards every frame comes,
 // in order, none lost, with its recorded time.
 TEST(ReplayDeviceTest, OpenedAtOnceItWaitsForTheWindowAndLosesNothing)
 {
@@ -259,7 +260,7 @@ TEST(ReplayDeviceTest, OpenedAtOnceItWaitsForTheWindowAndLosesNothing)
     ASSERT_TRUE(run.Start(path, true, {true, 0, progress}));
     EXPECT_EQ(progress->Size, QFileInfo(path).size());
     // Starting may have handed on a first batch already.
-    const int64_t full = int64_t(run.Frames.size() + TReceptionQueue::FrameCapacity);
+    const int64_t full = int64_t(run.Frames.size() + TReceptionQueue::InitialFrames);
     ASSERT_TRUE(HoldUntil([&] { return progress->Frames >= full; }));
     EXPECT_EQ(progress->Frames, full) << "no more than the queue holds";
     EXPECT_FALSE(progress->Done);

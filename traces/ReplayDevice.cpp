@@ -48,27 +48,8 @@ bool TReplayDevice::Open(int)   // a recording plays at its own pace, whatever t
         return false;
     }
     Pace.Progress->Size = Reader->Size();
-    // The playback bar's slider spans the recording; opened at once, nothing is played.
-    if (!Pace.AtOnce)
-        Pace.Progress->DurationUs = ScanDuration();
     Opened = true;
     return true;
-}
-
-int64_t TReplayDevice::ScanDuration() const
-{
-    QString error;
-    const std::unique_ptr<TTraceReader> reader = OpenTrace(FileName, error);
-    TCanMsg frame;
-    int64_t timeUs, last = 0, due = 0;
-    bool first = true;
-    while (reader && reader->Next(frame, timeUs)) {
-        if (!first)
-            due += std::max<int64_t>(0, timeUs - last);
-        first = false;
-        last = timeUs;
-    }
-    return due;
 }
 
 void TReplayDevice::Start(bool listenOnly)

@@ -15,7 +15,6 @@
 struct TReplayProgress {
     std::atomic<int64_t> Position{0};   // bytes of the file read
     std::atomic<int64_t> PlayedUs{0};   // the recording's time of the last frame delivered, from its first
-    std::atomic<int64_t> DurationUs{0}; // from the first frame to the last, known once it plays
     std::atomic<int64_t> Size{0};
     std::atomic<int64_t> Frames{0};     // delivered
     std::atomic<bool> Done{false};      // set with the last batch
@@ -78,7 +77,6 @@ private:
     void AtEnd();
     void ReportMalformed();
     void ReadPending();
-    int64_t ScanDuration() const;
     // The counts of what was skipped, then `lastLine` with the file name and the frames played.
     void ReportCounts(const QString& lastLine);
     int64_t RecordedNowUs() const;   // the recording's time that has been reached
