@@ -38,9 +38,10 @@ TEST(LiveRecordingTest, PythonCanReadsTheDateOfALiveRecording)
     });
     const double beforeS = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
     ASSERT_EQ(driver.DriverOpen(), 0);
-    const double afterS = double(QDateTime::currentMSecsSinceEpoch() + 1) / 1000;
     driver.CanSetMode(0, CanMode::Start, CanMode::ClearAll);
     ASSERT_TRUE(QTest::qWaitFor([&] { return received > 0; }, 10000));
+    // The first frame is dated by its time on the bus, which is before it was received.
+    const double afterS = double(QDateTime::currentMSecsSinceEpoch() + 1) / 1000;
     driver.DriverClose();
     for (const auto& recorder : recorders)
         EXPECT_GT(recorder->Stop(), 0);
