@@ -15,7 +15,7 @@ if [ "${1:-}" = --threads ]; then
   flags="$sanitize -O1 -fno-omit-frame-pointer"
   targets=(--target test_driver test_replay test_recording_window test_senden test_mainform)
   # Not the tests that start a peer process: this ThreadSanitizer (clang 14) fails in the fork.
-  tests=(-R '^(CanDriver|SimulatorDriver|ReceptionQueue|ReadingThread|ReplayDeviceTest|RecordingWindowTest|ConnectionTest|SendenTest|SendenBusTest|SendingThreadTest)\.|^Modes/SendingThreadTest\.|^VirtualBus\.ADeviceOnTheReadingThread'
+  tests=(-R '^(CanDriver|SimulatorDriver|ReceptionQueue|ReadingThread|ReplayDeviceTest|RecordingWindowTest|RecordingOpenTest|PlaybackBarTest|ConnectionTest|SendenTest|SendenBusTest|SendingThreadTest)\.|^Modes/SendingThreadTest\.|^VirtualBus\.ADeviceOnTheReadingThread'
          -E 'IndependentListener')
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$root/scripts/tsan.supp}"
 else
